@@ -1,0 +1,30 @@
+// Sub-commands of the `kestrin` program. Each command lives in its own file under
+// commands/ and registers itself with a static KestrinCommand object.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kst::app {
+
+// Runs a command with its arguments (after the command name); returns the exit status.
+using CommandMain = std::function<int(const std::vector<std::string>& args)>;
+
+struct CommandInfo {
+  std::string name;
+  std::string usage; // one line, shown by `kestrin help`
+  CommandMain run;
+  bool needsGui = false; // needs a QApplication (created before the command runs)
+};
+
+std::vector<CommandInfo>& commands();
+
+struct KestrinCommand {
+  explicit KestrinCommand(CommandInfo info) { commands().push_back(std::move(info)); }
+};
+
+// Loads the application's plug-in folder, reporting failures on standard error.
+void loadApplicationPlugins();
+
+} // namespace kst::app

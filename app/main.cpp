@@ -1,0 +1,58 @@
+// kestrin: the desktop workspace and the batch commands of the graph-visualisation framework.
+#include "Command.h"
+
+#include <kestrin/PluginLoader.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <algorithm>
+#include <iostream>
+#include <memory>
+
+namespace kst::app {
+
+std::vector<CommandInfo>& commands() {
+  static std::vector<CommandInfo> list;
+  return list;
+}
+
+void loadApplicationPlugins() {
+  PluginLoadReport report = PluginLoader::loadPlugins(PluginLoader::defaultPluginFolder());
+  for (const auto& [path, error] : report.failures)
+    std::cerr << "kestrin: cannot load plug-in " << path << ": " << error << std::endl;
+}
+
+} // namespace kst::app
+
+namespace {
+
+int usage(std::ostream& out) {
+  out << "usage: kestrin COMMAND [ARGS...]\n\ncommands:\n";
+  auto list = kst::app::commands();
+  std::sort(list.begin(), list.end(), [](auto& a, auto& b) { return a.name < b.name; });
+  for (const auto& c : list) out << "  " << c.usage << "\n";
+  return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  using namespace kst::app;
+  std::string name = argc > 1 ? argv[1] : "";
+  if (name.empty() || name == "help" || name == "--help" || name == "-h")
+    return usage(name.empty() ? std::cerr : std::cout);
+  auto& list = commands();
+  auto it = std::find_if(list.begin(), list.end(), [&](auto& c) { return c.name == name; });
+  if (it == list.end()) {
+    std::cerr << "kestrin: unknown command \"" << name << "\"\n";
+    return usage(std::cerr);
+  }
+  std::vector<std::string> args(argv + 2, argv + argc);
+  std::unique_ptr<QCoreApplication> qapp;
+  int qargc = 1;
+  if (it->needsGui)
+    qapp = std::make_unique<QApplication>(qargc, argv);
+  else
+    qapp = std::make_unique<QCoreApplication>(qargc, argv);
+  return it->run(args);
+}

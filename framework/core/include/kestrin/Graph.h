@@ -1,0 +1,303 @@
+// Directed multigraphs with nested subgraphs and named properties.
+//
+// A root graph (`newGraph()`, owned by the caller) owns its elements; its subgraphs share
+// them, each holding a subset, and are deleted with their parent. Ids are never reused
+// within a root graph. Choices made here:
+//  - Adding an element to a subgraph adds it to every ancestor; adding an edge adds its ends.
+//    Adding an element that the graph already holds changes nothing.
+//  - `delNode`/`delEdge(x, false)` remove x from this graph and its descendants;
+//    `(x, true)` from every graph of the hierarchy. A node leaves with its incident edges.
+//    Operations on elements the graph does not hold, and on invalid elements, do nothing.
+//  - Nodes and edges iterate in the order in which they were added to that graph, stably
+//    under deletion. `getNodes()`/`getEdges()` return snapshots that stay valid while the
+//    graph changes; `nodes()`/`edges()` are live views, invalidated by the next change.
+//  - A loop counts once in outdeg and once in indeg and appears once in the incidence lists.
+//  - `getSuperGraph()` is null for a root graph.
+//  - `getProperty<T>(name)` is null when the visible property of that name has another type;
+//    `getLocalProperty<T>` likewise for a local one.
+//  - `getProperties()` yields local names first, in creation order, then the inherited ones,
+//    nearest ancestor first, each name once.
+//  - `delSubGraph(g)` deletes g and hands g's subgraphs to this graph; `delAllSubGraphs(g)`
+//    deletes g with all its descendants.
+#pragma once
+
+#include "kestrin/DataSet.h"
+#include "kestrin/Element.h"
+#include "kestrin/Iterator.h"
+#include "kestrin/MutableContainer.h"
+#include "kestrin/Observable.h"
+#include "kestrin/Property.h"
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace kst {
+
+class BooleanProperty;
+class PluginProgress;
+struct GraphStorage;
+
+class GraphEvent : public Event {
+public:
+  enum GraphEventType {
+    KST_ADD_NODE = 0,
+    KST_DEL_NODE = 1,
+    KST_ADD_EDGE = 2,
+    KST_DEL_EDGE = 3,
+    KST_REVERSE_EDGE = 4,
+    KST_BEFORE_SET_ENDS = 5,
+    KST_AFTER_SET_ENDS = 6,
+    KST_ADD_NODES = 7,
+    KST_ADD_EDGES = 8,
+    KST_BEFORE_ADD_DESCENDANTGRAPH = 9,
+    KST_AFTER_ADD_DESCENDANTGRAPH = 10,
+    KST_BEFORE_DEL_DESCENDANTGRAPH = 11,
+    KST_AFTER_DEL_DESCENDANTGRAPH = 12,
+    KST_BEFORE_ADD_SUBGRAPH = 13,
+    KST_AFTER_ADD_SUBGRAPH = 14,
+    KST_BEFORE_DEL_SUBGRAPH = 15,
+    KST_AFTER_DEL_SUBGRAPH = 16,
+    KST_ADD_LOCAL_PROPERTY = 17,
+    KST_BEFORE_DEL_LOCAL_PROPERTY = 18,
+    KST_AFTER_DEL_LOCAL_PROPERTY = 19,
+    KST_ADD_INHERITED_PROPERTY = 20,
+    KST_BEFORE_DEL_INHERITED_PROPERTY = 21,
+    KST_AFTER_DEL_INHERITED_PROPERTY = 22,
+    KST_BEFORE_SET_ATTRIBUTE = 23,
+    KST_AFTER_SET_ATTRIBUTE = 24,
+    KST_REMOVE_ATTRIBUTE = 25
+  };
+
+  GraphEvent(const Graph& graph, GraphEventType type, uint32_t element = INVALID_ID,
+             Graph* subGraph = nullptr, const std::string& name = std::string());
+
+  GraphEventType getType() const { return GraphEventType(detail_); }
+  Graph* getGraph() const;
+  node getNode() const { return node(element_); }
+  edge getEdge() const { return edge(element_); }
+  Graph* getSubGraph() const { return subGraph_; }
+  const std::string& getPropertyName() const { return name_; }
+  const std::string& getAttributeName() const { return name_; }
+};
+
+class Graph : public Observable {
+public:
+  ~Graph() override;
+
+  // --- elements -------------------------------------------------------------------------
+  node addNode();
+  // Adds `count` new nodes; their handles are appended to `added` when given.
+  void addNodes(unsigned count, std::vector<node>* added = nullptr);
+  void addNode(node n);
+  edge addEdge(node source, node target);
+  void addEdge(edge e);
+  void delNode(node n, bool deleteInAllGraphs = false);
+  void delEdge(edge e, bool deleteInAllGraphs = false);
+  void reserveNodes(size_t count);
+  void reserveEdges(size_t count);
+
+  bool isElement(node n) const;
+  bool isElement(edge e) const;
+  unsigned numberOfNodes() const { return nodes_.live; }
+  unsigned numberOfEdges() const { return edges_.live; }
+  bool isEmpty() const { return nodes_.live == 0; }
+
+  const std::vector<node>& nodes() const;
+  const std::vector<edge>& edges() const;
+  std::vector<node> getNodes() const { return nodes(); }
+  std::vector<edge> getEdges() const { return edges(); }
+  // Position of an element in this graph's iteration order (INVALID_ID when absent).
+  unsigned nodePos(node n) const;
+  unsigned edgePos(edge e) const;
+
+  node source(edge e) const;
+  node target(edge e) const;
+  // The end of `e` that is not `n` (`n` for a loop).
+  node opposite(edge e, node n) const;
+  unsigned outdeg(node n) const;
+  unsigned indeg(node n) const;
+  unsigned deg(node n) const { return outdeg(n) + indeg(n); }
+  // Incident elements of this graph, in the order their edges were added to the root.
+  std::vector<edge> getOutEdges(node n) const;
+  std::vector<edge> getInEdges(node n) const;
+  std::vector<edge> getInOutEdges(node n) const;
+  std::vector<node> getOutNodes(node n) const;
+  std::vector<node> getInNodes(node n) const;
+  std::vector<node> getInOutNodes(node n) const;
+  // Calls f(edge) for each out (in) edge of n in this graph, without building a vector.
+  template <typename F> void forEachOutEdge(node n, F&& f) const;
+  template <typename F> void forEachInEdge(node n, F&& f) const;
+  // First node, in node order, without an incoming edge; invalid when there is none.
+  node findSourceNode() const;
+  // The edge from u to v in this graph (the first added); invalid when there is none.
+  edge existEdge(node u, node v, bool directed = true) const;
+
+  // --- hierarchy ------------------------------------------------------------------------
+  // Empty subgraph when `selection` is null; else the selected nodes and edges of this
+  // graph (with the ends of selected edges).
+  Graph* addSubGraph(const BooleanProperty* selection = nullptr,
+                     const std::string& name = "unnamed");
+  Graph* addSubGraph(const std::string& name) { return addSubGraph(nullptr, name); }
+  // A subgraph holding every element of this graph; with `addSibling`, a subgraph of this
+  // graph's super graph instead (ignored for a root); with `addSiblingProperties`, the
+  // clone also receives copies of this graph's local properties.
+  Graph* addCloneSubGraph(const std::string& name = "unnamed", bool addSibling = false,
+                          bool addSiblingProperties = false);
+  void delSubGraph(Graph* subGraph);
+  void delAllSubGraphs(Graph* subGraph);
+  Iterator<Graph*>* getSubGraphs() const { return new VectorIterator<Graph*>(subGraphs_); }
+  const std::vector<Graph*>& subGraphs() const { return subGraphs_; }
+  unsigned numberOfSubGraphs() const { return unsigned(subGraphs_.size()); }
+  unsigned numberOfDescendantGraphs() const;
+  // Descendants in depth-first pre-order (parents before children).
+  std::vector<Graph*> getDescendantGraphs() const;
+  Graph* getSubGraph(const std::string& name) const;
+  Graph* getDescendantGraph(const std::string& name) const;
+  bool isSubGraph(const Graph* g) const;
+  bool isDescendantGraph(const Graph* g) const;
+  Graph* getSuperGraph() const { return super_; }
+  Graph* getRoot() const { return root_; }
+  // Unique within the process for the graph's lifetime; 0 for the first root graph.
+  unsigned getId() const { return id_; }
+
+  // --- attributes -----------------------------------------------------------------------
+  const DataSet& getAttributes() const { return attributes_; }
+  template <typename T> bool getAttribute(const std::string& key, T& value) const {
+    return attributes_.get(key, value);
+  }
+  template <typename T> void setAttribute(const std::string& key, const T& value) {
+    notifyAttribute(GraphEvent::KST_BEFORE_SET_ATTRIBUTE, key);
+    attributes_.set(key, value);
+    notifyAttribute(GraphEvent::KST_AFTER_SET_ATTRIBUTE, key);
+  }
+  void setAttribute(const std::string& key, const char* value) {
+    setAttribute(key, std::string(value));
+  }
+  bool removeAttribute(const std::string& key);
+  std::string getName() const;
+  void setName(const std::string& name) { setAttribute("name", name); }
+
+  // --- properties -----------------------------------------------------------------------
+  PropertyInterface* getProperty(const std::string& name) const;
+  template <typename T> T* getProperty(const std::string& name) {
+    if (PropertyInterface* p = getProperty(name)) return dynamic_cast<T*>(p);
+    return getLocalProperty<T>(name);
+  }
+  template <typename T> T* getLocalProperty(const std::string& name) {
+    if (PropertyInterface* p = findLocal(name)) return dynamic_cast<T*>(p);
+    auto* p = new T(this, name);
+    addLocalProperty(p);
+    return p;
+  }
+  // A local property created from its type name ("double", "layout", ...), or the existing
+  // local one when its type matches; null for an unknown type name or a mismatch.
+  PropertyInterface* getLocalProperty(const std::string& name, const std::string& typeName);
+  PropertyInterface* getLocalProperty(const std::string& name) const { return findLocal(name); }
+  bool existProperty(const std::string& name) const { return getProperty(name) != nullptr; }
+  bool existLocalProperty(const std::string& name) const { return findLocal(name) != nullptr; }
+  // Deletes the local property; false when there is none.
+  bool delLocalProperty(const std::string& name);
+  Iterator<std::string>* getProperties() const {
+    return new VectorIterator<std::string>(propertyNames());
+  }
+  Iterator<std::string>* getLocalProperties() const {
+    return new VectorIterator<std::string>(localPropertyNames());
+  }
+  std::vector<std::string> propertyNames() const;
+  std::vector<std::string> localPropertyNames() const;
+
+  // --- algorithms -----------------------------------------------------------------------
+  // Runs the general algorithm registered under `algorithm` on this graph. False, with a
+  // message, when no such algorithm is registered or when it fails.
+  bool applyAlgorithm(const std::string& algorithm, std::string& errorMessage,
+                      DataSet* parameters = nullptr, PluginProgress* progress = nullptr);
+  // Runs the property algorithm registered under `algorithm`, writing into `result`.
+  bool applyPropertyAlgorithm(const std::string& algorithm, PropertyInterface* result,
+                              std::string& errorMessage, PluginProgress* progress = nullptr,
+                              DataSet* parameters = nullptr);
+
+private:
+  friend Graph* newGraph();
+  template <typename E> struct ElementSet {
+    std::vector<E> order; // with invalid entries where elements left
+    MutableContainer<uint32_t> pos{INVALID_ID};
+    uint32_t live = 0;
+    bool contains(E e) const { return e.isValid() && pos.get(e.id) != INVALID_ID; }
+    void add(E e) {
+      pos.set(e.id, uint32_t(order.size()));
+      order.push_back(e);
+      ++live;
+    }
+    void remove(E e);
+    void compact();
+  };
+
+  Graph(Graph* super, GraphStorage* storage);
+  PropertyInterface* findLocal(const std::string& name) const;
+  void addLocalProperty(PropertyInterface* p);
+  void notify(GraphEvent::GraphEventType type, uint32_t element = INVALID_ID,
+              Graph* subGraph = nullptr, const std::string& name = std::string());
+  void notifyAttribute(GraphEvent::GraphEventType type, const std::string& key);
+  void notifyInherited(GraphEvent::GraphEventType type, const std::string& name);
+  void addNodeHere(node n);
+  void addEdgeHere(edge e);
+  void removeNodeHere(node n);
+  void removeEdgeHere(edge e);
+  void removeEdgeFromSubtree(edge e);
+  void removeNodeFromSubtree(node n);
+  Graph* newSubGraph(const std::string& name);
+  void detachSubGraph(Graph* g);
+
+  Graph* super_;
+  Graph* root_;
+  GraphStorage* storage_; // owned by the root
+  unsigned id_;
+  mutable ElementSet<node> nodes_;
+  mutable ElementSet<edge> edges_;
+  MutableContainer<uint32_t> outdeg_{0}, indeg_{0};
+  std::vector<Graph*> subGraphs_;
+  DataSet attributes_;
+  std::vector<PropertyInterface*> properties_; // local, in creation order
+  std::unordered_map<std::string, PropertyInterface*> propertyByName_;
+};
+
+// A new, empty root graph, owned by the caller.
+Graph* newGraph();
+
+// Shared element storage of one graph hierarchy.
+struct GraphStorage {
+  struct Ends {
+    node source, target;
+  };
+  std::vector<Ends> ends;              // by edge id; invalid ends once the edge is deleted
+  std::vector<std::vector<edge>> adj;  // by node id: incident edges in order of addition
+  std::vector<uint32_t> deadInAdj;     // by node id: deleted edges still listed in adj
+  void dropFromAdj(node n, edge e);
+};
+
+template <typename F> void Graph::forEachOutEdge(node n, F&& f) const {
+  if (!isElement(n)) return;
+  for (edge e : storage_->adj[n.id]) {
+    const auto& ends = storage_->ends[e.id];
+    if (ends.source == n && (super_ == nullptr ? ends.target.isValid() : isElement(e))) f(e);
+  }
+}
+
+template <typename F> void Graph::forEachInEdge(node n, F&& f) const {
+  if (!isElement(n)) return;
+  for (edge e : storage_->adj[n.id]) {
+    const auto& ends = storage_->ends[e.id];
+    if (ends.target == n && (super_ == nullptr ? ends.source.isValid() : isElement(e))) f(e);
+  }
+}
+
+template <typename N, typename E, typename D>
+PropertyInterface* TypedProperty<N, E, D>::clonePrototype(Graph* graph,
+                                                          const std::string& name) const {
+  if (name.empty()) return new D(graph);
+  return graph->getLocalProperty<D>(name);
+}
+
+} // namespace kst

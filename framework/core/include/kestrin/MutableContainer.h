@@ -1,0 +1,154 @@
+// A table from element id to value with a default value.
+//
+// Storage adapts to what it holds: a dense vector over the range of ids in use when most of
+// that range carries a value, a hash map otherwise. A container that holds k values costs
+// memory in proportion to k, whatever the ids are, so properties and subgraphs stay small
+// when they hold few elements of a large graph. Reads and writes are O(1).
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace kst {
+
+template <typename T> class MutableContainer {
+public:
+  MutableContainer() = default;
+  explicit MutableContainer(T defaultValue) : defaultValue_(std::move(defaultValue)) {}
+
+  // Every entry, and the default, become `value`.
+  void setAll(const T& value) {
+    defaultValue_ = value;
+    dense_.clear();
+    dense_.shrink_to_fit();
+    sparse_.clear();
+    denseMode_ = true;
+    first_ = 0;
+    stored_ = 0;
+  }
+
+  const T& getDefault() const { return defaultValue_; }
+
+  const T& get(uint32_t i) const {
+    if (denseMode_) {
+      if (i < first_ || i - first_ >= dense_.size()) return defaultValue_;
+      return dense_[i - first_].v;
+    }
+    auto it = sparse_.find(i);
+    return it == sparse_.end() ? defaultValue_ : it->second;
+  }
+
+  // True when `i` holds a value that was set and differs from the default.
+  bool hasNonDefault(uint32_t i) const { return !(get(i) == defaultValue_); }
+
+  void set(uint32_t i, const T& value) {
+    if (denseMode_) {
+      if (dense_.empty()) {
+        if (value == defaultValue_) return;
+        first_ = i;
+        dense_.push_back({value});
+        stored_ = 1;
+        return;
+      }
+      if (i >= first_ && i - first_ < dense_.size()) {
+        T& slot = dense_[i - first_].v;
+        bool wasDefault = slot == defaultValue_, isDefault = value == defaultValue_;
+        slot = value;
+        if (wasDefault && !isDefault) ++stored_;
+        if (!wasDefault && isDefault) --stored_;
+        return;
+      }
+      if (value == defaultValue_) return;
+      uint64_t lo = std::min<uint64_t>(first_, i);
+      uint64_t hi = std::max<uint64_t>(first_ + dense_.size(), uint64_t(i) + 1);
+      if (hi - lo > 4 * (uint64_t(stored_) + 1) + 64) {
+        toSparse();
+        sparse_[i] = value;
+        lo_ = std::min(lo_, i);
+        hi_ = std::max(hi_, i);
+        ++stored_;
+        return;
+      }
+      if (i < first_) {
+        dense_.insert(dense_.begin(), first_ - i, Cell{defaultValue_});
+        first_ = i;
+      } else {
+        dense_.resize(i - first_ + 1, Cell{defaultValue_});
+      }
+      dense_[i - first_].v = value;
+      ++stored_;
+      return;
+    }
+    if (value == defaultValue_) {
+      if (sparse_.erase(i)) --stored_;
+      return;
+    }
+    auto [it, inserted] = sparse_.try_emplace(i, value);
+    if (inserted) {
+      ++stored_;
+      lo_ = std::min(lo_, i);
+      hi_ = std::max(hi_, i);
+      if (stored_ > 1024 && sparse_.size() * 2 > span()) toDense();
+    } else {
+      it->second = value;
+    }
+  }
+
+  // Number of ids holding a value other than the default.
+  uint32_t numberOfNonDefaultValues() const { return stored_; }
+
+  // Visits every id holding a value other than the default, in no particular order.
+  template <typename F> void forEachNonDefault(F&& f) const {
+    if (denseMode_) {
+      for (size_t k = 0; k < dense_.size(); ++k)
+        if (!(dense_[k].v == defaultValue_)) f(uint32_t(first_ + k), dense_[k].v);
+    } else {
+      for (const auto& [i, v] : sparse_) f(i, v);
+    }
+  }
+
+private:
+  uint64_t span() const { return sparse_.empty() ? 0 : uint64_t(hi_) - lo_ + 1; }
+
+  void toSparse() {
+    lo_ = UINT32_MAX;
+    hi_ = 0;
+    sparse_.reserve(stored_ * 2 + 16);
+    for (size_t k = 0; k < dense_.size(); ++k)
+      if (!(dense_[k].v == defaultValue_)) {
+        uint32_t id = uint32_t(first_ + k);
+        sparse_.emplace(id, std::move(dense_[k].v));
+        lo_ = std::min(lo_, id);
+        hi_ = std::max(hi_, id);
+      }
+    dense_.clear();
+    dense_.shrink_to_fit();
+    denseMode_ = false;
+  }
+
+  void toDense() {
+    dense_.assign(size_t(hi_ - lo_) + 1, Cell{defaultValue_});
+    first_ = lo_;
+    for (auto& [i, v] : sparse_) dense_[i - lo_].v = std::move(v);
+    sparse_.clear();
+    sparse_ = {};
+    denseMode_ = true;
+  }
+
+  T defaultValue_{};
+  // A cell wraps the value so that a table of bools stores addressable bools.
+  struct Cell {
+    T v;
+  };
+  std::vector<Cell> dense_;
+  std::unordered_map<uint32_t, T> sparse_;
+  bool denseMode_ = true;
+  uint32_t first_ = 0;
+  uint32_t stored_ = 0;
+  uint32_t lo_ = UINT32_MAX, hi_ = 0; // bounds of the sparse ids (may be loose after erasures)
+};
+
+} // namespace kst

@@ -1,0 +1,23 @@
+// Loads plug-in libraries so that their static registration objects run.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kst {
+
+struct PluginLoadReport {
+  std::vector<std::string> loaded;                           // library paths
+  std::vector<std::pair<std::string, std::string>> failures; // path, loader's error
+};
+
+struct PluginLoader {
+  // Loads every shared library (*.so) of `folder`, in name order. A library that fails to
+  // load is reported with its path and error; the others still load. A missing folder is
+  // a failure too. Nothing is loaded from the current directory unless it is named.
+  static PluginLoadReport loadPlugins(const std::string& folder);
+  // The application's default plug-in folder: <prefix>/lib/kestrin/plugins/.
+  static std::string defaultPluginFolder();
+};
+
+} // namespace kst

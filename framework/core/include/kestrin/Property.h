@@ -1,0 +1,302 @@
+// Node and edge properties.
+//
+// A property belongs to one graph, under a name, and is seen by that graph's descendants
+// unless one of them has a local property of the same name. Values are held per element id
+// with a node default and an edge default (`MutableContainer`), so reads and writes are O(1)
+// and a property costs memory in proportion to the values that differ from the default.
+// Values are not restricted to the elements of the owning graph.
+//
+// String forms (`getNodeStringValue`, `setNodeStringValue`), stable because hierarchies
+// group and sort by them and files store them:
+//   double: shortest decimal that reads back to the same value ("0.1", "3", "1e+300",
+//           "nan", "inf", "-inf");  int: decimal;  bool: "true" / "false";
+//   string: the value itself;  color: "(r,g,b,a)";  size and point: "(x,y,z)" with floats
+//   in their shortest form;  lists: "(v1,v2,...)" of the element forms ("()" when empty).
+// `setNodeStringValue` returns false and changes nothing when the text does not parse.
+#pragma once
+
+#include "kestrin/Element.h"
+#include "kestrin/MutableContainer.h"
+#include "kestrin/Observable.h"
+#include "kestrin/Types.h"
+
+#include <string>
+#include <vector>
+
+namespace kst {
+
+class Graph;
+
+class PropertyInterface : public Observable {
+public:
+  ~PropertyInterface() override;
+
+  const std::string& getName() const { return name_; }
+  Graph* getGraph() const { return graph_; }
+  // "double", "int", "bool", "color", "string", "size", "layout", "vector<coord>", "vector<double>".
+  virtual const char* getTypename() const = 0;
+
+  virtual std::string getNodeStringValue(node n) const = 0;
+  virtual std::string getEdgeStringValue(edge e) const = 0;
+  virtual std::string getNodeDefaultStringValue() const = 0;
+  virtual std::string getEdgeDefaultStringValue() const = 0;
+  virtual bool setNodeStringValue(node n, const std::string& value) = 0;
+  virtual bool setEdgeStringValue(edge e, const std::string& value) = 0;
+  virtual bool setAllNodeStringValue(const std::string& value) = 0;
+  virtual bool setAllEdgeStringValue(const std::string& value) = 0;
+
+  // True when the element's value differs from the default.
+  virtual bool hasNonDefaultNodeValue(node n) const = 0;
+  virtual bool hasNonDefaultEdgeValue(edge e) const = 0;
+
+  // Copies one value from a property of the same type; false when the types differ.
+  virtual bool copyNodeValue(node to, const PropertyInterface& from, node src) = 0;
+  virtual bool copyEdgeValue(edge to, const PropertyInterface& from, edge src) = 0;
+  // Copies defaults and every value; false when the types differ.
+  virtual bool copyFrom(const PropertyInterface& from) = 0;
+
+  // A new empty property of the same type, local to `graph` under `name` (unregistered
+  // when `name` is empty).
+  virtual PropertyInterface* clonePrototype(Graph* graph, const std::string& name) const = 0;
+
+protected:
+  PropertyInterface(Graph* graph, std::string name) : graph_(graph), name_(std::move(name)) {}
+  void notifyNode(int type, node n);
+  void notifyEdge(int type, edge e);
+  void notifyAll(int type);
+
+private:
+  friend class Graph;
+  Graph* graph_;
+  std::string name_;
+  bool registered_ = false;
+};
+
+class PropertyEvent : public Event {
+public:
+  enum PropertyEventType {
+    KST_AFTER_SET_NODE_VALUE = 0,
+    KST_AFTER_SET_ALL_NODE_VALUE,
+    KST_AFTER_SET_EDGE_VALUE,
+    KST_AFTER_SET_ALL_EDGE_VALUE
+  };
+  PropertyEvent(const PropertyInterface& prop, PropertyEventType type, uint32_t element);
+  PropertyEventType getType() const { return PropertyEventType(detail_); }
+  PropertyInterface* getProperty() const { return static_cast<PropertyInterface*>(sender_); }
+  node getNode() const { return node(element_); }
+  edge getEdge() const { return edge(element_); }
+};
+
+// Conversions between a value type and its string form.
+struct DoubleType {
+  using RealType = double;
+  static std::string toString(double v);
+  static bool fromString(double& v, const std::string& s);
+};
+struct IntegerType {
+  using RealType = int;
+  static std::string toString(int v);
+  static bool fromString(int& v, const std::string& s);
+};
+struct BooleanType {
+  using RealType = bool;
+  static std::string toString(bool v);
+  static bool fromString(bool& v, const std::string& s);
+};
+struct StringType {
+  using RealType = std::string;
+  static std::string toString(const std::string& v) { return v; }
+  static bool fromString(std::string& v, const std::string& s) {
+    v = s;
+    return true;
+  }
+};
+struct ColorType {
+  using RealType = Color;
+  static std::string toString(const Color& v);
+  static bool fromString(Color& v, const std::string& s);
+};
+struct PointType {
+  using RealType = Coord;
+  static std::string toString(const Coord& v);
+  static bool fromString(Coord& v, const std::string& s);
+};
+struct SizeType {
+  using RealType = Size;
+  static std::string toString(const Size& v);
+  static bool fromString(Size& v, const std::string& s);
+};
+struct CoordVectorType {
+  using RealType = CoordVector;
+  static std::string toString(const CoordVector& v);
+  static bool fromString(CoordVector& v, const std::string& s);
+};
+struct DoubleVectorType {
+  using RealType = DoubleVector;
+  static std::string toString(const DoubleVector& v);
+  static bool fromString(DoubleVector& v, const std::string& s);
+};
+
+template <typename NodeTraits, typename EdgeTraits, typename Derived>
+class TypedProperty : public PropertyInterface {
+public:
+  using NodeValue = typename NodeTraits::RealType;
+  using EdgeValue = typename EdgeTraits::RealType;
+
+  const NodeValue& getNodeValue(node n) const { return nodes_.get(n.id); }
+  const EdgeValue& getEdgeValue(edge e) const { return edges_.get(e.id); }
+  const NodeValue& getNodeDefaultValue() const { return nodes_.getDefault(); }
+  const EdgeValue& getEdgeDefaultValue() const { return edges_.getDefault(); }
+
+  void setNodeValue(node n, const NodeValue& v) {
+    if (!n.isValid()) return;
+    nodes_.set(n.id, v);
+    if (hasOnlookers()) notifyNode(PropertyEvent::KST_AFTER_SET_NODE_VALUE, n);
+  }
+  void setEdgeValue(edge e, const EdgeValue& v) {
+    if (!e.isValid()) return;
+    edges_.set(e.id, v);
+    if (hasOnlookers()) notifyEdge(PropertyEvent::KST_AFTER_SET_EDGE_VALUE, e);
+  }
+  // Every node value, and the node default, become `v`.
+  void setAllNodeValue(const NodeValue& v) {
+    nodes_.setAll(v);
+    if (hasOnlookers()) notifyAll(PropertyEvent::KST_AFTER_SET_ALL_NODE_VALUE);
+  }
+  void setAllEdgeValue(const EdgeValue& v) {
+    edges_.setAll(v);
+    if (hasOnlookers()) notifyAll(PropertyEvent::KST_AFTER_SET_ALL_EDGE_VALUE);
+  }
+
+  std::string getNodeStringValue(node n) const override {
+    return NodeTraits::toString(getNodeValue(n));
+  }
+  std::string getEdgeStringValue(edge e) const override {
+    return EdgeTraits::toString(getEdgeValue(e));
+  }
+  std::string getNodeDefaultStringValue() const override {
+    return NodeTraits::toString(getNodeDefaultValue());
+  }
+  std::string getEdgeDefaultStringValue() const override {
+    return EdgeTraits::toString(getEdgeDefaultValue());
+  }
+  bool setNodeStringValue(node n, const std::string& s) override {
+    NodeValue v{};
+    if (!NodeTraits::fromString(v, s)) return false;
+    setNodeValue(n, v);
+    return true;
+  }
+  bool setEdgeStringValue(edge e, const std::string& s) override {
+    EdgeValue v{};
+    if (!EdgeTraits::fromString(v, s)) return false;
+    setEdgeValue(e, v);
+    return true;
+  }
+  bool setAllNodeStringValue(const std::string& s) override {
+    NodeValue v{};
+    if (!NodeTraits::fromString(v, s)) return false;
+    setAllNodeValue(v);
+    return true;
+  }
+  bool setAllEdgeStringValue(const std::string& s) override {
+    EdgeValue v{};
+    if (!EdgeTraits::fromString(v, s)) return false;
+    setAllEdgeValue(v);
+    return true;
+  }
+  bool hasNonDefaultNodeValue(node n) const override { return nodes_.hasNonDefault(n.id); }
+  bool hasNonDefaultEdgeValue(edge e) const override { return edges_.hasNonDefault(e.id); }
+
+  bool copyNodeValue(node to, const PropertyInterface& from, node src) override {
+    auto* p = dynamic_cast<const Derived*>(&from);
+    if (!p) return false;
+    setNodeValue(to, p->getNodeValue(src));
+    return true;
+  }
+  bool copyEdgeValue(edge to, const PropertyInterface& from, edge src) override {
+    auto* p = dynamic_cast<const Derived*>(&from);
+    if (!p) return false;
+    setEdgeValue(to, p->getEdgeValue(src));
+    return true;
+  }
+  bool copyFrom(const PropertyInterface& from) override {
+    auto* p = dynamic_cast<const Derived*>(&from);
+    if (!p) return false;
+    if (p == this) return true;
+    nodes_ = p->nodes_;
+    edges_ = p->edges_;
+    if (hasOnlookers()) {
+      notifyAll(PropertyEvent::KST_AFTER_SET_ALL_NODE_VALUE);
+      notifyAll(PropertyEvent::KST_AFTER_SET_ALL_EDGE_VALUE);
+    }
+    return true;
+  }
+  PropertyInterface* clonePrototype(Graph* graph, const std::string& name) const override;
+
+  // Visits every node id whose value differs from the default.
+  template <typename F> void forEachNonDefaultNode(F&& f) const {
+    nodes_.forEachNonDefault([&](uint32_t id, const NodeValue& v) { f(node(id), v); });
+  }
+  template <typename F> void forEachNonDefaultEdge(F&& f) const {
+    edges_.forEachNonDefault([&](uint32_t id, const EdgeValue& v) { f(edge(id), v); });
+  }
+
+protected:
+  TypedProperty(Graph* graph, std::string name, NodeValue nodeDefault = {},
+                EdgeValue edgeDefault = {})
+      : PropertyInterface(graph, std::move(name)), nodes_(std::move(nodeDefault)),
+        edges_(std::move(edgeDefault)) {}
+
+  MutableContainer<NodeValue> nodes_;
+  MutableContainer<EdgeValue> edges_;
+};
+
+#define KST_PROPERTY_CLASS(Class, NodeTraits, EdgeTraits, TypeName, ...)                        \
+  class Class : public TypedProperty<NodeTraits, EdgeTraits, Class> {                             \
+  public:                                                                                        \
+    static constexpr const char* propertyTypename = TypeName;                                    \
+    explicit Class(Graph* graph, const std::string& name = std::string())                        \
+        : TypedProperty(graph, name __VA_OPT__(, ) __VA_ARGS__) {}                               \
+    const char* getTypename() const override { return propertyTypename; }
+
+KST_PROPERTY_CLASS(DoubleProperty, DoubleType, DoubleType, "double")
+  // Minimum and maximum over the nodes of `graph` (the property's graph when null); 0 and 0
+  // for a graph without nodes.
+  double getNodeMin(const Graph* graph = nullptr) const;
+  double getNodeMax(const Graph* graph = nullptr) const;
+};
+
+KST_PROPERTY_CLASS(IntegerProperty, IntegerType, IntegerType, "int")
+};
+
+KST_PROPERTY_CLASS(BooleanProperty, BooleanType, BooleanType, "bool")
+};
+
+KST_PROPERTY_CLASS(StringProperty, StringType, StringType, "string")
+};
+
+KST_PROPERTY_CLASS(ColorProperty, ColorType, ColorType, "color")
+};
+
+KST_PROPERTY_CLASS(SizeProperty, SizeType, SizeType, "size", Size(1, 1, 1),
+                   Size(0.125f, 0.125f, 0.5f))
+};
+
+KST_PROPERTY_CLASS(CoordVectorProperty, CoordVectorType, CoordVectorType, "vector<coord>")
+};
+
+KST_PROPERTY_CLASS(DoubleVectorProperty, DoubleVectorType, DoubleVectorType, "vector<double>")
+};
+
+// Node positions and edge bends (the points an edge passes through between its ends).
+KST_PROPERTY_CLASS(LayoutProperty, PointType, CoordVectorType, "layout")
+  // Moves every node position and edge bend of `graph` (of the property's graph when null).
+  void translate(const Coord& move, const Graph* graph = nullptr);
+  // Smallest box holding the node positions and bends of `graph` (the property's graph when
+  // null); both corners are the origin for an empty graph.
+  std::pair<Coord, Coord> getBoundingBox(const Graph* graph = nullptr) const;
+};
+
+#undef KST_PROPERTY_CLASS
+
+} // namespace kst

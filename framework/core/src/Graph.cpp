@@ -1,0 +1,567 @@
+#include "kestrin/Graph.h"
+
+#include "kestrin/Algorithm.h"
+#include "kestrin/PluginLister.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cassert>
+#include <unordered_set>
+
+namespace kst {
+
+namespace {
+std::atomic<unsigned> nextGraphId{0};
+} // namespace
+
+GraphEvent::GraphEvent(const Graph& graph, GraphEventType type, uint32_t element,
+                       Graph* subGraph, const std::string& name)
+    : Event(graph, Event::KST_MODIFICATION) {
+  kind_ = Kind::Graph;
+  detail_ = type;
+  element_ = element;
+  subGraph_ = subGraph;
+  name_ = name;
+  if (type == KST_ADD_LOCAL_PROPERTY || type == KST_ADD_INHERITED_PROPERTY ||
+      type == KST_BEFORE_SET_ATTRIBUTE || type == KST_AFTER_SET_ATTRIBUTE ||
+      type == KST_REMOVE_ATTRIBUTE)
+    type_ = Event::KST_INFORMATION;
+}
+
+Graph* GraphEvent::getGraph() const { return static_cast<Graph*>(sender_); }
+
+void GraphStorage::dropFromAdj(node n, edge) {
+  // Deleted edges stay listed (their ends read invalid) until they are the majority.
+  auto& list = adj[n.id];
+  if (++deadInAdj[n.id] * 2 > list.size()) {
+    std::erase_if(list, [&](edge x) { return !ends[x.id].source.isValid(); });
+    deadInAdj[n.id] = 0;
+    if (list.empty()) list.shrink_to_fit();
+  }
+}
+
+template <typename E> void Graph::ElementSet<E>::remove(E e) {
+  uint32_t p = pos.get(e.id);
+  if (p == INVALID_ID) return;
+  order[p] = E();
+  pos.set(e.id, INVALID_ID);
+  --live;
+  if (live == 0) {
+    order.clear();
+    pos.setAll(INVALID_ID);
+  }
+}
+
+template <typename E> void Graph::ElementSet<E>::compact() {
+  if (live == order.size()) return;
+  uint32_t k = 0;
+  for (E e : order) {
+    if (!e.isValid()) continue;
+    order[k] = e;
+    pos.set(e.id, k);
+    ++k;
+  }
+  order.resize(k);
+}
+
+Graph* newGraph() { return new Graph(nullptr, new GraphStorage()); }
+
+Graph::Graph(Graph* super, GraphStorage* storage)
+    : super_(super), root_(super ? super->root_ : this), storage_(storage), id_(nextGraphId++) {}
+
+Graph::~Graph() {
+  // Children first, deepest first, without recursion on the hierarchy's depth.
+  std::vector<Graph*> descendants = getDescendantGraphs();
+  for (auto it = descendants.rbegin(); it != descendants.rend(); ++it) {
+    (*it)->subGraphs_.clear();
+    delete *it;
+  }
+  subGraphs_.clear();
+  for (auto it = properties_.rbegin(); it != properties_.rend(); ++it) delete *it;
+  properties_.clear();
+  propertyByName_.clear();
+  if (!super_) delete storage_;
+}
+
+// --- notifications --------------------------------------------------------------------------
+
+void Graph::notify(GraphEvent::GraphEventType type, uint32_t element, Graph* subGraph,
+                   const std::string& name) {
+  if (hasOnlookers()) sendEvent(GraphEvent(*this, type, element, subGraph, name));
+}
+
+void Graph::notifyAttribute(GraphEvent::GraphEventType type, const std::string& key) {
+  notify(type, INVALID_ID, nullptr, key);
+}
+
+void Graph::notifyInherited(GraphEvent::GraphEventType type, const std::string& name) {
+  for (Graph* g : getDescendantGraphs())
+    if (g->hasOnlookers()) g->notify(type, INVALID_ID, nullptr, name);
+}
+
+// --- elements ---------------------------------------------------------------------------------
+
+bool Graph::isElement(node n) const { return nodes_.contains(n); }
+bool Graph::isElement(edge e) const { return edges_.contains(e); }
+
+const std::vector<node>& Graph::nodes() const {
+  nodes_.compact();
+  return nodes_.order;
+}
+
+const std::vector<edge>& Graph::edges() const {
+  edges_.compact();
+  return edges_.order;
+}
+
+unsigned Graph::nodePos(node n) const {
+  if (!isElement(n)) return INVALID_ID;
+  nodes_.compact();
+  return nodes_.pos.get(n.id);
+}
+
+unsigned Graph::edgePos(edge e) const {
+  if (!isElement(e)) return INVALID_ID;
+  edges_.compact();
+  return edges_.pos.get(e.id);
+}
+
+void Graph::addNodeHere(node n) {
+  nodes_.add(n);
+  notify(GraphEvent::KST_ADD_NODE, n.id);
+}
+
+void Graph::addEdgeHere(edge e) {
+  edges_.add(e);
+  const auto& ends = storage_->ends[e.id];
+  outdeg_.set(ends.source.id, outdeg_.get(ends.source.id) + 1);
+  indeg_.set(ends.target.id, indeg_.get(ends.target.id) + 1);
+  notify(GraphEvent::KST_ADD_EDGE, e.id);
+}
+
+node Graph::addNode() {
+  node n(uint32_t(storage_->adj.size()));
+  storage_->adj.emplace_back();
+  storage_->deadInAdj.push_back(0);
+  // Top-down, so that each graph's ancestors already hold the node when it is told.
+  std::vector<Graph*> chain;
+  for (Graph* g = this; g; g = g->super_) chain.push_back(g);
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) (*it)->addNodeHere(n);
+  return n;
+}
+
+void Graph::addNodes(unsigned count, std::vector<node>* added) {
+  reserveNodes(nodes_.order.size() + count);
+  if (added) added->reserve(added->size() + count);
+  for (unsigned i = 0; i < count; ++i) {
+    node n = addNode();
+    if (added) added->push_back(n);
+  }
+}
+
+void Graph::addNode(node n) {
+  if (!n.isValid() || isElement(n) || !root_->isElement(n)) return;
+  std::vector<Graph*> chain;
+  for (Graph* g = this; g && !g->isElement(n); g = g->super_) chain.push_back(g);
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) (*it)->addNodeHere(n);
+}
+
+edge Graph::addEdge(node source, node target) {
+  assert(isElement(source) && isElement(target) && "addEdge needs two nodes of this graph");
+  if (!isElement(source) || !isElement(target)) return edge();
+  edge e(uint32_t(storage_->ends.size()));
+  storage_->ends.push_back({source, target});
+  storage_->adj[source.id].push_back(e);
+  if (target != source) storage_->adj[target.id].push_back(e);
+  std::vector<Graph*> chain;
+  for (Graph* g = this; g; g = g->super_) chain.push_back(g);
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) (*it)->addEdgeHere(e);
+  return e;
+}
+
+void Graph::addEdge(edge e) {
+  if (!e.isValid() || isElement(e) || !root_->isElement(e)) return;
+  const auto& ends = storage_->ends[e.id];
+  addNode(ends.source);
+  addNode(ends.target);
+  std::vector<Graph*> chain;
+  for (Graph* g = this; g && !g->isElement(e); g = g->super_) chain.push_back(g);
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) (*it)->addEdgeHere(e);
+}
+
+void Graph::reserveNodes(size_t count) {
+  if (!super_) {
+    storage_->adj.reserve(count);
+    storage_->deadInAdj.reserve(count);
+  }
+  nodes_.order.reserve(count);
+}
+
+void Graph::reserveEdges(size_t count) {
+  if (!super_) storage_->ends.reserve(count);
+  edges_.order.reserve(count);
+}
+
+void Graph::removeEdgeHere(edge e) {
+  notify(GraphEvent::KST_DEL_EDGE, e.id);
+  const auto& ends = storage_->ends[e.id];
+  outdeg_.set(ends.source.id, outdeg_.get(ends.source.id) - 1);
+  indeg_.set(ends.target.id, indeg_.get(ends.target.id) - 1);
+  edges_.remove(e);
+}
+
+void Graph::removeNodeHere(node n) {
+  notify(GraphEvent::KST_DEL_NODE, n.id);
+  nodes_.remove(n);
+}
+
+// Graphs holding an element form a subtree of the hierarchy that contains its root:
+// walk it without recursion, leaving each graph after its descendants.
+void Graph::removeEdgeFromSubtree(edge e) {
+  std::vector<Graph*> order;
+  std::vector<Graph*> stack{this};
+  while (!stack.empty()) {
+    Graph* g = stack.back();
+    stack.pop_back();
+    if (!g->isElement(e)) continue;
+    order.push_back(g);
+    for (Graph* s : g->subGraphs_) stack.push_back(s);
+  }
+  for (auto it = order.rbegin(); it != order.rend(); ++it) (*it)->removeEdgeHere(e);
+}
+
+void Graph::removeNodeFromSubtree(node n) {
+  // Incident edges first: in this graph they leave the whole subtree.
+  for (edge e : storage_->adj[n.id])
+    if (isElement(e)) removeEdgeFromSubtree(e);
+  std::vector<Graph*> order;
+  std::vector<Graph*> stack{this};
+  while (!stack.empty()) {
+    Graph* g = stack.back();
+    stack.pop_back();
+    if (!g->isElement(n)) continue;
+    order.push_back(g);
+    for (Graph* s : g->subGraphs_) stack.push_back(s);
+  }
+  for (auto it = order.rbegin(); it != order.rend(); ++it) (*it)->removeNodeHere(n);
+}
+
+void Graph::delEdge(edge e, bool deleteInAllGraphs) {
+  if (deleteInAllGraphs) {
+    if (root_ != this) return root_->delEdge(e, true);
+  }
+  if (!isElement(e)) return;
+  removeEdgeFromSubtree(e);
+  if (super_ == nullptr) {
+    auto ends = storage_->ends[e.id];
+    storage_->ends[e.id] = {node(), node()};
+    storage_->dropFromAdj(ends.source, e);
+    if (ends.target != ends.source) storage_->dropFromAdj(ends.target, e);
+  }
+}
+
+void Graph::delNode(node n, bool deleteInAllGraphs) {
+  if (deleteInAllGraphs) {
+    if (root_ != this) return root_->delNode(n, true);
+  }
+  if (!isElement(n)) return;
+  if (super_ == nullptr) {
+    std::vector<edge> incident = storage_->adj[n.id];
+    for (edge e : incident)
+      if (storage_->ends[e.id].source.isValid()) delEdge(e, true);
+    removeNodeFromSubtree(n);
+    storage_->adj[n.id] = {};
+    storage_->deadInAdj[n.id] = 0;
+    return;
+  }
+  removeNodeFromSubtree(n);
+}
+
+node Graph::source(edge e) const { return isElement(e) ? storage_->ends[e.id].source : node(); }
+node Graph::target(edge e) const { return isElement(e) ? storage_->ends[e.id].target : node(); }
+
+node Graph::opposite(edge e, node n) const {
+  if (!isElement(e)) return node();
+  const auto& ends = storage_->ends[e.id];
+  return ends.source == n ? ends.target : (ends.target == n ? ends.source : node());
+}
+
+unsigned Graph::outdeg(node n) const { return isElement(n) ? outdeg_.get(n.id) : 0; }
+unsigned Graph::indeg(node n) const { return isElement(n) ? indeg_.get(n.id) : 0; }
+
+std::vector<edge> Graph::getOutEdges(node n) const {
+  std::vector<edge> out;
+  forEachOutEdge(n, [&](edge e) { out.push_back(e); });
+  return out;
+}
+
+std::vector<edge> Graph::getInEdges(node n) const {
+  std::vector<edge> in;
+  forEachInEdge(n, [&](edge e) { in.push_back(e); });
+  return in;
+}
+
+std::vector<edge> Graph::getInOutEdges(node n) const {
+  std::vector<edge> all;
+  if (!isElement(n)) return all;
+  for (edge e : storage_->adj[n.id])
+    if (isElement(e)) all.push_back(e);
+  return all;
+}
+
+std::vector<node> Graph::getOutNodes(node n) const {
+  std::vector<node> out;
+  forEachOutEdge(n, [&](edge e) { out.push_back(storage_->ends[e.id].target); });
+  return out;
+}
+
+std::vector<node> Graph::getInNodes(node n) const {
+  std::vector<node> in;
+  forEachInEdge(n, [&](edge e) { in.push_back(storage_->ends[e.id].source); });
+  return in;
+}
+
+std::vector<node> Graph::getInOutNodes(node n) const {
+  std::vector<node> all;
+  for (edge e : getInOutEdges(n)) all.push_back(opposite(e, n));
+  return all;
+}
+
+node Graph::findSourceNode() const {
+  for (node n : nodes())
+    if (indeg(n) == 0) return n;
+  return node();
+}
+
+edge Graph::existEdge(node u, node v, bool directed) const {
+  if (!isElement(u) || !isElement(v)) return edge();
+  for (edge e : storage_->adj[u.id]) {
+    if (!isElement(e)) continue;
+    const auto& ends = storage_->ends[e.id];
+    if ((ends.source == u && ends.target == v) ||
+        (!directed && ends.source == v && ends.target == u))
+      return e;
+  }
+  return edge();
+}
+
+// --- hierarchy ------------------------------------------------------------------------------
+
+Graph* Graph::newSubGraph(const std::string& name) {
+  Graph* g = new Graph(this, storage_);
+  g->attributes_.set("name", name);
+  for (Graph* a = this; a; a = a->super_) a->notify(GraphEvent::KST_BEFORE_ADD_DESCENDANTGRAPH, INVALID_ID, g);
+  notify(GraphEvent::KST_BEFORE_ADD_SUBGRAPH, INVALID_ID, g);
+  subGraphs_.push_back(g);
+  notify(GraphEvent::KST_AFTER_ADD_SUBGRAPH, INVALID_ID, g);
+  for (Graph* a = this; a; a = a->super_) a->notify(GraphEvent::KST_AFTER_ADD_DESCENDANTGRAPH, INVALID_ID, g);
+  return g;
+}
+
+Graph* Graph::addSubGraph(const BooleanProperty* selection, const std::string& name) {
+  Graph* g = newSubGraph(name);
+  if (!selection) return g;
+  for (node n : nodes())
+    if (selection->getNodeValue(n)) g->addNodeHere(n);
+  for (edge e : edges()) {
+    if (!selection->getEdgeValue(e)) continue;
+    const auto& ends = storage_->ends[e.id];
+    if (!g->isElement(ends.source)) g->addNodeHere(ends.source);
+    if (!g->isElement(ends.target)) g->addNodeHere(ends.target);
+    g->addEdgeHere(e);
+  }
+  return g;
+}
+
+Graph* Graph::addCloneSubGraph(const std::string& name, bool addSibling,
+                               bool addSiblingProperties) {
+  Graph* parent = (addSibling && super_) ? super_ : this;
+  Graph* g = parent->newSubGraph(name);
+  g->nodes_.order.reserve(nodes_.live);
+  g->edges_.order.reserve(edges_.live);
+  for (node n : nodes()) g->addNodeHere(n);
+  for (edge e : edges()) g->addEdgeHere(e);
+  if (addSiblingProperties)
+    for (PropertyInterface* p : properties_) p->clonePrototype(g, p->getName())->copyFrom(*p);
+  return g;
+}
+
+void Graph::detachSubGraph(Graph* g) {
+  for (Graph* a = this; a; a = a->super_) a->notify(GraphEvent::KST_BEFORE_DEL_DESCENDANTGRAPH, INVALID_ID, g);
+  notify(GraphEvent::KST_BEFORE_DEL_SUBGRAPH, INVALID_ID, g);
+  subGraphs_.erase(std::find(subGraphs_.begin(), subGraphs_.end(), g));
+  notify(GraphEvent::KST_AFTER_DEL_SUBGRAPH, INVALID_ID, g);
+  for (Graph* a = this; a; a = a->super_) a->notify(GraphEvent::KST_AFTER_DEL_DESCENDANTGRAPH, INVALID_ID, g);
+}
+
+void Graph::delSubGraph(Graph* subGraph) {
+  assert(isSubGraph(subGraph) && "delSubGraph needs a subgraph of this graph");
+  if (!isSubGraph(subGraph)) return;
+  detachSubGraph(subGraph);
+  for (Graph* s : subGraph->subGraphs_) {
+    s->super_ = this;
+    subGraphs_.push_back(s);
+  }
+  subGraph->subGraphs_.clear();
+  delete subGraph;
+}
+
+void Graph::delAllSubGraphs(Graph* subGraph) {
+  assert(isSubGraph(subGraph) && "delAllSubGraphs needs a subgraph of this graph");
+  if (!isSubGraph(subGraph)) return;
+  detachSubGraph(subGraph);
+  delete subGraph;
+}
+
+std::vector<Graph*> Graph::getDescendantGraphs() const {
+  std::vector<Graph*> out;
+  std::vector<Graph*> stack(subGraphs_.rbegin(), subGraphs_.rend());
+  while (!stack.empty()) {
+    Graph* g = stack.back();
+    stack.pop_back();
+    out.push_back(g);
+    stack.insert(stack.end(), g->subGraphs_.rbegin(), g->subGraphs_.rend());
+  }
+  return out;
+}
+
+unsigned Graph::numberOfDescendantGraphs() const {
+  return unsigned(getDescendantGraphs().size());
+}
+
+Graph* Graph::getSubGraph(const std::string& name) const {
+  for (Graph* g : subGraphs_)
+    if (g->getName() == name) return g;
+  return nullptr;
+}
+
+Graph* Graph::getDescendantGraph(const std::string& name) const {
+  for (Graph* g : getDescendantGraphs())
+    if (g->getName() == name) return g;
+  return nullptr;
+}
+
+bool Graph::isSubGraph(const Graph* g) const {
+  return g && std::find(subGraphs_.begin(), subGraphs_.end(), g) != subGraphs_.end();
+}
+
+bool Graph::isDescendantGraph(const Graph* g) const {
+  if (!g || g == this) return false;
+  for (const Graph* a = g->super_; a; a = a->super_)
+    if (a == this) return true;
+  return false;
+}
+
+std::string Graph::getName() const {
+  std::string name;
+  attributes_.get("name", name);
+  return name;
+}
+
+bool Graph::removeAttribute(const std::string& key) {
+  if (!attributes_.exist(key)) return false;
+  notifyAttribute(GraphEvent::KST_REMOVE_ATTRIBUTE, key);
+  return attributes_.remove(key);
+}
+
+// --- properties -------------------------------------------------------------------------------
+
+PropertyInterface* Graph::findLocal(const std::string& name) const {
+  auto it = propertyByName_.find(name);
+  return it == propertyByName_.end() ? nullptr : it->second;
+}
+
+PropertyInterface* Graph::getProperty(const std::string& name) const {
+  for (const Graph* g = this; g; g = g->super_)
+    if (PropertyInterface* p = g->findLocal(name)) return p;
+  return nullptr;
+}
+
+void Graph::addLocalProperty(PropertyInterface* p) {
+  assert(!findLocal(p->getName()) && "a local property of that name exists");
+  p->registered_ = true;
+  properties_.push_back(p);
+  propertyByName_.emplace(p->getName(), p);
+  notify(GraphEvent::KST_ADD_LOCAL_PROPERTY, INVALID_ID, nullptr, p->getName());
+  notifyInherited(GraphEvent::KST_ADD_INHERITED_PROPERTY, p->getName());
+}
+
+PropertyInterface* Graph::getLocalProperty(const std::string& name, const std::string& typeName) {
+  if (PropertyInterface* p = findLocal(name)) return typeName == p->getTypename() ? p : nullptr;
+  if (typeName == "double") return getLocalProperty<DoubleProperty>(name);
+  if (typeName == "int") return getLocalProperty<IntegerProperty>(name);
+  if (typeName == "bool") return getLocalProperty<BooleanProperty>(name);
+  if (typeName == "string") return getLocalProperty<StringProperty>(name);
+  if (typeName == "color") return getLocalProperty<ColorProperty>(name);
+  if (typeName == "size") return getLocalProperty<SizeProperty>(name);
+  if (typeName == "layout") return getLocalProperty<LayoutProperty>(name);
+  if (typeName == "vector<coord>") return getLocalProperty<CoordVectorProperty>(name);
+  if (typeName == "vector<double>") return getLocalProperty<DoubleVectorProperty>(name);
+  return nullptr;
+}
+
+bool Graph::delLocalProperty(const std::string& name) {
+  PropertyInterface* p = findLocal(name);
+  if (!p) return false;
+  notify(GraphEvent::KST_BEFORE_DEL_LOCAL_PROPERTY, INVALID_ID, nullptr, name);
+  notifyInherited(GraphEvent::KST_BEFORE_DEL_INHERITED_PROPERTY, name);
+  properties_.erase(std::find(properties_.begin(), properties_.end(), p));
+  propertyByName_.erase(name);
+  notify(GraphEvent::KST_AFTER_DEL_LOCAL_PROPERTY, INVALID_ID, nullptr, name);
+  notifyInherited(GraphEvent::KST_AFTER_DEL_INHERITED_PROPERTY, name);
+  delete p;
+  return true;
+}
+
+std::vector<std::string> Graph::localPropertyNames() const {
+  std::vector<std::string> names;
+  names.reserve(properties_.size());
+  for (PropertyInterface* p : properties_) names.push_back(p->getName());
+  return names;
+}
+
+std::vector<std::string> Graph::propertyNames() const {
+  std::vector<std::string> names;
+  std::unordered_set<std::string> seen;
+  for (const Graph* g = this; g; g = g->super_)
+    for (PropertyInterface* p : g->properties_)
+      if (seen.insert(p->getName()).second) names.push_back(p->getName());
+  return names;
+}
+
+// --- algorithms -------------------------------------------------------------------------------
+
+bool Graph::applyAlgorithm(const std::string& algorithm, std::string& errorMessage,
+                           DataSet* parameters, PluginProgress* progress) {
+  AlgorithmContext context(this, parameters, progress);
+  std::unique_ptr<Algorithm> algo(
+      PluginLister::instance()->getPluginObject<Algorithm>(algorithm, &context));
+  if (!algo) {
+    errorMessage = "No algorithm named \"" + algorithm + "\" is registered";
+    return false;
+  }
+  if (!algo->check(errorMessage)) return false;
+  return algo->run();
+}
+
+bool Graph::applyPropertyAlgorithm(const std::string& algorithm, PropertyInterface* result,
+                                   std::string& errorMessage, PluginProgress* progress,
+                                   DataSet* parameters) {
+  assert(result && "applyPropertyAlgorithm needs a result property");
+  AlgorithmContext context(this, parameters, progress);
+  std::unique_ptr<PropertyAlgorithmBase> algo(
+      PluginLister::instance()->getPluginObject<PropertyAlgorithmBase>(algorithm, &context));
+  if (!algo) {
+    errorMessage = "No property algorithm named \"" + algorithm + "\" is registered";
+    return false;
+  }
+  if (!result || !algo->setResult(result)) {
+    errorMessage = "The algorithm \"" + algorithm + "\" does not write a property of type " +
+                   (result ? result->getTypename() : "(none)");
+    return false;
+  }
+  if (!algo->check(errorMessage)) return false;
+  return algo->run();
+}
+
+} // namespace kst
