@@ -1,0 +1,366 @@
+// GraphML reader (pugixml).
+//
+// Choices: keys are typed by attr.type (boolean, int -> Boolean/Integer; long, float, double
+// -> Double; string or none -> String; a "kestrin.type" attribute names any property type and
+// wins); a visual property name keeps its own type. A nested <graph> inside a <node> becomes a
+// subgraph of the enclosing graph; the node that holds it is dropped when it carries no data
+// and no edge, else kept as a node of the enclosing graph. Errors: malformed XML, no <graph>,
+// a node without id, a duplicate node id, an edge whose end is not declared. Warnings: an
+// unknown key, a key used on the wrong kind of element, an unknown attr.type (read as
+// string), a value that does not parse, hyperedges.
+#include "Formats.h"
+#include "IoCommon.h"
+
+#include <pugixml.hpp>
+
+#include <cstring>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace kst::io {
+namespace {
+
+std::string_view localName(const char* name) {
+  std::string_view s(name);
+  size_t colon = s.find(':');
+  return colon == std::string_view::npos ? s : s.substr(colon + 1);
+}
+
+bool isElement(const pugi::xml_node& n, std::string_view name) {
+  return n.type() == pugi::node_element && localName(n.name()) == name;
+}
+
+// The text of an element: its pcdata and cdata children joined.
+std::string textOf(const pugi::xml_node& n) {
+  std::string text;
+  for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling())
+    if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) text += c.value();
+  return text;
+}
+
+struct Key {
+  std::string name;
+  std::string type; // property type name
+  bool forNode = false, forEdge = false, forGraph = false;
+  PropertyInterface* property = nullptr;     // node values
+  PropertyInterface* edgeProperty = nullptr; // edge values (the same unless names clash)
+};
+
+std::string lower(std::string_view s) {
+  std::string r(s);
+  for (char& c : r)
+    c = char(std::tolower((unsigned char)c));
+  return r;
+}
+
+class GraphMLReader {
+public:
+  GraphMLReader(std::string_view data, const std::string& name, PluginProgress* progress)
+      : data_(data), name_(name), progress_(progress) {}
+
+  ImportResult run() {
+    pugi::xml_document doc;
+    pugi::xml_parse_result parsed =
+        doc.load_buffer(data_.data(), data_.size(), pugi::parse_default, pugi::encoding_auto);
+    if (!parsed)
+      return failure("graphml", positionOf(data_, size_t(parsed.offset), name_) +
+                                    ": malformed XML: " + parsed.description());
+    pugi::xml_node root;
+    for (pugi::xml_node c = doc.first_child(); c; c = c.next_sibling())
+      if (isElement(c, "graphml")) root = c;
+    if (!root) return failure("graphml", name_ + ":1:1: expected a <graphml> root element");
+
+    graph_.reset(newGraph());
+    if (!readKeys(root)) return failure("graphml", error_);
+    pugi::xml_node top;
+    for (pugi::xml_node c = root.first_child(); c; c = c.next_sibling()) {
+      if (!isElement(c, "graph")) continue;
+      if (top)
+        warn(c, "only the first <graph> is read; this one is ignored");
+      else
+        top = c;
+    }
+    if (!top) return failure("graphml", where(root) + ": expected a <graph> element in <graphml>");
+    if (!readGraphs(top) || !readEdges()) return failure("graphml", error_);
+    dropEmptyContainers();
+    ImportResult r;
+    r.format = "graphml";
+    r.graph = std::move(graph_);
+    r.warnings = std::move(warnings_);
+    return r;
+  }
+
+private:
+  std::string where(const pugi::xml_node& n) const {
+    ptrdiff_t off = n.offset_debug();
+    return positionOf(data_, off < 0 ? 0 : size_t(off), name_);
+  }
+  void warn(const pugi::xml_node& n, const std::string& what) {
+    if (warnings_.size() < 100)
+      warnings_.push_back(where(n) + ": " + what);
+    else if (warnings_.size() == 100)
+      warnings_.push_back(name_ + ": more warnings omitted");
+  }
+  bool fail(const pugi::xml_node& n, const std::string& what) {
+    error_ = where(n) + ": " + what;
+    return false;
+  }
+
+  bool readKeys(const pugi::xml_node& root) {
+    for (pugi::xml_node k = root.first_child(); k; k = k.next_sibling()) {
+      if (!isElement(k, "key")) continue;
+      std::string id = k.attribute("id").value();
+      if (id.empty()) return fail(k, "expected an id attribute on <key>");
+      Key key;
+      key.name = k.attribute("attr.name") ? k.attribute("attr.name").value() : id;
+      std::string domain = k.attribute("for") ? k.attribute("for").value() : "all";
+      key.forNode = domain == "node" || domain == "all";
+      key.forEdge = domain == "edge" || domain == "all";
+      key.forGraph = domain == "graph" || domain == "all";
+      std::string t = lower(k.attribute("attr.type").value());
+      if (t.empty() || t == "string")
+        key.type = "string";
+      else if (t == "boolean")
+        key.type = "bool";
+      else if (t == "int")
+        key.type = "int";
+      else if (t == "long" || t == "float" || t == "double")
+        key.type = "double";
+      else {
+        warn(k, "unknown attr.type \"" + t + "\"; values read as strings");
+        key.type = "string";
+      }
+      if (pugi::xml_attribute kt = k.attribute("kestrin.type")) key.type = kt.value();
+      if (key.forNode || key.forEdge) {
+        key.property = typedProperty(*graph_, key.name, key.type);
+        if (!key.property) {
+          // Same name declared with another type (typically a node key and an edge key).
+          key.property = typedProperty(*graph_, key.name + "." + domain, key.type);
+          if (!key.property)
+            return fail(k, "cannot create a property of type \"" + key.type + "\"");
+          warn(k, "attribute \"" + key.name + "\" already declared with another type; read as \"" +
+                      key.name + "." + domain + "\"");
+        }
+        key.edgeProperty = key.property;
+        pugi::xml_node def;
+        for (pugi::xml_node c = k.first_child(); c; c = c.next_sibling())
+          if (isElement(c, "default")) def = c;
+        if (def) {
+          std::string text = textOf(def);
+          if ((key.forNode && !setDefault(*key.property, text, true)) ||
+              (key.forEdge && !setDefault(*key.property, text, false)))
+            warn(def, "default \"" + text + "\" is not a valid " + key.type + "; ignored");
+        }
+      }
+      keys_[id] = std::move(key);
+    }
+    return true;
+  }
+
+  static bool parseBool(const std::string& text, bool& v) {
+    std::string t = lower(trim(text));
+    if (t == "true" || t == "1")
+      v = true;
+    else if (t == "false" || t == "0")
+      v = false;
+    else
+      return false;
+    return true;
+  }
+
+  static std::string normalized(const PropertyInterface& p, const std::string& text) {
+    if (std::strcmp(p.getTypename(), "string") == 0) return text;
+    return std::string(trim(text));
+  }
+
+  static bool setDefault(PropertyInterface& p, const std::string& text, bool nodes) {
+    if (auto* b = dynamic_cast<BooleanProperty*>(&p)) {
+      bool v;
+      if (!parseBool(text, v)) return false;
+      nodes ? b->setAllNodeValue(v) : b->setAllEdgeValue(v);
+      return true;
+    }
+    std::string t = normalized(p, text);
+    return nodes ? p.setAllNodeStringValue(t) : p.setAllEdgeStringValue(t);
+  }
+
+  template <typename E> bool setValue(PropertyInterface& p, E e, const std::string& text) {
+    if (auto* b = dynamic_cast<BooleanProperty*>(&p)) {
+      bool v;
+      if (!parseBool(text, v)) return false;
+      if constexpr (std::is_same_v<E, node>)
+        b->setNodeValue(e, v);
+      else
+        b->setEdgeValue(e, v);
+      return true;
+    }
+    std::string t = normalized(p, text);
+    if constexpr (std::is_same_v<E, node>)
+      return p.setNodeStringValue(e, t);
+    else
+      return p.setEdgeStringValue(e, t);
+  }
+
+  template <typename E> void readData(const pugi::xml_node& element, E e) {
+    for (pugi::xml_node d = element.first_child(); d; d = d.next_sibling()) {
+      if (!isElement(d, "data")) continue;
+      auto it = keys_.find(d.attribute("key").value());
+      if (it == keys_.end()) {
+        warn(d, std::string("undeclared key \"") + d.attribute("key").value() + "\"; ignored");
+        continue;
+      }
+      Key& key = it->second;
+      bool allowed = std::is_same_v<E, node> ? key.forNode : key.forEdge;
+      if (!allowed) {
+        warn(d, "key \"" + it->first + "\" is not declared for " +
+                    (std::is_same_v<E, node> ? "nodes" : "edges") + "; ignored");
+        continue;
+      }
+      std::string text = textOf(d);
+      if (!setValue(std::is_same_v<E, node> ? *key.property : *key.edgeProperty, e, text))
+        warn(d, "\"" + text + "\" is not a valid " + key.type + "; ignored");
+    }
+  }
+
+  void readGraphData(const pugi::xml_node& element, Graph& g) {
+    if (pugi::xml_attribute id = element.attribute("id"))
+      g.setAttribute("name", std::string(id.value()));
+    for (pugi::xml_node d = element.first_child(); d; d = d.next_sibling()) {
+      if (!isElement(d, "data")) continue;
+      auto it = keys_.find(d.attribute("key").value());
+      if (it == keys_.end()) {
+        warn(d, std::string("undeclared key \"") + d.attribute("key").value() + "\"; ignored");
+        continue;
+      }
+      const Key& key = it->second;
+      if (!key.forGraph) {
+        warn(d, "key \"" + it->first + "\" is not declared for graphs; ignored");
+        continue;
+      }
+      std::string text = textOf(d);
+      bool ok = true;
+      if (key.type == "bool") {
+        bool v;
+        if ((ok = parseBool(text, v))) g.setAttribute(key.name, v);
+      } else if (key.type == "int") {
+        long long v;
+        if ((ok = parseInt(text, v) && v >= INT32_MIN && v <= INT32_MAX))
+          g.setAttribute(key.name, int(v));
+      } else if (key.type == "double") {
+        double v;
+        if ((ok = DoubleType::fromString(v, std::string(trim(text))))) g.setAttribute(key.name, v);
+      } else if (key.type == "color") {
+        Color v;
+        if ((ok = ColorType::fromString(v, std::string(trim(text))))) g.setAttribute(key.name, v);
+      } else {
+        g.setAttribute(key.name, text);
+      }
+      if (!ok) warn(d, "\"" + text + "\" is not a valid " + key.type + "; ignored");
+    }
+  }
+
+  // Walks the graph elements with an explicit stack: nesting can be as deep as the file is.
+  bool readGraphs(const pugi::xml_node& top) {
+    std::string_view edgeDefault = top.attribute("edgedefault").value();
+    graph_->setAttribute("directed", edgeDefault != "undirected");
+    readGraphData(top, *graph_);
+    std::vector<std::pair<pugi::xml_node, Graph*>> stack{{top, graph_.get()}};
+    size_t count = 0;
+    while (!stack.empty()) {
+      auto [xg, g] = stack.back();
+      stack.pop_back();
+      std::vector<std::pair<pugi::xml_node, Graph*>> nested;
+      for (pugi::xml_node c = xg.first_child(); c; c = c.next_sibling()) {
+        if (c.type() != pugi::node_element) continue;
+        std::string_view tag = localName(c.name());
+        if (tag == "node") {
+          if (progressCancelled(progress_, ++count, data_.size() / 64 + 1))
+            return fail(c, "cancelled");
+          std::string_view id = c.attribute("id").value();
+          if (id.empty()) return fail(c, "expected an id attribute on <node>");
+          node n = g->addNode();
+          if (!nodeById_.emplace(id, n).second)
+            return fail(c, "duplicate node id \"" + std::string(id) + "\"");
+          idProperty()->setNodeValue(n, std::string(id));
+          readData(c, n);
+          bool hasData = false, hasGraph = false;
+          for (pugi::xml_node d = c.first_child(); d; d = d.next_sibling()) {
+            if (isElement(d, "data")) hasData = true;
+            if (!isElement(d, "graph")) continue;
+            hasGraph = true;
+            Graph* sub = g->addSubGraph("unnamed");
+            readGraphData(d, *sub);
+            if (!d.attribute("id")) sub->setAttribute("name", std::string(id));
+            nested.push_back({d, sub});
+          }
+          if (hasGraph && !hasData) containers_.push_back(n);
+        } else if (tag == "edge") {
+          edges_.push_back({c, g});
+        } else if (tag == "hyperedge") {
+          warn(c, "hyperedges are not supported; ignored");
+        }
+      }
+      // Reverse so that subgraphs are visited in file order.
+      for (auto it = nested.rbegin(); it != nested.rend(); ++it)
+        stack.push_back(*it);
+    }
+    return true;
+  }
+
+  bool readEdges() {
+    graph_->reserveEdges(edges_.size());
+    size_t count = 0;
+    for (auto& [xe, g] : edges_) {
+      if (progressCancelled(progress_, ++count, edges_.size())) return fail(xe, "cancelled");
+      node ends[2];
+      const char* attrs[2] = {"source", "target"};
+      for (int i = 0; i < 2; ++i) {
+        std::string_view id = xe.attribute(attrs[i]).value();
+        if (id.empty())
+          return fail(xe, std::string("expected a ") + attrs[i] + " attribute on <edge>");
+        auto it = nodeById_.find(id);
+        if (it == nodeById_.end())
+          return fail(xe, std::string("edge ") + attrs[i] + " \"" + std::string(id) +
+                              "\" is not a declared node");
+        ends[i] = it->second;
+      }
+      edge e = g->addEdge(ends[0], ends[1]);
+      if (pugi::xml_attribute id = xe.attribute("id")) idProperty()->setEdgeValue(e, id.value());
+      readData(xe, e);
+    }
+    return true;
+  }
+
+  void dropEmptyContainers() {
+    for (node n : containers_)
+      if (graph_->deg(n) == 0) graph_->delNode(n, true);
+  }
+
+  StringProperty* idProperty() {
+    if (!id_) {
+      id_ = dynamic_cast<StringProperty*>(graph_->getLocalProperty("id", "string"));
+      if (!id_) id_ = graph_->getLocalProperty<StringProperty>("graphml.id");
+    }
+    return id_;
+  }
+
+  std::string_view data_;
+  const std::string& name_;
+  PluginProgress* progress_;
+  std::unique_ptr<Graph> graph_;
+  std::unordered_map<std::string, Key> keys_;
+  std::unordered_map<std::string_view, node> nodeById_;
+  std::vector<std::pair<pugi::xml_node, Graph*>> edges_;
+  std::vector<node> containers_;
+  StringProperty* id_ = nullptr;
+  std::vector<std::string> warnings_;
+  std::string error_;
+};
+
+} // namespace
+
+ImportResult readGraphML(std::string_view data, const std::string& name, PluginProgress* progress) {
+  return GraphMLReader(data, name, progress).run();
+}
+
+} // namespace kst::io

@@ -1,0 +1,216 @@
+#include "IoCommon.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <memory>
+
+namespace kst::io {
+
+std::string positionOf(std::string_view data, size_t offset, const std::string& name) {
+  offset = std::min(offset, data.size());
+  size_t line = 1 + size_t(std::count(data.begin(), data.begin() + offset, '\n'));
+  size_t lineStart = data.rfind('\n', offset == 0 ? std::string_view::npos : offset - 1);
+  size_t column = lineStart == std::string_view::npos ? offset + 1 : offset - lineStart;
+  if (offset == 0) column = 1;
+  return name + ":" + std::to_string(line) + ":" + std::to_string(column);
+}
+
+const char* visualPropertyType(const std::string& name) {
+  static const std::pair<const char*, const char*> types[] = {
+      {"viewLayout", "layout"},
+      {"viewSize", "size"},
+      {"viewShape", "int"},
+      {"viewColor", "color"},
+      {"viewLabelColor", "color"},
+      {"viewBorderColor", "color"},
+      {"viewLabel", "string"},
+      {"viewTexture", "string"},
+      {"viewLabelPolygon", "string"},
+      {"viewBorderWidth", "double"},
+      {"viewFontSize", "int"},
+      {"viewPolygonCoords", "vector<coord>"},
+      {"viewLabelPaths", "vector<coord>"},
+      {"viewLabelPathsSize", "vector<double>"},
+      {"viewSelection", "bool"},
+      {"viewRotation", "double"},
+      {"viewMetric", "double"},
+      {"viewFont", "string"},
+      {"viewSrcAnchorShape", "int"},
+      {"viewTgtAnchorShape", "int"},
+      {"viewSrcAnchorSize", "size"},
+      {"viewTgtAnchorSize", "size"},
+      {"viewLabelPosition", "int"},
+  };
+  for (const auto& [n, t] : types)
+    if (name == n) return t;
+  return nullptr;
+}
+
+PropertyInterface* typedProperty(Graph& graph, const std::string& name,
+                                 const std::string& typeName) {
+  const char* visual = visualPropertyType(name);
+  return graph.getLocalProperty(name, visual ? std::string(visual) : typeName);
+}
+
+std::string_view trim(std::string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r' || s[b] == '\n'))
+    ++b;
+  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r' || s[e - 1] == '\n'))
+    --e;
+  return s.substr(b, e - b);
+}
+
+bool parseDouble(std::string_view s, double& v) {
+  s = trim(s);
+  if (s.empty()) return false;
+  if (s.front() == '+') s.remove_prefix(1);
+  if (s.empty() ||
+      !(std::isdigit((unsigned char)s.front()) || s.front() == '-' || s.front() == '.'))
+    return false;
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  return ec == std::errc() && p == s.data() + s.size() && std::isfinite(v);
+}
+
+bool parseInt(std::string_view s, long long& v) {
+  s = trim(s);
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  if (s.empty()) return false;
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  return ec == std::errc() && p == s.data() + s.size();
+}
+
+void ValueTyper::add(std::string_view value) {
+  value = trim(value);
+  if (value.empty()) return;
+  seen_ = true;
+  if (allBool_ && value != "true" && value != "false") allBool_ = false;
+  double d;
+  if (allNumber_ && !parseDouble(value, d)) allNumber_ = false;
+}
+
+std::string ValueTyper::type() const {
+  if (!seen_) return "string";
+  if (allBool_) return "bool";
+  if (allNumber_) return "double";
+  return "string";
+}
+
+bool isGzip(std::string_view data) {
+  return data.size() >= 2 && (unsigned char)data[0] == 0x1f && (unsigned char)data[1] == 0x8b;
+}
+
+bool inflateGzip(std::string_view in, std::string& out, std::string& error) {
+  z_stream zs{};
+  if (inflateInit2(&zs, 15 + 32) != Z_OK) {
+    error = "cannot start the gzip decoder";
+    return false;
+  }
+  out.clear();
+  out.reserve(in.size() * 4);
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+  zs.avail_in = uInt(in.size());
+  char buffer[1 << 16];
+  int ret = Z_OK;
+  while (ret != Z_STREAM_END) {
+    zs.next_out = reinterpret_cast<Bytef*>(buffer);
+    zs.avail_out = sizeof buffer;
+    ret = inflate(&zs, Z_NO_FLUSH);
+    if (ret != Z_OK && ret != Z_STREAM_END) {
+      error = std::string("corrupt gzip data") + (zs.msg ? std::string(": ") + zs.msg : "");
+      inflateEnd(&zs);
+      return false;
+    }
+    out.append(buffer, sizeof buffer - zs.avail_out);
+    if (ret == Z_OK && zs.avail_in == 0 && zs.avail_out != 0) {
+      error = "truncated gzip data";
+      inflateEnd(&zs);
+      return false;
+    }
+  }
+  inflateEnd(&zs);
+  return true;
+}
+
+bool readFile(const std::string& path, std::string& data, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = path + ": cannot open file: " + std::strerror(errno);
+    return false;
+  }
+  in.seekg(0, std::ios::end);
+  std::streamoff size = in.tellg();
+  in.seekg(0, std::ios::beg);
+  std::string raw;
+  if (size > 0) {
+    raw.resize(size_t(size));
+    in.read(raw.data(), size);
+  } else {
+    raw.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  if (in.bad()) {
+    error = path + ": read error";
+    return false;
+  }
+  if (!isGzip(raw)) {
+    data = std::move(raw);
+    return true;
+  }
+  std::string message;
+  if (!inflateGzip(raw, data, message)) {
+    error = path + ": " + message;
+    return false;
+  }
+  return true;
+}
+
+bool writeFile(const std::string& path, const std::string& data, bool gzip, std::string& error) {
+  if (gzip) {
+    gzFile f = gzopen(path.c_str(), "wb6");
+    if (!f) {
+      error = path + ": cannot create file: " + std::strerror(errno);
+      return false;
+    }
+    size_t done = 0;
+    while (done < data.size()) {
+      unsigned chunk = unsigned(std::min<size_t>(data.size() - done, 1u << 30));
+      if (gzwrite(f, data.data() + done, chunk) != int(chunk)) {
+        gzclose(f);
+        error = path + ": write error";
+        return false;
+      }
+      done += chunk;
+    }
+    if (gzclose(f) != Z_OK) {
+      error = path + ": write error";
+      return false;
+    }
+    return true;
+  }
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) {
+    error = path + ": cannot create file: " + std::strerror(errno);
+    return false;
+  }
+  out.write(data.data(), std::streamsize(data.size()));
+  out.close();
+  if (!out) {
+    error = path + ": write error";
+    return false;
+  }
+  return true;
+}
+
+ImportResult failure(const std::string& format, std::string message) {
+  ImportResult r;
+  r.format = format;
+  r.error = std::move(message);
+  return r;
+}
+
+} // namespace kst::io

@@ -1,0 +1,57 @@
+// Helpers shared by the readers and writers: source positions for messages, typed property
+// creation that honours the visual property names, value typing of text columns, file I/O
+// with transparent gzip.
+#pragma once
+
+#include "kestrin/GraphIO.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kst::io {
+
+// "name:line:column" of a byte offset into `data` (lines and columns count from 1).
+std::string positionOf(std::string_view data, size_t offset, const std::string& name);
+
+// The type name ("color", "layout", ...) of a framework visual property, or null.
+const char* visualPropertyType(const std::string& name);
+
+// The local property `name` of `graph`, created with the visual property's type when the name
+// is one, else with `typeName`. Null when a property of that name with another type exists.
+PropertyInterface* typedProperty(Graph& graph, const std::string& name,
+                                 const std::string& typeName);
+
+// Infers the narrowest type that every non-empty value parses as: "bool" (true/false),
+// "double" (finite numbers) or "string". No non-empty value gives "string".
+class ValueTyper {
+public:
+  void add(std::string_view value);
+  std::string type() const;
+
+private:
+  bool seen_ = false, allBool_ = true, allNumber_ = true;
+};
+
+bool parseDouble(std::string_view s, double& v); // whole text, finite, surrounding blanks allowed
+bool parseInt(std::string_view s, long long& v); // whole text, surrounding blanks allowed
+std::string_view trim(std::string_view s);
+
+// Whole file; inflated when it starts with the gzip magic. False with a message on failure.
+bool readFile(const std::string& path, std::string& data, std::string& error);
+// Writes `data` (gzip-compressed when `gzip`); false with a message on failure.
+bool writeFile(const std::string& path, const std::string& data, bool gzip, std::string& error);
+bool isGzip(std::string_view data);
+bool inflateGzip(std::string_view in, std::string& out, std::string& error);
+
+// Calls progress every so often; true when the caller must stop (cancelled).
+inline bool progressCancelled(PluginProgress* progress, size_t step, size_t maxStep) {
+  if (!progress || (step & 0xffff) != 0) return false;
+  int scale = maxStep > 1000000 ? int(maxStep / 1000000 + 1) : 1;
+  return progress->progress(int(step / scale), int(maxStep / scale)) == KST_CANCEL;
+}
+
+ImportResult failure(const std::string& format, std::string message);
+
+} // namespace kst::io

@@ -1,0 +1,92 @@
+// The import and export plug-ins, thin wrappers over the readers and writers.
+#include "kestrin/ImportExport.h"
+#include "kestrin/PluginLister.h"
+
+#include "Formats.h"
+#include "IoCommon.h"
+
+namespace kst {
+
+ImportResult ImportModule::importFile(const std::string& path, PluginProgress* progress) {
+  std::string data, error;
+  if (!io::readFile(path, data, error)) return io::failure(formatName(), error);
+  return importData(data, path, progress);
+}
+
+ImportResult ImportModule::importData(std::string_view data, const std::string& sourceName,
+                                      PluginProgress* progress) {
+  return importGraphData(data, formatName(), sourceName, progress);
+}
+
+#define KST_IMPORT_PLUGIN(CLASS, NAME, FORMAT, INFO, ...)                                          \
+  class CLASS : public ImportModule {                                                              \
+  public:                                                                                          \
+    explicit CLASS(const PluginContext* context) : ImportModule(context) {}                        \
+    KST_PLUGIN_INFORMATION(NAME, "Kestrin team", "2024", INFO, "1.0", "File")                      \
+    std::string formatName() const override { return FORMAT; }                                     \
+    std::vector<std::string> fileExtensions() const override { return {__VA_ARGS__}; }             \
+  };                                                                                               \
+  KST_PLUGIN(CLASS)
+
+KST_IMPORT_PLUGIN(GraphMLImport, "GraphML import", "graphml",
+                  "Reads GraphML files: typed keys, nested graphs as subgraphs.", ".graphml",
+                  ".xml")
+KST_IMPORT_PLUGIN(DotImport, "DOT import", "dot",
+                  "Reads DOT files: attributes, subgraphs and clusters as subgraphs.", ".dot",
+                  ".gv")
+KST_IMPORT_PLUGIN(GmlImport, "GML import", "gml",
+                  "Reads GML files: node and edge keys, graphics positions.", ".gml")
+KST_IMPORT_PLUGIN(CsvImport, "CSV import", "csv",
+                  "Reads CSV node tables, edge tables and id/parent hierarchies.", ".csv")
+KST_IMPORT_PLUGIN(JsonImport, "JSON import", "json", "Reads node-link JSON and nested tree JSON.",
+                  ".json")
+KST_IMPORT_PLUGIN(Deb822Import, "Debian packages import", "deb822",
+                  "Reads a dpkg status file or an APT Packages index as a dependency graph.",
+                  "status", "packages")
+KST_IMPORT_PLUGIN(ProjectImport, "Kestrin project import", "project",
+                  "Reads a Kestrin project: the whole graph and its views.", ".kstp")
+
+class DirectoryImport : public ImportModule {
+public:
+  explicit DirectoryImport(const PluginContext* context) : ImportModule(context) {}
+  KST_PLUGIN_INFORMATION("Directory tree import", "Kestrin team", "2024",
+                         "Reads a folder as a tree of its files and folders with their sizes.",
+                         "1.0", "File")
+  std::string formatName() const override { return "directory"; }
+  std::vector<std::string> fileExtensions() const override { return {"/"}; }
+  ImportResult importFile(const std::string& path, PluginProgress* progress) override {
+    return io::readDirectory(path, progress);
+  }
+  ImportResult importData(std::string_view, const std::string& sourceName,
+                          PluginProgress*) override {
+    return io::failure("directory", sourceName + ": a directory tree is read from a folder path");
+  }
+};
+KST_PLUGIN(DirectoryImport)
+
+#define KST_EXPORT_PLUGIN(CLASS, NAME, FORMAT, INFO, WRITE, ...)                                   \
+  class CLASS : public ExportModule {                                                              \
+  public:                                                                                          \
+    explicit CLASS(const PluginContext* context) : ExportModule(context) {}                        \
+    KST_PLUGIN_INFORMATION(NAME, "Kestrin team", "2024", INFO, "1.0", "File")                      \
+    std::string formatName() const override { return FORMAT; }                                     \
+    std::vector<std::string> fileExtensions() const override { return {__VA_ARGS__}; }             \
+    bool exportGraph(const Graph& graph, std::string& out, std::string& error,                     \
+                     const std::vector<std::pair<std::string, DataSet>>& views) override {         \
+      (void)views;                                                                                 \
+      return WRITE;                                                                                \
+    }                                                                                              \
+  };                                                                                               \
+  KST_PLUGIN(CLASS)
+
+KST_EXPORT_PLUGIN(GraphMLExport, "GraphML export", "graphml", "Writes GraphML files.",
+                  io::writeGraphML(graph, out, error), ".graphml")
+KST_EXPORT_PLUGIN(DotExport, "DOT export", "dot", "Writes DOT files.",
+                  io::writeDot(graph, out, error), ".dot", ".gv")
+KST_EXPORT_PLUGIN(JsonExport, "JSON export", "json", "Writes node-link JSON files.",
+                  io::writeJson(graph, out, error), ".json")
+KST_EXPORT_PLUGIN(ProjectExport, "Kestrin project export", "project",
+                  "Writes a Kestrin project: the whole graph and its views.",
+                  io::writeProject(graph, views, out, error), ".kstp")
+
+} // namespace kst
