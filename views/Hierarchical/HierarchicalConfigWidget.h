@@ -1,0 +1,67 @@
+// The settings panel of the "Hierarchy explorer" view ("Options").
+//
+// The view reads the form's widgets directly when it rebuilds (layoutComboBox, measure,
+// hierarchyType, bundling, widget). The panel keeps the chosen layout as a header entry at
+// index 0 of layoutComboBox (a separator and the six algorithm names follow, unchanged),
+// enables the property box only for the hierarchy type "use attributes", writes its
+// settings under "HierarchicalConfig" of a DataSet and reads them back, and tells the view
+// whether the settings changed since it last acted on them. Choices made here:
+//  - Texts are stored as UTF-8, so any property or algorithm name survives a save and a
+//    restore.
+//  - setData ignores a stored value of another type than the one getData writes, and a
+//    hierarchy index outside the combo box: the widget keeps its value.
+//  - The measure is saved but not restored: the view refills that list from its graph.
+#pragma once
+
+#include "ui_HierarchicalConfigWidget.h"
+
+#include <kestrin/DataSet.h>
+
+#include <QString>
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+namespace kst {
+
+class Hierarchical;
+
+class HierarchicalConfigWidget : public QWidget, public Ui::HierarchicalConfigWidget {
+  Q_OBJECT
+public:
+  explicit HierarchicalConfigWidget(Hierarchical* view);
+
+  // Restores the widgets from the "HierarchicalConfig" entry, when there is one, then
+  // remembers the current settings.
+  void setData(DataSet dataSet);
+  // Writes the settings under "HierarchicalConfig"; other keys of `dataSet` are kept.
+  void getData(DataSet* dataSet);
+  // True when a setting differs from the remembered one; the current settings are then
+  // remembered, so an immediate second call gives false.
+  bool configurationChanged();
+
+protected:
+  Q_SIGNAL void applySettingsSignal();
+
+public slots:
+  // Asks the view to apply the settings.
+  void applySettings();
+  void layoutComboBoxIndexChanged(const QString& text);
+  void hierarchyTypeChanged(const QString& text);
+
+private:
+  // Puts `text` into the header entry and makes it current, without reaching the slot.
+  void replaceLayoutHeader(const QString& text);
+  // Remembers the widgets' settings, all but the property choice.
+  void rememberSettings();
+
+  Hierarchical* view;
+  std::vector<std::string> oldSelectedProperties;
+  QString oldLayoutAlgorithm;
+  QString oldMeasure;
+  int oldHierarchyType = 0;
+  bool oldBundlingEdge = false;
+};
+
+} // namespace kst
