@@ -1,34 +1,11 @@
 #include "Formats.h"
 #include "IoCommon.h"
 namespace kst::io {
-ImportResult readDot(std::string_view, const std::string& name, PluginProgress*) {
-  return failure("dot", name + ": not yet");
+ImportResult readDot(std::string_view, const std::string& name, PluginProgress*) { return failure("dot", name + ": not yet"); }
+ImportResult readGml(std::string_view, const std::string& name, PluginProgress*) { return failure("gml", name + ": not yet"); }
+ImportResult readJson(std::string_view, const std::string& name, PluginProgress*) { return failure("json", name + ": not yet"); }
+ImportResult readDeb822(std::string_view, const std::string& name, PluginProgress*) { return failure("deb822", name + ": not yet"); }
+ImportResult readDirectory(const std::string& name, PluginProgress*) { return failure("directory", name + ": not yet"); }
+bool writeDot(const Graph&, std::string&, std::string& e) { e = "not yet"; return false; }
+bool writeJson(const Graph&, std::string&, std::string& e) { e = "not yet"; return false; }
 }
-ImportResult readGml(std::string_view, const std::string& name, PluginProgress*) {
-  return failure("gml", name + ": not yet");
-}
-ImportResult readJson(std::string_view, const std::string& name, PluginProgress*) {
-  return failure("json", name + ": not yet");
-}
-ImportResult readDeb822(std::string_view, const std::string& name, PluginProgress*) {
-  return failure("deb822", name + ": not yet");
-}
-ImportResult readProject(std::string_view, const std::string& name, PluginProgress*) {
-  return failure("project", name + ": not yet");
-}
-ImportResult readDirectory(const std::string& name, PluginProgress*) {
-  return failure("directory", name + ": not yet");
-}
-bool writeDot(const Graph&, std::string&, std::string& e) {
-  e = "not yet";
-  return false;
-}
-bool writeJson(const Graph&, std::string&, std::string& e) {
-  e = "not yet";
-  return false;
-}
-bool writeProject(const Graph&, const Views&, std::string&, std::string& e) {
-  e = "not yet";
-  return false;
-}
-} // namespace kst::io

@@ -1,0 +1,621 @@
+// Project files (.kstp): one JSON document holding the whole graph and the saved views.
+//
+//   {"kestrinProject": 1, "nodes": N, "edges": [s0, t0, s1, t1, ...],
+//    "graphs": [{"parent": -1, "attributes": DATASET, "nodes": [...], "edges": [...],
+//                "properties": [{"name", "type", "nodeDefault", "edgeDefault",
+//                                "nodeIds", "nodeValues", "edgeIds", "edgeValues"}]}, ...],
+//    "views": [{"plugin": NAME, "state": DATASET}]}
+//
+// Nodes and edges are numbered by their order in the saved graph; "graphs" lists the graph
+// and its descendants in pre-order, each with its parent's index and its elements in its own
+// order, so nesting of any depth is a flat list. Values keep their types exactly: doubles as
+// JSON numbers (non-finite ones as "nan", "inf", "-inf"), points, sizes and colours as flat
+// number triples / quadruples, lists as arrays. A DATASET is an array of [key, type, value]
+// in insertion order; graphs and properties stored in it are saved as references into the
+// saved hierarchy (a pointer outside it is saved as null).
+#include "Formats.h"
+#include "IoCommon.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <unordered_map>
+
+namespace kst::io {
+namespace {
+
+using json = nlohmann::json;
+
+constexpr int formatVersion = 1;
+constexpr int maxDataSetDepth = 64;
+
+struct ProjectError {
+  std::string message;
+};
+
+// --- values -----------------------------------------------------------------------------
+
+json doubleJson(double v) {
+  if (std::isnan(v)) return "nan";
+  if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
+  return v;
+}
+
+double jsonDouble(const json& j, const std::string& where) {
+  if (j.is_number()) return j.get<double>();
+  if (j.is_string()) {
+    const std::string& s = j.get_ref<const std::string&>();
+    if (s == "nan") return std::nan("");
+    if (s == "inf") return HUGE_VAL;
+    if (s == "-inf") return -HUGE_VAL;
+  }
+  throw ProjectError{where + ": expected a number"};
+}
+
+float jsonFloat(const json& j, const std::string& where) {
+  double d = jsonDouble(j, where);
+  return float(d);
+}
+
+void append(json& a, double v) {
+  a.push_back(doubleJson(v));
+}
+void append(json& a, int v) {
+  a.push_back(v);
+}
+void append(json& a, bool v) {
+  a.push_back(v);
+}
+void append(json& a, const std::string& v) {
+  a.push_back(v);
+}
+void append(json& a, const Color& c) {
+  for (uint8_t v : {c.r, c.g, c.b, c.a})
+    a.push_back(v);
+}
+void append(json& a, const Coord& c) {
+  for (float v : {c.x, c.y, c.z})
+    a.push_back(doubleJson(v));
+}
+void append(json& a, const Size& s) {
+  for (float v : {s.w, s.h, s.d})
+    a.push_back(doubleJson(v));
+}
+void append(json& a, const CoordVector& vs) {
+  json inner = json::array();
+  for (const Coord& c : vs)
+    append(inner, c);
+  a.push_back(std::move(inner));
+}
+void append(json& a, const DoubleVector& vs) {
+  json inner = json::array();
+  for (double v : vs)
+    append(inner, v);
+  a.push_back(std::move(inner));
+}
+
+// Number of JSON array slots one value takes in a flat value array.
+template <typename T> constexpr size_t stride() {
+  if constexpr (std::is_same_v<T, Color>)
+    return 4;
+  else if constexpr (std::is_same_v<T, Coord> || std::is_same_v<T, Size>)
+    return 3;
+  else
+    return 1;
+}
+
+// Reads the value starting at a[i].
+template <typename T> T valueAt(const json& a, size_t i, const std::string& where) {
+  if constexpr (std::is_same_v<T, double>)
+    return jsonDouble(a[i], where);
+  else if constexpr (std::is_same_v<T, int>) {
+    if (!a[i].is_number_integer() || a[i].get<long long>() < INT32_MIN ||
+        a[i].get<long long>() > INT32_MAX)
+      throw ProjectError{where + ": expected a 32-bit integer"};
+    return a[i].get<int>();
+  } else if constexpr (std::is_same_v<T, bool>) {
+    if (!a[i].is_boolean()) throw ProjectError{where + ": expected true or false"};
+    return a[i].get<bool>();
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    if (!a[i].is_string()) throw ProjectError{where + ": expected a string"};
+    return a[i].get<std::string>();
+  } else if constexpr (std::is_same_v<T, Color>) {
+    uint8_t c[4];
+    for (int k = 0; k < 4; ++k) {
+      const json& v = a[i + k];
+      if (!v.is_number_unsigned() || v.get<unsigned long long>() > 255)
+        throw ProjectError{where + ": expected a colour component from 0 to 255"};
+      c[k] = uint8_t(v.get<unsigned>());
+    }
+    return Color(c[0], c[1], c[2], c[3]);
+  } else if constexpr (std::is_same_v<T, Coord>) {
+    return Coord(jsonFloat(a[i], where), jsonFloat(a[i + 1], where), jsonFloat(a[i + 2], where));
+  } else if constexpr (std::is_same_v<T, Size>) {
+    return Size(jsonFloat(a[i], where), jsonFloat(a[i + 1], where), jsonFloat(a[i + 2], where));
+  } else if constexpr (std::is_same_v<T, CoordVector>) {
+    const json& inner = a[i];
+    if (!inner.is_array() || inner.size() % 3 != 0)
+      throw ProjectError{where + ": expected an array of coordinate triples"};
+    CoordVector v;
+    v.reserve(inner.size() / 3);
+    for (size_t k = 0; k < inner.size(); k += 3)
+      v.push_back(valueAt<Coord>(inner, k, where));
+    return v;
+  } else {
+    static_assert(std::is_same_v<T, DoubleVector>);
+    const json& inner = a[i];
+    if (!inner.is_array()) throw ProjectError{where + ": expected an array of numbers"};
+    DoubleVector v;
+    v.reserve(inner.size());
+    for (size_t k = 0; k < inner.size(); ++k)
+      v.push_back(jsonDouble(inner[k], where));
+    return v;
+  }
+}
+
+// A single value held in its own array slot (defaults).
+template <typename T> json single(const T& v) {
+  json a = json::array();
+  append(a, v);
+  return stride<T>() == 1 ? a[0] : a;
+}
+template <typename T> T fromSingle(const json& j, const std::string& where) {
+  if constexpr (stride<T>() == 1) {
+    json a = json::array({j});
+    return valueAt<T>(a, 0, where);
+  } else {
+    if (!j.is_array() || j.size() != stride<T>())
+      throw ProjectError{where + ": expected " + std::to_string(stride<T>()) + " numbers"};
+    return valueAt<T>(j, 0, where);
+  }
+}
+
+// --- writing ----------------------------------------------------------------------------
+
+class Writer {
+public:
+  Writer(const Graph& top, const Views& views) : top_(top), views_(views) {}
+
+  std::string run() {
+    graphs_.push_back(&top_);
+    for (Graph* g : top_.getDescendantGraphs())
+      graphs_.push_back(g);
+    for (size_t i = 0; i < graphs_.size(); ++i)
+      graphIndex_[graphs_[i]] = int(i);
+
+    json doc = json::object();
+    doc["kestrinProject"] = formatVersion;
+    doc["nodes"] = top_.numberOfNodes();
+    json edges = json::array();
+    edges.get_ref<json::array_t&>().reserve(2 * size_t(top_.numberOfEdges()));
+    for (edge e : top_.edges()) {
+      edges.push_back(top_.nodePos(top_.source(e)));
+      edges.push_back(top_.nodePos(top_.target(e)));
+    }
+    doc["edges"] = std::move(edges);
+    json graphs = json::array();
+    for (const Graph* g : graphs_)
+      graphs.push_back(graphJson(*g));
+    doc["graphs"] = std::move(graphs);
+    json views = json::array();
+    for (const auto& [plugin, state] : views_)
+      views.push_back({{"plugin", plugin}, {"state", dataSetJson(state, 0)}});
+    doc["views"] = std::move(views);
+    return doc.dump(-1, ' ', false, json::error_handler_t::replace);
+  }
+
+private:
+  json graphJson(const Graph& g) {
+    json j = json::object();
+    j["parent"] = &g == &top_ ? -1 : graphIndex_.at(g.getSuperGraph());
+    j["attributes"] = dataSetJson(g.getAttributes(), 0);
+    if (&g != &top_) {
+      json nodes = json::array(), edges = json::array();
+      for (node n : g.nodes())
+        nodes.push_back(top_.nodePos(n));
+      for (edge e : g.edges())
+        edges.push_back(top_.edgePos(e));
+      j["nodes"] = std::move(nodes);
+      j["edges"] = std::move(edges);
+    }
+    json properties = json::array();
+    // The saved top graph keeps what it sees; its descendants keep their own properties.
+    for (const std::string& name : &g == &top_ ? g.propertyNames() : g.localPropertyNames())
+      properties.push_back(propertyJson(*g.getProperty(name)));
+    j["properties"] = std::move(properties);
+    return j;
+  }
+
+  template <typename P> bool tryProperty(const PropertyInterface& base, json& j) {
+    auto* p = dynamic_cast<const P*>(&base);
+    if (!p) return false;
+    j["nodeDefault"] = single(p->getNodeDefaultValue());
+    j["edgeDefault"] = single(p->getEdgeDefaultValue());
+    // Values in element order, elements outside the saved graph dropped.
+    std::vector<std::pair<unsigned, node>> nodes;
+    p->forEachNonDefaultNode([&](node n, const auto&) {
+      unsigned pos = top_.nodePos(n);
+      if (pos != INVALID_ID) nodes.push_back({pos, n});
+    });
+    std::sort(nodes.begin(), nodes.end());
+    json ids = json::array(), values = json::array();
+    for (auto [pos, n] : nodes) {
+      ids.push_back(pos);
+      append(values, p->getNodeValue(n));
+    }
+    j["nodeIds"] = std::move(ids);
+    j["nodeValues"] = std::move(values);
+    std::vector<std::pair<unsigned, edge>> edges;
+    p->forEachNonDefaultEdge([&](edge e, const auto&) {
+      unsigned pos = top_.edgePos(e);
+      if (pos != INVALID_ID) edges.push_back({pos, e});
+    });
+    std::sort(edges.begin(), edges.end());
+    ids = json::array();
+    values = json::array();
+    for (auto [pos, e] : edges) {
+      ids.push_back(pos);
+      append(values, p->getEdgeValue(e));
+    }
+    j["edgeIds"] = std::move(ids);
+    j["edgeValues"] = std::move(values);
+    return true;
+  }
+
+  json propertyJson(const PropertyInterface& p) {
+    json j = json::object();
+    j["name"] = p.getName();
+    j["type"] = p.getTypename();
+    bool known = tryProperty<DoubleProperty>(p, j) || tryProperty<IntegerProperty>(p, j) ||
+                 tryProperty<BooleanProperty>(p, j) || tryProperty<StringProperty>(p, j) ||
+                 tryProperty<ColorProperty>(p, j) || tryProperty<SizeProperty>(p, j) ||
+                 tryProperty<LayoutProperty>(p, j) || tryProperty<CoordVectorProperty>(p, j) ||
+                 tryProperty<DoubleVectorProperty>(p, j);
+    assert(known && "every property type of the core is saved");
+    (void)known;
+    return j;
+  }
+
+  json propertyReference(const PropertyInterface* p) {
+    if (!p) return nullptr;
+    auto it = graphIndex_.find(p->getGraph());
+    if (it == graphIndex_.end() || it->second < 0) return nullptr;
+    if (p->getGraph()->getProperty(p->getName()) != p) return nullptr; // unregistered
+    return json::array({it->second, p->getName()});
+  }
+
+  json dataSetJson(const DataSet& d, int depth) {
+    assert(depth < maxDataSetDepth && "DataSets nest no deeper than the project format reads");
+    json a = json::array();
+    for (const auto& [key, value] : d.getValues()) {
+      json entry = std::visit(
+          [&](const auto& v) -> json {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, std::string>)
+              return {key, "string", v};
+            else if constexpr (std::is_same_v<T, int>)
+              return {key, "int", v};
+            else if constexpr (std::is_same_v<T, unsigned>)
+              return {key, "unsigned", v};
+            else if constexpr (std::is_same_v<T, bool>)
+              return {key, "bool", v};
+            else if constexpr (std::is_same_v<T, double>)
+              return {key, "double", doubleJson(v)};
+            else if constexpr (std::is_same_v<T, Color>)
+              return {key, "color", single(v)};
+            else if constexpr (std::is_same_v<T, Coord>)
+              return {key, "coord", single(v)};
+            else if constexpr (std::is_same_v<T, Size>)
+              return {key, "size", single(v)};
+            else if constexpr (std::is_same_v<T, DataSetBox>)
+              return {key, "DataSet", dataSetJson(v.get(), depth + 1)};
+            else if constexpr (std::is_same_v<T, Graph*>) {
+              auto it = graphIndex_.find(v);
+              return {key, "graph", it == graphIndex_.end() ? json(nullptr) : json(it->second)};
+            } else {
+              return {key, "property:" + pointerKind<T>(), propertyReference(v)};
+            }
+          },
+          value);
+      a.push_back(std::move(entry));
+    }
+    return a;
+  }
+
+public:
+  template <typename T> static std::string pointerKind() {
+    if constexpr (std::is_same_v<T, PropertyInterface*>)
+      return "any";
+    else
+      return std::remove_pointer_t<T>::propertyTypename;
+  }
+
+private:
+  const Graph& top_;
+  const Views& views_;
+  std::vector<const Graph*> graphs_;
+  std::unordered_map<const Graph*, int> graphIndex_;
+};
+
+// --- reading ----------------------------------------------------------------------------
+
+const json& member(const json& o, const char* key, const std::string& where) {
+  if (!o.is_object()) throw ProjectError{where + ": expected an object"};
+  auto it = o.find(key);
+  if (it == o.end()) throw ProjectError{where + ": expected a member \"" + key + "\""};
+  return *it;
+}
+
+const json& arrayMember(const json& o, const char* key, const std::string& where) {
+  const json& a = member(o, key, where);
+  if (!a.is_array()) throw ProjectError{where + "." + key + ": expected an array"};
+  return a;
+}
+
+size_t index(const json& j, size_t limit, const std::string& where, const char* what) {
+  if (!j.is_number_unsigned() || j.get<unsigned long long>() >= limit)
+    throw ProjectError{where + ": expected " + what + " index below " + std::to_string(limit)};
+  return size_t(j.get<unsigned long long>());
+}
+
+class Reader {
+public:
+  Reader(const json& doc, PluginProgress* progress) : doc_(doc), progress_(progress) {}
+
+  ImportResult run() {
+    const json& version = member(doc_, "kestrinProject", "document");
+    if (!version.is_number_integer() || version.get<long long>() < 1 ||
+        version.get<long long>() > formatVersion)
+      throw ProjectError{"kestrinProject: expected format version 1"};
+    const json& count = member(doc_, "nodes", "document");
+    if (!count.is_number_unsigned() || count.get<unsigned long long>() >= INVALID_ID / 2)
+      throw ProjectError{"nodes: expected a node count"};
+    graph_.reset(newGraph());
+    graph_->addNodes(count.get<unsigned>(), &nodes_);
+    const json& ends = arrayMember(doc_, "edges", "document");
+    if (ends.size() % 2) throw ProjectError{"edges: expected pairs of node indices"};
+    graph_->reserveEdges(ends.size() / 2);
+    edges_.reserve(ends.size() / 2);
+    for (size_t i = 0; i < ends.size(); i += 2) {
+      std::string where = "edges[" + std::to_string(i) + "]";
+      node s = nodes_[index(ends[i], nodes_.size(), where, "a node")];
+      node t = nodes_[index(ends[i + 1], nodes_.size(), where, "a node")];
+      edges_.push_back(graph_->addEdge(s, t));
+    }
+    const json& graphs = arrayMember(doc_, "graphs", "document");
+    if (graphs.empty()) throw ProjectError{"graphs: expected at least the root graph"};
+    // Graphs first, so that DataSets and property references can name any of them.
+    for (size_t i = 0; i < graphs.size(); ++i)
+      makeGraph(graphs[i], i);
+    for (size_t i = 0; i < graphs.size(); ++i) {
+      std::string where = "graphs[" + std::to_string(i) + "]";
+      const json& properties = arrayMember(graphs[i], "properties", where);
+      for (size_t k = 0; k < properties.size(); ++k)
+        readProperty(*graphList_[i], properties[k],
+                     where + ".properties[" + std::to_string(k) + "]");
+    }
+    for (size_t i = 0; i < graphs.size(); ++i) {
+      std::string where = "graphs[" + std::to_string(i) + "]";
+      Graph& g = *graphList_[i];
+      for (const auto& [key, value] : DataSet(g.getAttributes()).getValues())
+        g.removeAttribute(key);
+      DataSet attributes =
+          readDataSet(member(graphs[i], "attributes", where), where + ".attributes", 0);
+      for (const auto& [key, value] : attributes.getValues())
+        std::visit(
+            [&, k = key](const auto& v) {
+              if constexpr (std::is_same_v<std::decay_t<decltype(v)>, DataSetBox>)
+                g.setAttribute(k, v.get());
+              else
+                g.setAttribute(k, v);
+            },
+            value);
+    }
+    ImportResult r;
+    r.format = "project";
+    if (auto it = doc_.find("views"); it != doc_.end()) {
+      if (!it->is_array()) throw ProjectError{"views: expected an array"};
+      for (size_t i = 0; i < it->size(); ++i) {
+        std::string where = "views[" + std::to_string(i) + "]";
+        const json& plugin = member((*it)[i], "plugin", where);
+        if (!plugin.is_string()) throw ProjectError{where + ".plugin: expected a plug-in name"};
+        r.views.push_back({plugin.get<std::string>(),
+                           readDataSet(member((*it)[i], "state", where), where + ".state", 0)});
+      }
+    }
+    r.graph = std::move(graph_);
+    r.warnings = std::move(warnings_);
+    return r;
+  }
+
+private:
+  void makeGraph(const json& j, size_t i) {
+    std::string where = "graphs[" + std::to_string(i) + "]";
+    const json& parent = member(j, "parent", where);
+    if (i == 0) {
+      if (parent != -1) throw ProjectError{where + ".parent: expected -1 for the root"};
+      graphList_.push_back(graph_.get());
+      return;
+    }
+    Graph* super = graphList_[index(parent, i, where + ".parent", "an earlier graph")];
+    Graph* g = super->addSubGraph("unnamed");
+    graphList_.push_back(g);
+    const json& nodes = arrayMember(j, "nodes", where);
+    for (size_t k = 0; k < nodes.size(); ++k) {
+      node n = nodes_[index(nodes[k], nodes_.size(), where + ".nodes", "a node")];
+      if (!super->isElement(n))
+        throw ProjectError{where + ".nodes[" + std::to_string(k) +
+                           "]: node is not in the parent graph"};
+      g->addNode(n);
+    }
+    const json& edges = arrayMember(j, "edges", where);
+    for (size_t k = 0; k < edges.size(); ++k) {
+      edge e = edges_[index(edges[k], edges_.size(), where + ".edges", "an edge")];
+      if (!super->isElement(e) || !g->isElement(graph_->source(e)) ||
+          !g->isElement(graph_->target(e)))
+        throw ProjectError{where + ".edges[" + std::to_string(k) +
+                           "]: edge is not in the parent graph or its ends are not in this graph"};
+      g->addEdge(e);
+    }
+  }
+
+  template <typename P>
+  bool tryRead(PropertyInterface* base, const json& j, const std::string& where) {
+    auto* p = dynamic_cast<P*>(base);
+    if (!p) return false;
+    using NV = typename P::NodeValue;
+    using EV = typename P::EdgeValue;
+    p->setAllNodeValue(fromSingle<NV>(member(j, "nodeDefault", where), where + ".nodeDefault"));
+    p->setAllEdgeValue(fromSingle<EV>(member(j, "edgeDefault", where), where + ".edgeDefault"));
+    const json& nodeIds = arrayMember(j, "nodeIds", where);
+    const json& nodeValues = arrayMember(j, "nodeValues", where);
+    if (nodeValues.size() != nodeIds.size() * stride<NV>())
+      throw ProjectError{where + ".nodeValues: expected one value per node id"};
+    for (size_t k = 0; k < nodeIds.size(); ++k) {
+      if (progressCancelled(progress_, ++steps_, nodes_.size() + edges_.size()))
+        throw ProjectError{"cancelled"};
+      node n = nodes_[index(nodeIds[k], nodes_.size(), where + ".nodeIds", "a node")];
+      p->setNodeValue(n, valueAt<NV>(nodeValues, k * stride<NV>(), where + ".nodeValues"));
+    }
+    const json& edgeIds = arrayMember(j, "edgeIds", where);
+    const json& edgeValues = arrayMember(j, "edgeValues", where);
+    if (edgeValues.size() != edgeIds.size() * stride<EV>())
+      throw ProjectError{where + ".edgeValues: expected one value per edge id"};
+    for (size_t k = 0; k < edgeIds.size(); ++k) {
+      edge e = edges_[index(edgeIds[k], edges_.size(), where + ".edgeIds", "an edge")];
+      p->setEdgeValue(e, valueAt<EV>(edgeValues, k * stride<EV>(), where + ".edgeValues"));
+    }
+    return true;
+  }
+
+  void readProperty(Graph& g, const json& j, const std::string& where) {
+    const json& name = member(j, "name", where);
+    const json& type = member(j, "type", where);
+    if (!name.is_string() || !type.is_string())
+      throw ProjectError{where + ": expected a string name and type"};
+    if (g.existLocalProperty(name.get<std::string>()))
+      throw ProjectError{where + ": property \"" + name.get<std::string>() + "\" saved twice"};
+    PropertyInterface* p = g.getLocalProperty(name.get<std::string>(), type.get<std::string>());
+    if (!p)
+      throw ProjectError{where + ": unknown property type \"" + type.get<std::string>() + "\""};
+    bool known = tryRead<DoubleProperty>(p, j, where) || tryRead<IntegerProperty>(p, j, where) ||
+                 tryRead<BooleanProperty>(p, j, where) || tryRead<StringProperty>(p, j, where) ||
+                 tryRead<ColorProperty>(p, j, where) || tryRead<SizeProperty>(p, j, where) ||
+                 tryRead<LayoutProperty>(p, j, where) ||
+                 tryRead<CoordVectorProperty>(p, j, where) ||
+                 tryRead<DoubleVectorProperty>(p, j, where);
+    if (!known)
+      throw ProjectError{where + ": unsupported property type \"" + type.get<std::string>() + "\""};
+  }
+
+  template <typename T> T* propertyPointer(const json& ref, const std::string& where) {
+    if (ref.is_null()) return nullptr;
+    if (!ref.is_array() || ref.size() != 2 || !ref[1].is_string())
+      throw ProjectError{where + ": expected [graph index, property name] or null"};
+    Graph* g = graphList_[index(ref[0], graphList_.size(), where, "a graph")];
+    PropertyInterface* p = g->getProperty(ref[1].get<std::string>());
+    T* typed = dynamic_cast<T*>(p);
+    if (!typed)
+      warnings_.push_back(where + ": property \"" + ref[1].get<std::string>() +
+                          "\" not found with its type; reference dropped");
+    return typed;
+  }
+
+  DataSet readDataSet(const json& a, const std::string& where, int depth) {
+    if (depth >= maxDataSetDepth) throw ProjectError{where + ": DataSets nested too deeply"};
+    if (!a.is_array()) throw ProjectError{where + ": expected an array of [key, type, value]"};
+    DataSet d;
+    for (size_t i = 0; i < a.size(); ++i) {
+      std::string w = where + "[" + std::to_string(i) + "]";
+      const json& e = a[i];
+      if (!e.is_array() || e.size() != 3 || !e[0].is_string() || !e[1].is_string())
+        throw ProjectError{w + ": expected [key, type, value]"};
+      const std::string key = e[0].get<std::string>();
+      const std::string type = e[1].get<std::string>();
+      const json& v = e[2];
+      if (type == "string")
+        d.set(key, fromSingle<std::string>(v, w));
+      else if (type == "int")
+        d.set(key, fromSingle<int>(v, w));
+      else if (type == "unsigned") {
+        if (!v.is_number_unsigned() || v.get<unsigned long long>() > UINT32_MAX)
+          throw ProjectError{w + ": expected an unsigned 32-bit integer"};
+        d.set(key, v.get<unsigned>());
+      } else if (type == "bool")
+        d.set(key, fromSingle<bool>(v, w));
+      else if (type == "double")
+        d.set(key, fromSingle<double>(v, w));
+      else if (type == "color")
+        d.set(key, fromSingle<Color>(v, w));
+      else if (type == "coord")
+        d.set(key, fromSingle<Coord>(v, w));
+      else if (type == "size")
+        d.set(key, fromSingle<Size>(v, w));
+      else if (type == "DataSet")
+        d.set(key, readDataSet(v, w, depth + 1));
+      else if (type == "graph")
+        d.set(key, v.is_null() ? static_cast<Graph*>(nullptr)
+                               : graphList_[index(v, graphList_.size(), w, "a graph")]);
+      else if (type == "property:any")
+        d.set(key, propertyPointer<PropertyInterface>(v, w));
+      else if (!setTypedPointer<DoubleProperty, IntegerProperty, BooleanProperty, ColorProperty,
+                                StringProperty, SizeProperty, LayoutProperty, CoordVectorProperty,
+                                DoubleVectorProperty>(d, key, type, v, w))
+        throw ProjectError{w + ": unknown value type \"" + type + "\""};
+    }
+    return d;
+  }
+
+  template <typename... P>
+  bool setTypedPointer(DataSet& d, const std::string& key, const std::string& type, const json& v,
+                       const std::string& w) {
+    bool done = false;
+    auto one = [&](auto* tag) {
+      using T = std::remove_pointer_t<decltype(tag)>;
+      if (done || type != std::string("property:") + T::propertyTypename) return;
+      d.set(key, propertyPointer<T>(v, w));
+      done = true;
+    };
+    (one(static_cast<P*>(nullptr)), ...);
+    return done;
+  }
+
+  const json& doc_;
+  PluginProgress* progress_;
+  std::unique_ptr<Graph> graph_;
+  std::vector<node> nodes_;
+  std::vector<edge> edges_;
+  std::vector<Graph*> graphList_;
+  std::vector<std::string> warnings_;
+  size_t steps_ = 0;
+};
+
+} // namespace
+
+bool writeProject(const Graph& graph, const Views& views, std::string& out, std::string& error) {
+  (void)error;
+  out = Writer(graph, views).run();
+  return true;
+}
+
+ImportResult readProject(std::string_view data, const std::string& name, PluginProgress* progress) {
+  json doc;
+  try {
+    doc = json::parse(data.begin(), data.end());
+  } catch (const json::parse_error& e) {
+    size_t at = e.byte > 0 ? e.byte - 1 : 0;
+    std::string what = e.what();
+    size_t colon = what.rfind(": ");
+    return failure("project", positionOf(data, at, name) + ": malformed JSON: " +
+                                  (colon == std::string::npos ? what : what.substr(colon + 2)));
+  }
+  try {
+    return Reader(doc, progress).run();
+  } catch (const ProjectError& e) {
+    return failure("project", name + ": " + e.message);
+  } catch (const json::exception& e) {
+    return failure("project", name + ": " + e.what());
+  }
+}
+
+} // namespace kst::io
