@@ -1,0 +1,138 @@
+#include "kestrin/QuickAccessBar.h"
+
+#include "kestrin/GlMainView.h"
+
+#include <kestrin/GlGraphComposite.h>
+#include <kestrin/GlMainWidget.h>
+#include <kestrin/GlScene.h>
+
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QToolButton>
+
+namespace kst {
+
+namespace {
+
+QToolButton* makeButton(QWidget* parent, const QString& text, const QString& tip, bool checkable) {
+  auto* b = new QToolButton(parent);
+  b->setText(text);
+  b->setToolTip(tip);
+  b->setCheckable(checkable);
+  b->setAutoRaise(true);
+  return b;
+}
+
+void paintSwatch(QToolButton* button, const QColor& color) {
+  QPixmap swatch(16, 16);
+  swatch.fill(color);
+  button->setIcon(QIcon(swatch));
+}
+
+} // namespace
+
+QuickAccessBar::QuickAccessBar(GlMainView* view, QWidget* parent) : QWidget(parent), view_(view) {
+  setObjectName("QuickAccessBar");
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(2, 1, 2, 1);
+  layout->setSpacing(2);
+  backgroundButton_ = makeButton(this, tr("Background"), tr("Background colour"), false);
+  edgesButton_ = makeButton(this, tr("Edges"), tr("Show edges"), true);
+  labelsButton_ = makeButton(this, tr("Labels"), tr("Show labels"), true);
+  scaledButton_ = makeButton(this, tr("Scaled labels"), tr("Fit labels into their nodes"), true);
+  centerButton_ = makeButton(this, tr("Fit"), tr("Centre the view"), false);
+  imageButton_ = makeButton(this, tr("Save image"), tr("Save the view as an image"), false);
+  edgesButton_->setObjectName("edgesButton");
+  labelsButton_->setObjectName("labelsButton");
+  scaledButton_->setObjectName("scaledLabelsButton");
+  backgroundButton_->setObjectName("backgroundButton");
+  for (QToolButton* b : {backgroundButton_, edgesButton_, labelsButton_, scaledButton_,
+                         centerButton_, imageButton_})
+    layout->addWidget(b);
+  layout->addStretch(1);
+  connect(backgroundButton_, SIGNAL(clicked()), this, SLOT(chooseBackgroundColor()));
+  connect(edgesButton_, SIGNAL(toggled(bool)), this, SLOT(setEdgesVisible(bool)));
+  connect(labelsButton_, SIGNAL(toggled(bool)), this, SLOT(setLabelsVisible(bool)));
+  connect(scaledButton_, SIGNAL(toggled(bool)), this, SLOT(setLabelsScaled(bool)));
+  connect(centerButton_, SIGNAL(clicked()), this, SLOT(centerView()));
+  connect(imageButton_, SIGNAL(clicked()), this, SLOT(saveImage()));
+}
+
+QuickAccessBar::~QuickAccessBar() = default;
+
+void QuickAccessBar::reset() {
+  resetting_ = true;
+  GlScene* scene = view_->getScene();
+  GlGraphComposite* composite = scene->getGlGraphComposite();
+  bool hasComposite = composite != nullptr;
+  for (QToolButton* b : {edgesButton_, labelsButton_, scaledButton_}) b->setEnabled(hasComposite);
+  if (composite) {
+    const GlGraphRenderingParameters* p = composite->getRenderingParametersPointer();
+    edgesButton_->setChecked(p->isDisplayEdges());
+    labelsButton_->setChecked(p->isDisplayLabels());
+    scaledButton_->setChecked(p->isLabelScaled());
+  }
+  Color bg = scene->getBackgroundColor();
+  paintSwatch(backgroundButton_, QColor(bg.r, bg.g, bg.b, bg.a));
+  resetting_ = false;
+}
+
+void QuickAccessBar::setEdgesVisible(bool visible) {
+  if (resetting_) return;
+  if (GlGraphComposite* c = view_->getScene()->getGlGraphComposite()) {
+    c->getRenderingParametersPointer()->setDisplayEdges(visible);
+    view_->draw();
+    emit settingsChanged();
+  }
+}
+
+void QuickAccessBar::setLabelsVisible(bool visible) {
+  if (resetting_) return;
+  if (GlGraphComposite* c = view_->getScene()->getGlGraphComposite()) {
+    c->getRenderingParametersPointer()->setDisplayLabels(visible);
+    view_->draw();
+    emit settingsChanged();
+  }
+}
+
+void QuickAccessBar::setLabelsScaled(bool scaled) {
+  if (resetting_) return;
+  if (GlGraphComposite* c = view_->getScene()->getGlGraphComposite()) {
+    c->getRenderingParametersPointer()->setLabelScaled(scaled);
+    view_->draw();
+    emit settingsChanged();
+  }
+}
+
+void QuickAccessBar::setBackgroundColor(const QColor& color) {
+  if (!color.isValid()) return;
+  view_->getScene()->setBackgroundColor(
+      Color(uint8_t(color.red()), uint8_t(color.green()), uint8_t(color.blue()),
+            uint8_t(color.alpha())));
+  paintSwatch(backgroundButton_, color);
+  view_->draw();
+  emit settingsChanged();
+}
+
+void QuickAccessBar::chooseBackgroundColor() {
+  Color bg = view_->getScene()->getBackgroundColor();
+  QColor chosen = QColorDialog::getColor(QColor(bg.r, bg.g, bg.b, bg.a), this,
+                                         tr("Background colour"));
+  setBackgroundColor(chosen);
+}
+
+void QuickAccessBar::centerView() { view_->centerView(false); }
+
+void QuickAccessBar::saveImage() {
+  QString file = QFileDialog::getSaveFileName(this, tr("Save image"), QString(),
+                                              tr("Images (*.png *.svg)"));
+  if (file.isEmpty()) return;
+  GlMainWidget* w = view_->getGlMainWidget();
+  std::string error;
+  if (w && !w->saveImage(file.toStdString(), w->width(), w->height(), error))
+    QMessageBox::critical(this, tr("Save image"), QString::fromStdString(error));
+}
+
+} // namespace kst

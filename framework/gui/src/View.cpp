@@ -1,0 +1,74 @@
+#include "kestrin/View.h"
+
+#include "kestrin/Interactor.h"
+
+#include <algorithm>
+
+namespace kst {
+
+View::View(const PluginContext*) {}
+
+View::~View() {
+  if (currentInteractor_) currentInteractor_->uninstall();
+  for (Interactor* i : interactors_) delete i;
+}
+
+void View::setGraph(Graph* graph) {
+  graph_ = graph;
+  graphChanged(graph);
+  emit graphSet(graph);
+}
+
+QList<QWidget*> View::configurationWidgets() const { return {}; }
+
+DataSet View::state() const { return DataSet(); }
+
+void View::treatEvents(const std::vector<Event>&) {}
+
+void View::applySettings() {}
+
+void View::setState(const DataSet&) {}
+
+void View::graphChanged(Graph*) {}
+
+QWidget* View::widget() { return nullptr; }
+
+void View::draw() {}
+
+void View::refresh() { draw(); }
+
+void View::drawNeeded() {
+  draw();
+  emit drawNeededSignal();
+}
+
+void View::setInteractors(const std::list<Interactor*>& interactors) {
+  if (currentInteractor_) currentInteractor_->uninstall();
+  currentInteractor_ = nullptr;
+  for (Interactor* i : interactors_)
+    if (std::find(interactors.begin(), interactors.end(), i) == interactors.end()) delete i;
+  interactors_ = interactors;
+  for (Interactor* i : interactors_) i->setView(this);
+  setCurrentInteractor(interactors_.empty() ? nullptr : interactors_.front());
+}
+
+void View::setCurrentInteractor(Interactor* interactor) {
+  if (interactor &&
+      std::find(interactors_.begin(), interactors_.end(), interactor) == interactors_.end())
+    return;
+  if (currentInteractor_ == interactor) {
+    installCurrentInteractor();
+    return;
+  }
+  if (currentInteractor_) currentInteractor_->uninstall();
+  currentInteractor_ = interactor;
+  installCurrentInteractor();
+  emit currentInteractorChanged(interactor);
+}
+
+void View::installCurrentInteractor() {
+  if (!currentInteractor_) return;
+  if (QObject* target = interactionTarget()) currentInteractor_->install(target);
+}
+
+} // namespace kst

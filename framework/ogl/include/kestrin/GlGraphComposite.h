@@ -1,0 +1,85 @@
+// A graph as the scene draws it: the graph, its rendering parameters, and the drawable data
+// derived from the graph's visual properties.
+//
+// The composite observes its graph and the visual properties that it draws ("viewLayout",
+// "viewSize", "viewShape", "viewColor", "viewBorderColor", "viewBorderWidth", "viewTexture",
+// "viewLabel", "viewLabelColor", "viewFontSize", "viewPolygonCoords", "viewLabelPaths",
+// "viewLabelPathsSize"), so added, removed and changed elements are redrawn without a call
+// from the view. Events arrive batched (the core's observer hold); each batch only marks the
+// derived data stale and calls the change handler once, and the data is rebuilt at the next
+// draw. Properties created later under one of those names are picked up too.
+//
+// How the properties are read:
+//  - a node is a box centred on its "viewLayout" position with its "viewSize" (full width
+//    and height, scene units); "viewShape" holds a glyph id (kestrin/Glyph.h): square,
+//    circle, window (a framed rectangle with a title band) or polygon; unknown ids draw a
+//    square;
+//  - the polygon glyph fills the node's "viewPolygonCoords", absolute scene coordinates;
+//  - "viewBorderWidth" is in pixels; "viewTexture" names an image file that modulates the
+//    fill colour (a missing file draws the node untextured and warns once per path);
+//  - an edge runs from its source's centre through its bends to its target's centre; edge
+//    "viewShape" 4 is a smooth curve through the bends (centripetal Catmull-Rom), any other
+//    value a polyline; its width is the edge's "viewSize" width in scene units, at least
+//    one pixel;
+//  - "viewLabelPaths" of a node, when it has two points or more, is the baseline its label
+//    follows (scene coordinates), and the first value of "viewLabelPathsSize" the text
+//    height along it in scene units (missing: "viewFontSize" pixels).
+// A null graph is an empty scene.
+#pragma once
+
+#include <kestrin/GlGraphRenderingParameters.h>
+#include <kestrin/Observable.h>
+#include <kestrin/Types.h>
+
+#include <functional>
+#include <memory>
+#include <utility>
+
+namespace kst {
+
+class Graph;
+struct SceneData;
+
+class GlGraphComposite : public Observable {
+public:
+  explicit GlGraphComposite(Graph* graph = nullptr);
+  ~GlGraphComposite() override;
+  GlGraphComposite(const GlGraphComposite&) = delete;
+  GlGraphComposite& operator=(const GlGraphComposite&) = delete;
+
+  Graph* getGraph() const { return graph_; }
+
+  // A copy of the current parameters.
+  GlGraphRenderingParameters getRenderingParameters() const { return parameters_; }
+  void setRenderingParameters(const GlGraphRenderingParameters& parameters);
+  // The live parameters; call the scene's redraw after changing them.
+  GlGraphRenderingParameters* getRenderingParametersPointer() { return &parameters_; }
+  const GlGraphRenderingParameters* getRenderingParametersPointer() const { return &parameters_; }
+
+  // Smallest box holding every node's box, edge bend and polygon; false when there is
+  // nothing to draw.
+  bool getBoundingBox(Coord& min, Coord& max) const;
+
+  // Called once per batch of graph changes, and when the parameters are set.
+  void setChangeHandler(std::function<void()> handler) { changeHandler_ = std::move(handler); }
+
+  // The drawable data, rebuilt if the graph changed since the last call. For the renderers.
+  const SceneData& sceneData() const;
+  // Increases whenever the drawable data is rebuilt; lets renderers keep GPU buffers.
+  unsigned long long dataVersion() const;
+
+  void treatEvents(const std::vector<Event>& events) override;
+
+private:
+  void observeGraph();
+  void stopObserving();
+  void changed();
+
+  Graph* graph_;
+  GlGraphRenderingParameters parameters_;
+  std::function<void()> changeHandler_;
+  mutable std::unique_ptr<SceneData> data_;
+  std::vector<const Observable*> observed_;
+};
+
+} // namespace kst

@@ -1,0 +1,149 @@
+#include "kestrin/GlGraphComposite.h"
+
+#include "SceneData.h"
+
+#include <kestrin/Graph.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace kst {
+
+namespace {
+
+constexpr std::array<const char*, 13> kDrawnProperties = {
+    "viewLayout",  "viewSize",     "viewShape",       "viewColor",        "viewBorderColor",
+    "viewBorderWidth", "viewTexture", "viewLabel",    "viewLabelColor",   "viewFontSize",
+    "viewPolygonCoords", "viewLabelPaths", "viewLabelPathsSize"};
+
+bool isDrawnProperty(const std::string& name) {
+  return std::any_of(kDrawnProperties.begin(), kDrawnProperties.end(),
+                     [&](const char* p) { return name == p; });
+}
+
+bool isLabelProperty(const std::string& name) {
+  return name == "viewLabel" || name == "viewLabelColor" || name == "viewFontSize" ||
+         name == "viewLabelPaths" || name == "viewLabelPathsSize";
+}
+
+} // namespace
+
+GlGraphComposite::GlGraphComposite(Graph* graph)
+    : graph_(graph), data_(std::make_unique<SceneData>()) {
+  observeGraph();
+}
+
+GlGraphComposite::~GlGraphComposite() { stopObserving(); }
+
+void GlGraphComposite::observeGraph() {
+  stopObserving();
+  if (!graph_) return;
+  graph_->addObserver(this);
+  observed_.push_back(graph_);
+  for (const char* name : kDrawnProperties) {
+    if (PropertyInterface* p = graph_->getProperty(name)) {
+      p->addObserver(this);
+      observed_.push_back(p);
+    }
+  }
+}
+
+void GlGraphComposite::stopObserving() {
+  for (const Observable* o : observed_) o->removeObserver(this);
+  observed_.clear();
+}
+
+void GlGraphComposite::setRenderingParameters(const GlGraphRenderingParameters& parameters) {
+  bool reorder = parameters.isElementZOrdered() != parameters_.isElementZOrdered();
+  parameters_ = parameters;
+  if (reorder) data_->markAllStale();
+  changed();
+}
+
+void GlGraphComposite::changed() {
+  if (changeHandler_) changeHandler_();
+}
+
+void GlGraphComposite::treatEvents(const std::vector<Event>& events) {
+  bool reobserve = false, any = false;
+  for (const Event& event : events) {
+    Observable* sender = event.sender();
+    if (event.type() == Event::KST_DELETE) {
+      observed_.erase(std::remove(observed_.begin(), observed_.end(), sender), observed_.end());
+      if (sender == graph_) {
+        graph_ = nullptr;
+        stopObserving();
+      }
+      data_->markAllStale();
+      any = true;
+      continue;
+    }
+    any = true;
+    if (const GraphEvent* ge = event.asGraphEvent()) {
+      switch (ge->getType()) {
+      case GraphEvent::KST_ADD_NODE:
+      case GraphEvent::KST_DEL_NODE:
+      case GraphEvent::KST_ADD_NODES:
+        data_->markAllStale();
+        break;
+      case GraphEvent::KST_ADD_EDGE:
+      case GraphEvent::KST_DEL_EDGE:
+      case GraphEvent::KST_ADD_EDGES:
+      case GraphEvent::KST_REVERSE_EDGE:
+      case GraphEvent::KST_AFTER_SET_ENDS:
+        data_->edgesStale = true;
+        break;
+      case GraphEvent::KST_ADD_LOCAL_PROPERTY:
+      case GraphEvent::KST_ADD_INHERITED_PROPERTY:
+      case GraphEvent::KST_AFTER_DEL_LOCAL_PROPERTY:
+      case GraphEvent::KST_AFTER_DEL_INHERITED_PROPERTY:
+        if (isDrawnProperty(ge->getPropertyName())) {
+          reobserve = true;
+          data_->markAllStale();
+        }
+        break;
+      default:
+        break;
+      }
+    } else if (const PropertyEvent* pe = event.asPropertyEvent()) {
+      const std::string& name = pe->getProperty()->getName();
+      bool nodeEvent = pe->getType() == PropertyEvent::KST_AFTER_SET_NODE_VALUE ||
+                       pe->getType() == PropertyEvent::KST_AFTER_SET_ALL_NODE_VALUE;
+      if (nodeEvent) {
+        if (isLabelProperty(name)) {
+          data_->labelsStale = true;
+        } else {
+          data_->nodesStale = true;
+          data_->labelsStale = true;
+          // Edges start at their ends' centres.
+          if (name == "viewLayout") data_->edgesStale = true;
+        }
+      } else if (!isLabelProperty(name)) {
+        data_->edgesStale = true;
+      }
+    }
+  }
+  if (reobserve) observeGraph();
+  if (any) changed();
+}
+
+const SceneData& GlGraphComposite::sceneData() const {
+  data_->update(graph_, parameters_.isElementZOrdered());
+  return *data_;
+}
+
+unsigned long long GlGraphComposite::dataVersion() const {
+  const SceneData& d = sceneData();
+  return d.nodesVersion + d.edgesVersion + d.labelsVersion;
+}
+
+bool GlGraphComposite::getBoundingBox(Coord& min, Coord& max) const {
+  const SceneData& d = sceneData();
+  if (!d.hasBounds) return false;
+  min = d.min;
+  max = d.max;
+  return true;
+}
+
+} // namespace kst

@@ -1,0 +1,253 @@
+#include "SceneData.h"
+
+#include <kestrin/Graph.h>
+#include <kestrin/Property.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <unordered_map>
+
+namespace kst {
+
+namespace {
+
+// A property of the graph by name and type; null when missing or of another type. Drawing
+// never creates properties.
+template <typename T> const T* lookup(const Graph* graph, const char* name) {
+  return dynamic_cast<const T*>(graph->getProperty(name));
+}
+
+template <typename T, typename V> V nodeValue(const T* p, node n, const V& fallback) {
+  return p ? p->getNodeValue(n) : fallback;
+}
+template <typename T, typename V> V edgeValue(const T* p, edge e, const V& fallback) {
+  return p ? p->getEdgeValue(e) : fallback;
+}
+
+const Color kDefaultNodeColor(200, 200, 200, 255);
+const Color kBlack(0, 0, 0, 255);
+
+void extend(SceneData& d, const Coord& c) {
+  if (!d.hasBounds) {
+    d.min = d.max = c;
+    d.hasBounds = true;
+    return;
+  }
+  d.min = Coord(std::min(d.min.x, c.x), std::min(d.min.y, c.y), std::min(d.min.z, c.z));
+  d.max = Coord(std::max(d.max.x, c.x), std::max(d.max.y, c.y), std::max(d.max.z, c.z));
+}
+
+GlyphShape shapeOf(int id) {
+  switch (id) {
+  case 1:
+    return GlyphShape::Circle;
+  case 2:
+    return GlyphShape::Window;
+  case 3:
+    return GlyphShape::Polygon;
+  default:
+    return GlyphShape::Square;
+  }
+}
+
+void buildNodes(SceneData& d, const Graph* g, bool zOrdered) {
+  d.nodes.clear();
+  d.polygons.clear();
+  d.texturePaths.clear();
+  const auto* layout = lookup<LayoutProperty>(g, "viewLayout");
+  const auto* size = lookup<SizeProperty>(g, "viewSize");
+  const auto* shape = lookup<IntegerProperty>(g, "viewShape");
+  const auto* color = lookup<ColorProperty>(g, "viewColor");
+  const auto* border = lookup<ColorProperty>(g, "viewBorderColor");
+  const auto* borderWidth = lookup<DoubleProperty>(g, "viewBorderWidth");
+  const auto* texture = lookup<StringProperty>(g, "viewTexture");
+  const auto* polygons = lookup<CoordVectorProperty>(g, "viewPolygonCoords");
+  std::unordered_map<std::string, int> textureIndex;
+
+  const std::vector<node>& nodes = g->nodes();
+  d.nodes.reserve(g->numberOfNodes());
+  for (node n : nodes) {
+    if (!n.isValid()) continue;
+    NodeItem item;
+    item.n = n;
+    item.center = nodeValue(layout, n, Coord());
+    Size s = nodeValue(size, n, Size(1, 1, 1));
+    item.w = std::abs(s.w);
+    item.h = std::abs(s.h);
+    item.fill = nodeValue(color, n, kDefaultNodeColor);
+    item.border = nodeValue(border, n, kBlack);
+    item.borderWidth = float(std::max(0.0, nodeValue(borderWidth, n, 0.0)));
+    item.shape = shapeOf(nodeValue(shape, n, 0));
+    if (texture) {
+      const std::string& path = texture->getNodeValue(n);
+      if (!path.empty()) {
+        auto [it, inserted] = textureIndex.try_emplace(path, int(d.texturePaths.size()));
+        if (inserted) d.texturePaths.push_back(path);
+        item.texture = it->second;
+      }
+    }
+    if (item.shape == GlyphShape::Polygon) {
+      const CoordVector& outline = nodeValue(polygons, n, CoordVector());
+      if (outline.size() >= 3) {
+        PolygonItem poly;
+        poly.outline = outline;
+        triangulatePolygon(poly.outline, poly.triangles);
+        item.polygon = int(d.polygons.size());
+        d.polygons.push_back(std::move(poly));
+      } else {
+        item.shape = GlyphShape::Square;
+      }
+    }
+    d.nodes.push_back(std::move(item));
+  }
+
+  if (zOrdered) {
+    // Higher z above; at equal z, larger boxes below smaller ones so that a nested child is
+    // never hidden by its container; then graph order.
+    std::stable_sort(d.nodes.begin(), d.nodes.end(), [](const NodeItem& a, const NodeItem& b) {
+      if (a.center.z != b.center.z) return a.center.z < b.center.z;
+      return double(a.w) * a.h > double(b.w) * b.h;
+    });
+  }
+
+  d.nodeIndexById.clear();
+  uint32_t maxId = 0;
+  for (const NodeItem& item : d.nodes) maxId = std::max(maxId, item.n.id);
+  if (!d.nodes.empty()) d.nodeIndexById.assign(size_t(maxId) + 1, INVALID_ID);
+  for (uint32_t i = 0; i < d.nodes.size(); ++i) d.nodeIndexById[d.nodes[i].n.id] = i;
+}
+
+void buildEdges(SceneData& d, const Graph* g) {
+  d.edges.clear();
+  d.edgePoints.clear();
+  const auto* layout = lookup<LayoutProperty>(g, "viewLayout");
+  const auto* size = lookup<SizeProperty>(g, "viewSize");
+  const auto* shape = lookup<IntegerProperty>(g, "viewShape");
+  const auto* color = lookup<ColorProperty>(g, "viewColor");
+  std::vector<Coord> controls;
+  d.edges.reserve(g->numberOfEdges());
+  for (edge e : g->edges()) {
+    if (!e.isValid()) continue;
+    controls.clear();
+    controls.push_back(nodeValue(layout, g->source(e), Coord()));
+    if (layout) {
+      const CoordVector& bends = layout->getEdgeValue(e);
+      controls.insert(controls.end(), bends.begin(), bends.end());
+    }
+    controls.push_back(nodeValue(layout, g->target(e), Coord()));
+    EdgeItem item;
+    item.e = e;
+    item.color = edgeValue(color, e, kBlack);
+    item.width = std::abs(edgeValue(size, e, Size(0.125f, 0.125f, 0.5f)).w);
+    item.firstPoint = uint32_t(d.edgePoints.size());
+    sampleEdgeLine(controls, edgeValue(shape, e, 0) == 4, d.edgePoints);
+    item.pointCount = uint32_t(d.edgePoints.size()) - item.firstPoint;
+    float z = controls.front().z;
+    for (const Coord& c : controls) z = std::max(z, c.z);
+    item.z = z;
+    d.edges.push_back(item);
+  }
+}
+
+void buildLabels(SceneData& d, const Graph* g) {
+  d.labels.clear();
+  d.labelPaths.clear();
+  const auto* label = lookup<StringProperty>(g, "viewLabel");
+  if (!label) return;
+  const auto* labelColor = lookup<ColorProperty>(g, "viewLabelColor");
+  const auto* fontSize = lookup<IntegerProperty>(g, "viewFontSize");
+  const auto* paths = lookup<CoordVectorProperty>(g, "viewLabelPaths");
+  const auto* pathSizes = lookup<DoubleVectorProperty>(g, "viewLabelPathsSize");
+  for (uint32_t i = 0; i < d.nodes.size(); ++i) {
+    const NodeItem& item = d.nodes[i];
+    const std::string& text = label->getNodeValue(item.n);
+    if (text.empty()) continue;
+    LabelItem l;
+    l.nodeIndex = i;
+    l.text = QString::fromStdString(text);
+    l.color = nodeValue(labelColor, item.n, kBlack);
+    int fs = nodeValue(fontSize, item.n, 0);
+    l.fontSize = fs > 0 ? fs : 12;
+    if (paths) {
+      const CoordVector& path = paths->getNodeValue(item.n);
+      if (path.size() >= 2) {
+        l.path = int(d.labelPaths.size());
+        d.labelPaths.push_back(path);
+        if (pathSizes) {
+          const DoubleVector& sizes = pathSizes->getNodeValue(item.n);
+          if (!sizes.empty() && sizes.front() > 0) l.pathHeight = float(sizes.front());
+        }
+      }
+    }
+    l.priority = double(item.w) * item.h;
+    d.labels.push_back(std::move(l));
+  }
+  // Labels of large nodes are placed first; among equals, the upper node first.
+  std::vector<uint32_t> order(d.labels.size());
+  std::iota(order.begin(), order.end(), 0u);
+  std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+    if (d.labels[a].priority != d.labels[b].priority)
+      return d.labels[a].priority > d.labels[b].priority;
+    return d.labels[a].nodeIndex > d.labels[b].nodeIndex;
+  });
+  std::vector<LabelItem> sorted;
+  sorted.reserve(order.size());
+  for (uint32_t i : order) sorted.push_back(std::move(d.labels[i]));
+  d.labels = std::move(sorted);
+}
+
+void computeBounds(SceneData& d) {
+  d.hasBounds = false;
+  for (const NodeItem& item : d.nodes) {
+    if (item.polygon >= 0) {
+      for (const Coord& c : d.polygons[size_t(item.polygon)].outline) extend(d, c);
+    } else {
+      extend(d, Coord(item.center.x - item.w / 2, item.center.y - item.h / 2, item.center.z));
+      extend(d, Coord(item.center.x + item.w / 2, item.center.y + item.h / 2, item.center.z));
+    }
+  }
+  for (const Coord& c : d.edgePoints) extend(d, c);
+}
+
+} // namespace
+
+void SceneData::update(const Graph* graph, bool zOrdered) {
+  if (!nodesStale && !edgesStale && !labelsStale) return;
+  if (!graph) {
+    nodes.clear();
+    polygons.clear();
+    texturePaths.clear();
+    edges.clear();
+    edgePoints.clear();
+    labels.clear();
+    labelPaths.clear();
+    nodeIndexById.clear();
+    hasBounds = false;
+    ++nodesVersion;
+    ++edgesVersion;
+    ++labelsVersion;
+    nodesStale = edgesStale = labelsStale = false;
+    return;
+  }
+  bool nodesRebuilt = nodesStale;
+  if (nodesStale) {
+    buildNodes(*this, graph, zOrdered);
+    ++nodesVersion;
+    nodesStale = false;
+  }
+  bool edgesRebuilt = edgesStale;
+  if (edgesStale) {
+    buildEdges(*this, graph);
+    ++edgesVersion;
+    edgesStale = false;
+  }
+  if (labelsStale || nodesRebuilt) {
+    buildLabels(*this, graph);
+    ++labelsVersion;
+    labelsStale = false;
+  }
+  if (nodesRebuilt || edgesRebuilt) computeBounds(*this);
+}
+
+} // namespace kst

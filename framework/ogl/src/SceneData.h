@@ -1,0 +1,92 @@
+// Drawable data of a graph composite, derived from the graph's visual properties: what
+// both renderers (OpenGL and painter) and picking read. Nodes are in drawing order, bottom
+// first. Three parts are rebuilt independently (nodes, edges, labels), each with a version
+// number that increases on rebuild, so renderers re-upload only what changed.
+#pragma once
+
+#include <kestrin/Element.h>
+#include <kestrin/Types.h>
+
+#include <QString>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kst {
+
+class Graph;
+class GlGraphRenderingParameters;
+
+enum class GlyphShape : int { Square = 0, Circle = 1, Window = 2, Polygon = 3 };
+
+// The window glyph: a frame of kWindowFrame * min(w, h) around the box and a title band of
+// kWindowTitle * h along its top, both in the border colour, the fill inside.
+inline constexpr float kWindowFrame = 0.03f;
+inline constexpr float kWindowTitle = 0.1f;
+
+struct NodeItem {
+  node n;
+  Coord center;
+  float w = 1, h = 1;
+  Color fill, border;
+  float borderWidth = 0; // pixels
+  GlyphShape shape = GlyphShape::Square;
+  int texture = -1;      // index into SceneData::texturePaths
+  int polygon = -1;      // index into SceneData::polygons
+};
+
+struct PolygonItem {
+  std::vector<Coord> outline;
+  // Triangles of the filled outline (three points each), scene coordinates.
+  std::vector<Coord> triangles;
+};
+
+struct EdgeItem {
+  edge e;
+  Color color;
+  float width = 0;       // scene units; drawn at least one pixel wide
+  float z = 0;           // highest z of its points
+  uint32_t firstPoint = 0, pointCount = 0; // sampled line in SceneData::edgePoints
+};
+
+struct LabelItem {
+  uint32_t nodeIndex = 0; // into SceneData::nodes
+  QString text;
+  Color color;
+  int fontSize = 12;     // pixels, for unscaled labels
+  int path = -1;         // index into SceneData::labelPaths
+  float pathHeight = 0;  // scene units; 0: fontSize pixels
+  double priority = 0;   // larger first
+};
+
+struct SceneData {
+  std::vector<NodeItem> nodes;
+  std::vector<PolygonItem> polygons;
+  std::vector<std::string> texturePaths;
+  std::vector<EdgeItem> edges;
+  std::vector<Coord> edgePoints;
+  std::vector<LabelItem> labels;            // in placement order
+  std::vector<std::vector<Coord>> labelPaths;
+  // Position of each node in `nodes` by node id (INVALID_ID for undrawn ids).
+  std::vector<uint32_t> nodeIndexById;
+
+  Coord min, max;
+  bool hasBounds = false;
+
+  unsigned long long nodesVersion = 0, edgesVersion = 0, labelsVersion = 0;
+  bool nodesStale = true, edgesStale = true, labelsStale = true;
+
+  // Rebuilds the stale parts from `graph` (null: empty).
+  void update(const Graph* graph, bool zOrdered);
+  void markAllStale() { nodesStale = edgesStale = labelsStale = true; }
+};
+
+// Points of the curve drawn for an edge through `controls` (source, bends, target):
+// `controls` itself for a polyline, a sampled centripetal Catmull-Rom spline for shape 4.
+void sampleEdgeLine(const std::vector<Coord>& controls, bool curved, std::vector<Coord>& out);
+
+// Triangulates a simple polygon by ear clipping (any orientation; collinear and repeated
+// points allowed). Appends three points per triangle to `out`.
+void triangulatePolygon(const std::vector<Coord>& outline, std::vector<Coord>& out);
+
+} // namespace kst

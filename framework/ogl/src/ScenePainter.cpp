@@ -1,0 +1,152 @@
+// The painter back end: draws a scene with QPainter on any device (raster image, SVG).
+#include "LabelPainter.h"
+#include "SceneData.h"
+#include "TextureCache.h"
+#include "ViewTransform.h"
+
+#include <kestrin/GlScene.h>
+#include <kestrin/SceneImage.h>
+
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace kst {
+
+namespace {
+
+QColor qcolor(const Color& c) { return QColor(c.r, c.g, c.b, c.a); }
+
+void paintEdge(QPainter& painter, const SceneData& d, const EdgeItem& e, const ViewTransform& v) {
+  if (e.pointCount < 2) return;
+  QPainterPath path(v.map(d.edgePoints[e.firstPoint]));
+  for (uint32_t i = 1; i < e.pointCount; ++i) path.lineTo(v.map(d.edgePoints[e.firstPoint + i]));
+  QPen pen(qcolor(e.color), std::max(1.0, e.width * v.zoom));
+  pen.setCapStyle(Qt::RoundCap);
+  pen.setJoinStyle(Qt::RoundJoin);
+  painter.setPen(pen);
+  painter.setBrush(Qt::NoBrush);
+  painter.drawPath(path);
+}
+
+void fillTextured(QPainter& painter, const QRectF& r, const NodeItem& item, const SceneData& d,
+                  bool vector) {
+  painter.fillRect(r, qcolor(item.fill));
+  if (item.texture < 0 || vector) return;
+  const QImage& tex = textureImage(d.texturePaths[size_t(item.texture)]);
+  if (tex.isNull()) return;
+  // The texture modulates the fill colour, as in the OpenGL renderer.
+  painter.save();
+  painter.setCompositionMode(QPainter::CompositionMode_Multiply);
+  painter.setOpacity(item.fill.a / 255.0);
+  painter.drawImage(r, tex);
+  painter.restore();
+}
+
+void paintNode(QPainter& painter, const SceneData& d, const NodeItem& item, const ViewTransform& v,
+               bool vector) {
+  QPointF c = v.map(item.center);
+  double w = item.w * v.zoom, h = item.h * v.zoom;
+  QRectF r(c.x() - w / 2, c.y() - h / 2, w, h);
+  QPen border = item.borderWidth > 0 ? QPen(qcolor(item.border), item.borderWidth) : QPen(Qt::NoPen);
+  border.setJoinStyle(Qt::MiterJoin);
+  switch (item.shape) {
+  case GlyphShape::Circle: {
+    painter.setPen(border);
+    painter.setBrush(qcolor(item.fill));
+    painter.drawEllipse(r);
+    if (item.texture >= 0 && !vector) {
+      QPainterPath clip;
+      clip.addEllipse(r);
+      painter.save();
+      painter.setClipPath(clip, Qt::IntersectClip);
+      fillTextured(painter, r, item, d, vector);
+      painter.restore();
+    }
+    break;
+  }
+  case GlyphShape::Polygon: {
+    const PolygonItem& poly = d.polygons[size_t(item.polygon)];
+    QPolygonF q;
+    for (const Coord& p : poly.outline) q << v.map(p);
+    painter.setPen(border);
+    painter.setBrush(qcolor(item.fill));
+    painter.drawPolygon(q);
+    break;
+  }
+  case GlyphShape::Window: {
+    fillTextured(painter, r, item, d, vector);
+    double f = std::min(w, h) * kWindowFrame, t = h * kWindowTitle;
+    QColor frame = qcolor(item.border);
+    painter.fillRect(QRectF(r.left(), r.top(), w, std::max(t, f)), frame);
+    painter.fillRect(QRectF(r.left(), r.bottom() - f, w, f), frame);
+    painter.fillRect(QRectF(r.left(), r.top(), f, h), frame);
+    painter.fillRect(QRectF(r.right() - f, r.top(), f, h), frame);
+    if (item.borderWidth > 0) {
+      painter.setPen(border);
+      painter.setBrush(Qt::NoBrush);
+      painter.drawRect(r);
+    }
+    break;
+  }
+  case GlyphShape::Square:
+    fillTextured(painter, r, item, d, vector);
+    if (item.borderWidth > 0) {
+      painter.setPen(border);
+      painter.setBrush(Qt::NoBrush);
+      painter.drawRect(r);
+    }
+    break;
+  }
+}
+
+bool visible(const NodeItem& item, const SceneData& d, const ViewTransform& v) {
+  if (item.polygon >= 0) {
+    const auto& outline = d.polygons[size_t(item.polygon)].outline;
+    float x0 = outline[0].x, x1 = x0, y0 = outline[0].y, y1 = y0;
+    for (const Coord& p : outline) {
+      x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+    }
+    return x1 >= v.left() && x0 <= v.right() && y1 >= v.bottom() && y0 <= v.top();
+  }
+  return item.center.x + item.w / 2 >= v.left() && item.center.x - item.w / 2 <= v.right() &&
+         item.center.y + item.h / 2 >= v.bottom() && item.center.y - item.h / 2 <= v.top();
+}
+
+} // namespace
+
+void paintScene(const GlScene& scene, QPainter& painter, QSize size) {
+  ViewTransform v = ViewTransform::of(scene, size);
+  Color bg = scene.getBackgroundColor();
+  painter.fillRect(QRectF(0, 0, size.width(), size.height()), qcolor(bg));
+  const GlGraphComposite* composite = scene.getGlGraphComposite();
+  if (!composite) return;
+  const SceneData& d = composite->sceneData();
+  const GlGraphRenderingParameters& params = *composite->getRenderingParametersPointer();
+  bool vector = painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::SVG;
+  painter.setRenderHint(QPainter::Antialiasing, params.isAntialiased());
+
+  // Edges and nodes in one z order; at equal z a node covers an edge.
+  std::vector<uint32_t> edgeOrder;
+  if (params.isDisplayEdges()) {
+    edgeOrder.resize(d.edges.size());
+    std::iota(edgeOrder.begin(), edgeOrder.end(), 0u);
+    std::stable_sort(edgeOrder.begin(), edgeOrder.end(),
+                     [&](uint32_t a, uint32_t b) { return d.edges[a].z < d.edges[b].z; });
+  }
+  size_t nextEdge = 0;
+  if (params.isDisplayNodes()) {
+    for (const NodeItem& item : d.nodes) {
+      while (nextEdge < edgeOrder.size() && d.edges[edgeOrder[nextEdge]].z <= item.center.z)
+        paintEdge(painter, d, d.edges[edgeOrder[nextEdge++]], v);
+      if (visible(item, d, v)) paintNode(painter, d, item, v, vector);
+    }
+  }
+  while (nextEdge < edgeOrder.size()) paintEdge(painter, d, d.edges[edgeOrder[nextEdge++]], v);
+  paintLabels(d, params, v, painter);
+}
+
+} // namespace kst
