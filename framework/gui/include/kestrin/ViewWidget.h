@@ -5,6 +5,7 @@
 #include <kestrin/View.h>
 
 #include <QPointer>
+#include <QWidget>
 
 namespace kst {
 
