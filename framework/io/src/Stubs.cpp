@@ -1,7 +1,6 @@
 #include "Formats.h"
 #include "IoCommon.h"
 namespace kst::io {
-ImportResult readDot(std::string_view, const std::string& name, PluginProgress*) { return failure("dot", name + ": not yet"); }
 ImportResult readGml(std::string_view, const std::string& name, PluginProgress*) { return failure("gml", name + ": not yet"); }
 ImportResult readJson(std::string_view, const std::string& name, PluginProgress*) { return failure("json", name + ": not yet"); }
 ImportResult readDeb822(std::string_view, const std::string& name, PluginProgress*) { return failure("deb822", name + ": not yet"); }
