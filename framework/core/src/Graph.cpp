@@ -30,44 +30,90 @@ GraphEvent::GraphEvent(const Graph& graph, GraphEventType type, uint32_t element
 
 Graph* GraphEvent::getGraph() const { return static_cast<Graph*>(sender_); }
 
-void GraphStorage::dropFromAdj(node n, edge) {
-  // Deleted edges stay listed (their ends read invalid) until they are the majority.
-  auto& list = adj[n.id];
-  if (++deadInAdj[n.id] * 2 > list.size()) {
-    std::erase_if(list, [&](edge x) { return !ends[x.id].source.isValid(); });
-    deadInAdj[n.id] = 0;
-    if (list.empty()) list.shrink_to_fit();
+void GraphStorage::append(node n, edge e) {
+  uint32_t c = uint32_t(cells.size());
+  cells.push_back({e, NONE});
+  Incidence& inc = incidence[n.id];
+  if (inc.tail == NONE) inc.head = c;
+  else cells[inc.tail].next = c;
+  inc.tail = c;
+  ++inc.size;
+}
+
+void GraphStorage::dropFromIncidence(node n) {
+  Incidence& inc = incidence[n.id];
+  if (++inc.dead * 2 <= inc.size) return;
+  // Unlink the deleted edges' cells; their slots in the pool are not reused.
+  uint32_t head = NONE, tail = NONE, size = 0;
+  for (uint32_t c = inc.head; c != NONE; c = cells[c].next) {
+    if (!alive(cells[c].e)) continue;
+    if (tail == NONE) head = c;
+    else cells[tail].next = c;
+    tail = c;
+    ++size;
   }
+  if (tail != NONE) cells[tail].next = NONE;
+  inc = {head, tail, size, 0};
 }
 
 template <typename E> void Graph::ElementSet<E>::remove(E e) {
-  uint32_t p = pos.get(e.id);
-  if (p == INVALID_ID) return;
-  order[p] = E();
-  pos.set(e.id, INVALID_ID);
+  if (!contains(e)) return;
+  packedValid = false;
   --live;
+  if (identity) {
+    order[e.id] = E();
+    return;
+  }
+  order[pos.get(e.id)] = E();
+  pos.set(e.id, INVALID_ID);
   if (live == 0) {
     order.clear();
     pos.setAll(INVALID_ID);
   }
 }
 
-template <typename E> void Graph::ElementSet<E>::compact() {
-  if (live == order.size()) return;
+template <typename E> const std::vector<E>& Graph::ElementSet<E>::view() const {
+  if (live == order.size()) return order;
+  if (identity) {
+    if (!packedValid) {
+      packed.clear();
+      packed.reserve(live);
+      for (E e : order)
+        if (e.isValid()) packed.push_back(e);
+      packedValid = true;
+    }
+    return packed;
+  }
+  // A subgraph compacts in place.
+  auto& self = const_cast<ElementSet&>(*this);
   uint32_t k = 0;
-  for (E e : order) {
+  for (E e : self.order) {
     if (!e.isValid()) continue;
-    order[k] = e;
-    pos.set(e.id, k);
+    self.order[k] = e;
+    self.pos.set(e.id, k);
     ++k;
   }
-  order.resize(k);
+  self.order.resize(k);
+  return order;
+}
+
+template <typename E> uint32_t Graph::ElementSet<E>::position(E e) const {
+  if (!contains(e)) return INVALID_ID;
+  if (!identity) {
+    view();
+    return pos.get(e.id);
+  }
+  if (live == order.size()) return e.id;
+  const auto& p = view();
+  return uint32_t(std::lower_bound(p.begin(), p.end(), e) - p.begin());
 }
 
 Graph* newGraph() { return new Graph(nullptr, new GraphStorage()); }
 
 Graph::Graph(Graph* super, GraphStorage* storage)
-    : super_(super), root_(super ? super->root_ : this), storage_(storage), id_(nextGraphId++) {}
+    : super_(super), root_(super ? super->root_ : this), storage_(storage), id_(nextGraphId++) {
+  nodes_.identity = edges_.identity = super == nullptr;
+}
 
 Graph::~Graph() {
   // Children first, deepest first, without recursion on the hierarchy's depth.
@@ -104,45 +150,40 @@ void Graph::notifyInherited(GraphEvent::GraphEventType type, const std::string& 
 bool Graph::isElement(node n) const { return nodes_.contains(n); }
 bool Graph::isElement(edge e) const { return edges_.contains(e); }
 
-const std::vector<node>& Graph::nodes() const {
-  nodes_.compact();
-  return nodes_.order;
-}
-
-const std::vector<edge>& Graph::edges() const {
-  edges_.compact();
-  return edges_.order;
-}
-
-unsigned Graph::nodePos(node n) const {
-  if (!isElement(n)) return INVALID_ID;
-  nodes_.compact();
-  return nodes_.pos.get(n.id);
-}
-
-unsigned Graph::edgePos(edge e) const {
-  if (!isElement(e)) return INVALID_ID;
-  edges_.compact();
-  return edges_.pos.get(e.id);
-}
+const std::vector<node>& Graph::nodes() const { return nodes_.view(); }
+const std::vector<edge>& Graph::edges() const { return edges_.view(); }
+unsigned Graph::nodePos(node n) const { return nodes_.position(n); }
+unsigned Graph::edgePos(edge e) const { return edges_.position(e); }
 
 void Graph::addNodeHere(node n) {
   nodes_.add(n);
+  if (super_) {
+    outdeg_.growDense(n.id);
+    indeg_.growDense(n.id);
+  }
   notify(GraphEvent::KST_ADD_NODE, n.id);
 }
 
 void Graph::addEdgeHere(edge e) {
   edges_.add(e);
   const auto& ends = storage_->ends[e.id];
-  outdeg_.set(ends.source.id, outdeg_.get(ends.source.id) + 1);
-  indeg_.set(ends.target.id, indeg_.get(ends.target.id) + 1);
+  if (!super_) {
+    ++storage_->incidence[ends.source.id].out;
+    ++storage_->incidence[ends.target.id].in;
+  } else {
+    outdeg_.set(ends.source.id, outdeg_.get(ends.source.id) + 1);
+    indeg_.set(ends.target.id, indeg_.get(ends.target.id) + 1);
+  }
   notify(GraphEvent::KST_ADD_EDGE, e.id);
 }
 
 node Graph::addNode() {
-  node n(uint32_t(storage_->adj.size()));
-  storage_->adj.emplace_back();
-  storage_->deadInAdj.push_back(0);
+  node n(uint32_t(storage_->incidence.size()));
+  storage_->incidence.emplace_back();
+  if (!super_) {
+    addNodeHere(n);
+    return n;
+  }
   // Top-down, so that each graph's ancestors already hold the node when it is told.
   std::vector<Graph*> chain;
   for (Graph* g = this; g; g = g->super_) chain.push_back(g);
@@ -171,8 +212,12 @@ edge Graph::addEdge(node source, node target) {
   if (!isElement(source) || !isElement(target)) return edge();
   edge e(uint32_t(storage_->ends.size()));
   storage_->ends.push_back({source, target});
-  storage_->adj[source.id].push_back(e);
-  if (target != source) storage_->adj[target.id].push_back(e);
+  storage_->append(source, e);
+  if (target != source) storage_->append(target, e);
+  if (!super_) {
+    addEdgeHere(e);
+    return e;
+  }
   std::vector<Graph*> chain;
   for (Graph* g = this; g; g = g->super_) chain.push_back(g);
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) (*it)->addEdgeHere(e);
@@ -190,23 +235,28 @@ void Graph::addEdge(edge e) {
 }
 
 void Graph::reserveNodes(size_t count) {
-  if (!super_) {
-    storage_->adj.reserve(count);
-    storage_->deadInAdj.reserve(count);
-  }
+  if (!super_) storage_->incidence.reserve(count);
   nodes_.order.reserve(count);
 }
 
 void Graph::reserveEdges(size_t count) {
-  if (!super_) storage_->ends.reserve(count);
+  if (!super_) {
+    storage_->ends.reserve(count);
+    storage_->cells.reserve(2 * count);
+  }
   edges_.order.reserve(count);
 }
 
 void Graph::removeEdgeHere(edge e) {
   notify(GraphEvent::KST_DEL_EDGE, e.id);
   const auto& ends = storage_->ends[e.id];
-  outdeg_.set(ends.source.id, outdeg_.get(ends.source.id) - 1);
-  indeg_.set(ends.target.id, indeg_.get(ends.target.id) - 1);
+  if (!super_) {
+    --storage_->incidence[ends.source.id].out;
+    --storage_->incidence[ends.target.id].in;
+  } else {
+    outdeg_.set(ends.source.id, outdeg_.get(ends.source.id) - 1);
+    indeg_.set(ends.target.id, indeg_.get(ends.target.id) - 1);
+  }
   edges_.remove(e);
 }
 
@@ -218,6 +268,10 @@ void Graph::removeNodeHere(node n) {
 // Graphs holding an element form a subtree of the hierarchy that contains its root:
 // walk it without recursion, leaving each graph after its descendants.
 void Graph::removeEdgeFromSubtree(edge e) {
+  if (subGraphs_.empty()) {
+    removeEdgeHere(e);
+    return;
+  }
   std::vector<Graph*> order;
   std::vector<Graph*> stack{this};
   while (!stack.empty()) {
@@ -232,8 +286,11 @@ void Graph::removeEdgeFromSubtree(edge e) {
 
 void Graph::removeNodeFromSubtree(node n) {
   // Incident edges first: in this graph they leave the whole subtree.
-  for (edge e : storage_->adj[n.id])
-    if (isElement(e)) removeEdgeFromSubtree(e);
+  std::vector<edge> incident;
+  storage_->forEachIncident(n, [&](edge e) {
+    if (isElement(e)) incident.push_back(e);
+  });
+  for (edge e : incident) removeEdgeFromSubtree(e);
   std::vector<Graph*> order;
   std::vector<Graph*> stack{this};
   while (!stack.empty()) {
@@ -255,8 +312,8 @@ void Graph::delEdge(edge e, bool deleteInAllGraphs) {
   if (super_ == nullptr) {
     auto ends = storage_->ends[e.id];
     storage_->ends[e.id] = {node(), node()};
-    storage_->dropFromAdj(ends.source, e);
-    if (ends.target != ends.source) storage_->dropFromAdj(ends.target, e);
+    storage_->dropFromIncidence(ends.source);
+    if (ends.target != ends.source) storage_->dropFromIncidence(ends.target);
   }
 }
 
@@ -266,12 +323,13 @@ void Graph::delNode(node n, bool deleteInAllGraphs) {
   }
   if (!isElement(n)) return;
   if (super_ == nullptr) {
-    std::vector<edge> incident = storage_->adj[n.id];
-    for (edge e : incident)
-      if (storage_->ends[e.id].source.isValid()) delEdge(e, true);
+    std::vector<edge> incident;
+    storage_->forEachIncident(n, [&](edge e) {
+      if (storage_->alive(e)) incident.push_back(e);
+    });
+    for (edge e : incident) delEdge(e, true);
     removeNodeFromSubtree(n);
-    storage_->adj[n.id] = {};
-    storage_->deadInAdj[n.id] = 0;
+    storage_->clearIncidence(n);
     return;
   }
   removeNodeFromSubtree(n);
@@ -286,8 +344,14 @@ node Graph::opposite(edge e, node n) const {
   return ends.source == n ? ends.target : (ends.target == n ? ends.source : node());
 }
 
-unsigned Graph::outdeg(node n) const { return isElement(n) ? outdeg_.get(n.id) : 0; }
-unsigned Graph::indeg(node n) const { return isElement(n) ? indeg_.get(n.id) : 0; }
+unsigned Graph::outdeg(node n) const {
+  if (!isElement(n)) return 0;
+  return super_ ? outdeg_.get(n.id) : storage_->incidence[n.id].out;
+}
+unsigned Graph::indeg(node n) const {
+  if (!isElement(n)) return 0;
+  return super_ ? indeg_.get(n.id) : storage_->incidence[n.id].in;
+}
 
 std::vector<edge> Graph::getOutEdges(node n) const {
   std::vector<edge> out;
@@ -304,8 +368,9 @@ std::vector<edge> Graph::getInEdges(node n) const {
 std::vector<edge> Graph::getInOutEdges(node n) const {
   std::vector<edge> all;
   if (!isElement(n)) return all;
-  for (edge e : storage_->adj[n.id])
+  storage_->forEachIncident(n, [&](edge e) {
     if (isElement(e)) all.push_back(e);
+  });
   return all;
 }
 
@@ -335,14 +400,15 @@ node Graph::findSourceNode() const {
 
 edge Graph::existEdge(node u, node v, bool directed) const {
   if (!isElement(u) || !isElement(v)) return edge();
-  for (edge e : storage_->adj[u.id]) {
-    if (!isElement(e)) continue;
+  edge found;
+  storage_->forEachIncident(u, [&](edge e) {
+    if (found.isValid() || !isElement(e)) return;
     const auto& ends = storage_->ends[e.id];
     if ((ends.source == u && ends.target == v) ||
         (!directed && ends.source == v && ends.target == u))
-      return e;
-  }
-  return edge();
+      found = e;
+  });
+  return found;
 }
 
 // --- hierarchy ------------------------------------------------------------------------------
@@ -350,11 +416,9 @@ edge Graph::existEdge(node u, node v, bool directed) const {
 Graph* Graph::newSubGraph(const std::string& name) {
   Graph* g = new Graph(this, storage_);
   g->attributes_.set("name", name);
-  for (Graph* a = this; a; a = a->super_) a->notify(GraphEvent::KST_BEFORE_ADD_DESCENDANTGRAPH, INVALID_ID, g);
   notify(GraphEvent::KST_BEFORE_ADD_SUBGRAPH, INVALID_ID, g);
   subGraphs_.push_back(g);
   notify(GraphEvent::KST_AFTER_ADD_SUBGRAPH, INVALID_ID, g);
-  for (Graph* a = this; a; a = a->super_) a->notify(GraphEvent::KST_AFTER_ADD_DESCENDANTGRAPH, INVALID_ID, g);
   return g;
 }
 
@@ -387,11 +451,9 @@ Graph* Graph::addCloneSubGraph(const std::string& name, bool addSibling,
 }
 
 void Graph::detachSubGraph(Graph* g) {
-  for (Graph* a = this; a; a = a->super_) a->notify(GraphEvent::KST_BEFORE_DEL_DESCENDANTGRAPH, INVALID_ID, g);
   notify(GraphEvent::KST_BEFORE_DEL_SUBGRAPH, INVALID_ID, g);
   subGraphs_.erase(std::find(subGraphs_.begin(), subGraphs_.end(), g));
   notify(GraphEvent::KST_AFTER_DEL_SUBGRAPH, INVALID_ID, g);
-  for (Graph* a = this; a; a = a->super_) a->notify(GraphEvent::KST_AFTER_DEL_DESCENDANTGRAPH, INVALID_ID, g);
 }
 
 void Graph::delSubGraph(Graph* subGraph) {

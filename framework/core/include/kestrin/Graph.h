@@ -51,6 +51,8 @@ public:
     KST_AFTER_SET_ENDS = 6,
     KST_ADD_NODES = 7,
     KST_ADD_EDGES = 8,
+    // 9 to 12 are reserved for descendant-graph events, which are not sent: telling every
+    // ancestor would make building a deep hierarchy quadratic.
     KST_BEFORE_ADD_DESCENDANTGRAPH = 9,
     KST_AFTER_ADD_DESCENDANTGRAPH = 10,
     KST_BEFORE_DEL_DESCENDANTGRAPH = 11,
@@ -220,18 +222,28 @@ public:
 
 private:
   friend Graph* newGraph();
+  // The elements of one graph in order of addition. The root's ids are handed out in that
+  // order, so its set is indexed by id (`identity`); a subgraph's keeps a position table.
   template <typename E> struct ElementSet {
+    bool identity = false;
     std::vector<E> order; // with invalid entries where elements left
     MutableContainer<uint32_t> pos{INVALID_ID};
     uint32_t live = 0;
-    bool contains(E e) const { return e.isValid() && pos.get(e.id) != INVALID_ID; }
+    mutable std::vector<E> packed; // the root's elements without holes, built on demand
+    mutable bool packedValid = false;
+    bool contains(E e) const {
+      if (identity) return e.id < order.size() && order[e.id].isValid();
+      return e.isValid() && pos.get(e.id) != INVALID_ID;
+    }
     void add(E e) {
-      pos.set(e.id, uint32_t(order.size()));
+      if (!identity) pos.set(e.id, uint32_t(order.size()));
       order.push_back(e);
       ++live;
+      packedValid = false;
     }
     void remove(E e);
-    void compact();
+    const std::vector<E>& view() const;
+    uint32_t position(E e) const;
   };
 
   Graph(Graph* super, GraphStorage* storage);
@@ -266,31 +278,49 @@ private:
 // A new, empty root graph, owned by the caller.
 Graph* newGraph();
 
-// Shared element storage of one graph hierarchy.
+// Shared element storage of one graph hierarchy. Incidence lists are linked cells in one
+// pool, in order of addition: adding an edge costs no allocation per node. Deleted edges
+// stay listed (their ends read invalid) until they are the majority of a node's list.
 struct GraphStorage {
+  static constexpr uint32_t NONE = INVALID_ID;
   struct Ends {
     node source, target;
   };
-  std::vector<Ends> ends;              // by edge id; invalid ends once the edge is deleted
-  std::vector<std::vector<edge>> adj;  // by node id: incident edges in order of addition
-  std::vector<uint32_t> deadInAdj;     // by node id: deleted edges still listed in adj
-  void dropFromAdj(node n, edge e);
+  struct Cell {
+    edge e;
+    uint32_t next;
+  };
+  struct Incidence {
+    uint32_t head = NONE, tail = NONE, size = 0, dead = 0;
+    uint32_t out = 0, in = 0; // degrees in the root graph
+  };
+  std::vector<Ends> ends;          // by edge id
+  std::vector<Cell> cells;         // incidence cells of every node
+  std::vector<Incidence> incidence; // by node id
+
+  void append(node n, edge e);
+  void dropFromIncidence(node n);
+  void clearIncidence(node n) { incidence[n.id] = Incidence(); }
+  bool alive(edge e) const { return ends[e.id].source.isValid(); }
+  template <typename F> void forEachIncident(node n, F&& f) const {
+    for (uint32_t c = incidence[n.id].head; c != NONE; c = cells[c].next) f(cells[c].e);
+  }
 };
 
 template <typename F> void Graph::forEachOutEdge(node n, F&& f) const {
   if (!isElement(n)) return;
-  for (edge e : storage_->adj[n.id]) {
+  storage_->forEachIncident(n, [&](edge e) {
     const auto& ends = storage_->ends[e.id];
     if (ends.source == n && (super_ == nullptr ? ends.target.isValid() : isElement(e))) f(e);
-  }
+  });
 }
 
 template <typename F> void Graph::forEachInEdge(node n, F&& f) const {
   if (!isElement(n)) return;
-  for (edge e : storage_->adj[n.id]) {
+  storage_->forEachIncident(n, [&](edge e) {
     const auto& ends = storage_->ends[e.id];
     if (ends.target == n && (super_ == nullptr ? ends.source.isValid() : isElement(e))) f(e);
-  }
+  });
 }
 
 template <typename N, typename E, typename D>

@@ -97,6 +97,22 @@ public:
     }
   }
 
+  // Makes room for `i` in dense storage when that is a cheap extension of the dense range,
+  // so that a table filled in random order over ids that arrive in ascending order (node
+  // degrees, say) stays dense instead of passing through a hash map.
+  void growDense(uint32_t i) {
+    if (!denseMode_) return;
+    if (dense_.empty()) {
+      first_ = i;
+      dense_.push_back({defaultValue_});
+      return;
+    }
+    if (i < first_) return;
+    uint64_t end = uint64_t(first_) + dense_.size();
+    if (i < end || i - end > 64) return;
+    dense_.resize(size_t(i - first_) + 1, Cell{defaultValue_});
+  }
+
   // Number of ids holding a value other than the default.
   uint32_t numberOfNonDefaultValues() const { return stored_; }
 
