@@ -1,0 +1,55 @@
+// "Geo Treemap": a map-like treemap whose cells are convex polygons.
+//
+// Voronoi treemap (Balzer & Deussen 2005) computed with power diagrams as in Nocaj & Brandes,
+// "Computing Voronoi Treemaps: Faster, Simpler, and Resolution-independent" (EuroVis 2012):
+// the root's cell is a square; every inner node's cell is divided among its children by a
+// power diagram clipped to it, whose sites and weights are adjusted until each child's area
+// is its weight's share of the parent's actual area (to 1e-4 relative: centroid rounds for
+// round cells, a damped Newton iteration on the weights for the areas, after Kitagawa,
+// Mérigot & Thibert 2019). Nodes are processed breadth-first over flat arrays, so deep trees
+// need no stack.
+//
+// Runs on a tree (one root, edges from parent to child); otherwise check() fails with a
+// message and nothing is written.
+// Parameters:
+//  - "metric" (DoubleProperty*, optional): a leaf's weight; an inner node weighs the sum of
+//    its children. Zero, negative, NaN and infinite values count 0; all leaves 1 when absent
+//    or when the total is 0.
+//  - "cleanup" (bool, default false): when true the run creates no working property;
+//    otherwise it also leaves "geoTreemapWeight" (the weight used) and "geoTreemapAreaError"
+//    (relative error of the cell's area against its share; 0 for the root and for cells
+//    without siblings) as local double properties of the graph.
+// Results, local properties of the graph it runs on, for every node:
+//  - "viewPolygonCoords": the cell's outline, counter-clockwise, not closed, in layout
+//    coordinates (z = depth); empty for a zero-weight node, which has no area;
+//  - "viewLayout": the cell's area centroid (z = depth; a zero-weight node sits at its
+//    parent's centroid);
+//  - "viewSize": the outline's bounding box (width, height, 0);
+//  - "viewShape": PolygonGlyphId.
+// Deterministic: fixed seeds, no threads. Reports progress per processed inner node and
+// honours cancel (nothing written) and stop (the remaining cells get the initial diagram
+// without area fitting).
+#pragma once
+
+#include <kestrin/Algorithm.h>
+
+namespace kst {
+
+class GeoTreemap : public Algorithm {
+public:
+  static constexpr const char* AlgorithmName = "Geo Treemap";
+  static constexpr const char* WeightPropertyName = "geoTreemapWeight";
+  static constexpr const char* AreaErrorPropertyName = "geoTreemapAreaError";
+  // Side of the root square, centred on the origin.
+  static constexpr double RootSide = 1000;
+
+  explicit GeoTreemap(const PluginContext* context);
+  KST_PLUGIN_INFORMATION(AlgorithmName, "Kestrin Team", "20/12/2026",
+                         "Nested power-diagram (Voronoi) treemap: polygon cells whose areas "
+                         "are proportional to the nodes' weights.",
+                         "1.0", "Hierarchical")
+  bool check(std::string& errorMessage) override;
+  bool run() override;
+};
+
+} // namespace kst

@@ -1,0 +1,130 @@
+#include "geo/ConvexPolygon.h"
+
+#include <cmath>
+
+namespace kst::geo {
+
+double signedArea(const std::vector<Point>& points) {
+  const size_t n = points.size();
+  if (n < 3) return 0;
+  // Relative to the first vertex, which keeps the cross products small and exact-ish.
+  const Point o = points[0];
+  double twice = 0;
+  for (size_t i = 1; i + 1 < n; ++i) {
+    const double ax = points[i].x - o.x, ay = points[i].y - o.y;
+    const double bx = points[i + 1].x - o.x, by = points[i + 1].y - o.y;
+    twice += ax * by - ay * bx;
+  }
+  return twice / 2;
+}
+
+Point centroid(const std::vector<Point>& points) {
+  const size_t n = points.size();
+  if (n == 0) return {};
+  const Point o = points[0];
+  double twice = 0, cx = 0, cy = 0;
+  for (size_t i = 1; i + 1 < n; ++i) {
+    const double ax = points[i].x - o.x, ay = points[i].y - o.y;
+    const double bx = points[i + 1].x - o.x, by = points[i + 1].y - o.y;
+    const double cross = ax * by - ay * bx;
+    twice += cross;
+    cx += (ax + bx) * cross;
+    cy += (ay + by) * cross;
+  }
+  double minX = o.x, maxX = o.x, minY = o.y, maxY = o.y;
+  for (const Point& p : points) {
+    minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+    minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+  }
+  const double extent = std::max(maxX - minX, maxY - minY);
+  if (std::abs(twice) <= 1e-12 * extent * extent || !std::isfinite(twice)) {
+    Point mean;
+    for (const Point& p : points)
+      mean.x += p.x, mean.y += p.y;
+    return {mean.x / double(n), mean.y / double(n)};
+  }
+  return {o.x + cx / (3 * twice), o.y + cy / (3 * twice)};
+}
+
+void clipHalfPlane(const LabelledPolygon& in, double a, double b, double c, int label,
+                   LabelledPolygon& out) {
+  out.clear();
+  const size_t n = in.points.size();
+  if (n < 3) return;
+  auto side = [&](const Point& p) { return a * p.x + b * p.y - c; };
+  Point p = in.points[n - 1];
+  double sp = side(p);
+  int lp = in.labels[n - 1];
+  for (size_t i = 0; i < n; ++i) {
+    const Point q = in.points[i];
+    const double sq = side(q);
+    if (sp <= 0) {
+      out.points.push_back(p);
+      out.labels.push_back(lp);
+    }
+    if ((sp <= 0) != (sq <= 0)) {
+      const double t = sp / (sp - sq);
+      out.points.push_back({p.x + t * (q.x - p.x), p.y + t * (q.y - p.y)});
+      // Leaving the half-plane starts an edge on the clip line; entering it resumes the
+      // original edge.
+      out.labels.push_back(sp <= 0 ? label : lp);
+    }
+    p = q;
+    sp = sq;
+    lp = in.labels[i];
+  }
+  if (out.points.size() < 3) out.clear();
+}
+
+double labelledLength(const LabelledPolygon& polygon, int label) {
+  const size_t n = polygon.points.size();
+  double length = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (polygon.labels[i] != label) continue;
+    const Point& p = polygon.points[i];
+    const Point& q = polygon.points[(i + 1) % n];
+    length += std::hypot(q.x - p.x, q.y - p.y);
+  }
+  return length;
+}
+
+bool containsPoint(const std::vector<Point>& polygon, Point p) {
+  const size_t n = polygon.size();
+  if (n < 3) return false;
+  for (size_t i = 0; i < n; ++i) {
+    const Point& a = polygon[i];
+    const Point& b = polygon[(i + 1) % n];
+    if ((b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x) < 0) return false;
+  }
+  return true;
+}
+
+std::vector<Point> simplified(const std::vector<Point>& points, double tolerance) {
+  std::vector<Point> kept;
+  kept.reserve(points.size());
+  for (const Point& p : points) {
+    if (!kept.empty() && std::hypot(p.x - kept.back().x, p.y - kept.back().y) <= tolerance)
+      continue;
+    kept.push_back(p);
+  }
+  while (kept.size() > 1 &&
+         std::hypot(kept.front().x - kept.back().x, kept.front().y - kept.back().y) <= tolerance)
+    kept.pop_back();
+  // Collinear middle vertices: the clip leaves them where a neighbour's edge degenerated.
+  std::vector<Point> result;
+  result.reserve(kept.size());
+  const size_t n = kept.size();
+  for (size_t i = 0; i < n && n >= 3; ++i) {
+    const Point& a = kept[(i + n - 1) % n];
+    const Point& b = kept[i];
+    const Point& c = kept[(i + 1) % n];
+    const double cross = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+    const double scale = std::hypot(c.x - a.x, c.y - a.y);
+    if (std::abs(cross) <= tolerance * scale) continue;
+    result.push_back(b);
+  }
+  if (result.size() < 3) result.clear();
+  return result;
+}
+
+} // namespace kst::geo
