@@ -46,7 +46,9 @@ QuickAccessBar* GlMainView::createQuickAccessBar(QWidget* parent) {
   return new QuickAccessBar(this, parent);
 }
 
-QObject* GlMainView::interactionTarget() const { return glMainWidget_; }
+QObject* GlMainView::interactionTarget() const {
+  return glMainWidget_;
+}
 
 void GlMainView::draw() {
   if (glMainWidget_) glMainWidget_->draw();

@@ -30,7 +30,8 @@ GlGraphRenderingParameters* NodeLinkDiagramComponent::renderingParameters() cons
 void NodeLinkDiagramComponent::loadGraphOnScene(Graph* graph) {
   GlScene* scene = getScene();
   GlGraphComposite* old = scene->getGlGraphComposite();
-  GlGraphRenderingParameters kept = old ? old->getRenderingParameters() : GlGraphRenderingParameters();
+  GlGraphRenderingParameters kept =
+      old ? old->getRenderingParameters() : GlGraphRenderingParameters();
   auto composite = std::make_unique<GlGraphComposite>(graph);
   composite->setRenderingParameters(kept);
   scene->setGlGraphComposite(std::move(composite));
@@ -94,8 +95,8 @@ void NodeLinkDiagramComponent::fillContextMenu(QMenu* menu, const QPointF&) {
 void NodeLinkDiagramComponent::saveImageDialog() {
   GlMainWidget* w = getGlMainWidget();
   if (!w) return;
-  QString file = QFileDialog::getSaveFileName(w, tr("Save image"), QString(),
-                                              tr("Images (*.png *.svg)"));
+  QString file =
+      QFileDialog::getSaveFileName(w, tr("Save image"), QString(), tr("Images (*.png *.svg)"));
   if (file.isEmpty()) return;
   std::string error;
   if (!w->saveImage(file.toStdString(), w->width(), w->height(), error))

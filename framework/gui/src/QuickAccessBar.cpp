@@ -48,8 +48,8 @@ QuickAccessBar::QuickAccessBar(GlMainView* view, QWidget* parent) : QWidget(pare
   labelsButton_->setObjectName("labelsButton");
   scaledButton_->setObjectName("scaledLabelsButton");
   backgroundButton_->setObjectName("backgroundButton");
-  for (QToolButton* b : {backgroundButton_, edgesButton_, labelsButton_, scaledButton_,
-                         centerButton_, imageButton_})
+  for (QToolButton* b :
+       {backgroundButton_, edgesButton_, labelsButton_, scaledButton_, centerButton_, imageButton_})
     layout->addWidget(b);
   layout->addStretch(1);
   connect(backgroundButton_, SIGNAL(clicked()), this, SLOT(chooseBackgroundColor()));
@@ -67,7 +67,8 @@ void QuickAccessBar::reset() {
   GlScene* scene = view_->getScene();
   GlGraphComposite* composite = scene->getGlGraphComposite();
   bool hasComposite = composite != nullptr;
-  for (QToolButton* b : {edgesButton_, labelsButton_, scaledButton_}) b->setEnabled(hasComposite);
+  for (QToolButton* b : {edgesButton_, labelsButton_, scaledButton_})
+    b->setEnabled(hasComposite);
   if (composite) {
     const GlGraphRenderingParameters* p = composite->getRenderingParametersPointer();
     edgesButton_->setChecked(p->isDisplayEdges());
@@ -108,9 +109,8 @@ void QuickAccessBar::setLabelsScaled(bool scaled) {
 
 void QuickAccessBar::setBackgroundColor(const QColor& color) {
   if (!color.isValid()) return;
-  view_->getScene()->setBackgroundColor(
-      Color(uint8_t(color.red()), uint8_t(color.green()), uint8_t(color.blue()),
-            uint8_t(color.alpha())));
+  view_->getScene()->setBackgroundColor(Color(uint8_t(color.red()), uint8_t(color.green()),
+                                              uint8_t(color.blue()), uint8_t(color.alpha())));
   paintSwatch(backgroundButton_, color);
   view_->draw();
   emit settingsChanged();
@@ -118,16 +118,18 @@ void QuickAccessBar::setBackgroundColor(const QColor& color) {
 
 void QuickAccessBar::chooseBackgroundColor() {
   Color bg = view_->getScene()->getBackgroundColor();
-  QColor chosen = QColorDialog::getColor(QColor(bg.r, bg.g, bg.b, bg.a), this,
-                                         tr("Background colour"));
+  QColor chosen =
+      QColorDialog::getColor(QColor(bg.r, bg.g, bg.b, bg.a), this, tr("Background colour"));
   setBackgroundColor(chosen);
 }
 
-void QuickAccessBar::centerView() { view_->centerView(false); }
+void QuickAccessBar::centerView() {
+  view_->centerView(false);
+}
 
 void QuickAccessBar::saveImage() {
-  QString file = QFileDialog::getSaveFileName(this, tr("Save image"), QString(),
-                                              tr("Images (*.png *.svg)"));
+  QString file =
+      QFileDialog::getSaveFileName(this, tr("Save image"), QString(), tr("Images (*.png *.svg)"));
   if (file.isEmpty()) return;
   GlMainWidget* w = view_->getGlMainWidget();
   std::string error;

@@ -10,7 +10,8 @@ View::View(const PluginContext*) {}
 
 View::~View() {
   if (currentInteractor_) currentInteractor_->uninstall();
-  for (Interactor* i : interactors_) delete i;
+  for (Interactor* i : interactors_)
+    delete i;
 }
 
 void View::setGraph(Graph* graph) {
@@ -19,9 +20,13 @@ void View::setGraph(Graph* graph) {
   emit graphSet(graph);
 }
 
-QList<QWidget*> View::configurationWidgets() const { return {}; }
+QList<QWidget*> View::configurationWidgets() const {
+  return {};
+}
 
-DataSet View::state() const { return DataSet(); }
+DataSet View::state() const {
+  return DataSet();
+}
 
 void View::treatEvents(const std::vector<Event>&) {}
 
@@ -31,11 +36,15 @@ void View::setState(const DataSet&) {}
 
 void View::graphChanged(Graph*) {}
 
-QWidget* View::widget() { return nullptr; }
+QWidget* View::widget() {
+  return nullptr;
+}
 
 void View::draw() {}
 
-void View::refresh() { draw(); }
+void View::refresh() {
+  draw();
+}
 
 void View::drawNeeded() {
   draw();
@@ -48,7 +57,8 @@ void View::setInteractors(const std::list<Interactor*>& interactors) {
   for (Interactor* i : interactors_)
     if (std::find(interactors.begin(), interactors.end(), i) == interactors.end()) delete i;
   interactors_ = interactors;
-  for (Interactor* i : interactors_) i->setView(this);
+  for (Interactor* i : interactors_)
+    i->setView(this);
   setCurrentInteractor(interactors_.empty() ? nullptr : interactors_.front());
 }
 

@@ -9,7 +9,9 @@ namespace {
 
 constexpr int kSegmentsPerSpan = 8;
 
-float distance2d(const Coord& a, const Coord& b) { return std::hypot(a.x - b.x, a.y - b.y); }
+float distance2d(const Coord& a, const Coord& b) {
+  return std::hypot(a.x - b.x, a.y - b.y);
+}
 
 // Point of the centripetal Catmull-Rom span p1..p2 at t in [0, 1] (Barry-Goldman pyramid).
 Coord catmullRom(const Coord& p0, const Coord& p1, const Coord& p2, const Coord& p3, float t) {
@@ -32,7 +34,7 @@ double cross(const Coord& o, const Coord& a, const Coord& b) {
 
 bool inTriangle(const Coord& p, const Coord& a, const Coord& b, const Coord& c) {
   double d1 = cross(a, b, p), d2 = cross(b, c, p), d3 = cross(c, a, p);
-  bool neg = d1 < 0 || d2 < 0 || d3 < 0, pos = d1 > 0 || d2 > 0 || d3 > 0;
+  bool neg = d1 < 0 || d2 < 0 || d3<0, pos = d1> 0 || d2 > 0 || d3 > 0;
   return !(neg && pos);
 }
 
@@ -71,10 +73,12 @@ void triangulatePolygon(const std::vector<Coord>& outline, std::vector<Coord>& o
   std::vector<Coord> pts;
   for (const Coord& c : outline)
     if (pts.empty() || distance2d(pts.back(), c) > 0) pts.push_back(c);
-  while (pts.size() > 1 && distance2d(pts.front(), pts.back()) == 0) pts.pop_back();
+  while (pts.size() > 1 && distance2d(pts.front(), pts.back()) == 0)
+    pts.pop_back();
   if (pts.size() < 3) return;
   double area = 0;
-  for (size_t i = 0; i < pts.size(); ++i) area += cross(Coord(), pts[i], pts[(i + 1) % pts.size()]);
+  for (size_t i = 0; i < pts.size(); ++i)
+    area += cross(Coord(), pts[i], pts[(i + 1) % pts.size()]);
   if (area < 0) std::reverse(pts.begin(), pts.end());
   bool convex = true;
   for (size_t i = 0; i < pts.size() && convex; ++i)
@@ -88,13 +92,15 @@ void triangulatePolygon(const std::vector<Coord>& outline, std::vector<Coord>& o
     return;
   }
   std::vector<size_t> idx(pts.size());
-  for (size_t i = 0; i < idx.size(); ++i) idx[i] = i;
+  for (size_t i = 0; i < idx.size(); ++i)
+    idx[i] = i;
   size_t start = 0;
   while (idx.size() > 3) {
     bool clipped = false;
     for (size_t step = 0; step < idx.size(); ++step) {
       size_t k = (start + step) % idx.size();
-      size_t ip = idx[(k + idx.size() - 1) % idx.size()], ic = idx[k], in = idx[(k + 1) % idx.size()];
+      size_t ip = idx[(k + idx.size() - 1) % idx.size()], ic = idx[k],
+             in = idx[(k + 1) % idx.size()];
       const Coord &a = pts[ip], &b = pts[ic], &c = pts[in];
       double turn = cross(a, b, c);
       if (turn < 0) continue;

@@ -13,8 +13,8 @@ namespace kst {
 namespace {
 
 constexpr std::array<const char*, 13> kDrawnProperties = {
-    "viewLayout",  "viewSize",     "viewShape",       "viewColor",        "viewBorderColor",
-    "viewBorderWidth", "viewTexture", "viewLabel",    "viewLabelColor",   "viewFontSize",
+    "viewLayout",        "viewSize",       "viewShape",         "viewColor",      "viewBorderColor",
+    "viewBorderWidth",   "viewTexture",    "viewLabel",         "viewLabelColor", "viewFontSize",
     "viewPolygonCoords", "viewLabelPaths", "viewLabelPathsSize"};
 
 bool isDrawnProperty(const std::string& name) {
@@ -34,7 +34,9 @@ GlGraphComposite::GlGraphComposite(Graph* graph)
   observeGraph();
 }
 
-GlGraphComposite::~GlGraphComposite() { stopObserving(); }
+GlGraphComposite::~GlGraphComposite() {
+  stopObserving();
+}
 
 void GlGraphComposite::observeGraph() {
   stopObserving();
@@ -50,7 +52,8 @@ void GlGraphComposite::observeGraph() {
 }
 
 void GlGraphComposite::stopObserving() {
-  for (const Observable* o : observed_) o->removeObserver(this);
+  for (const Observable* o : observed_)
+    o->removeObserver(this);
   observed_.clear();
 }
 

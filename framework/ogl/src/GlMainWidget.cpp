@@ -50,7 +50,9 @@ void GlMainWidget::removeOverlay(GlOverlay* overlay) {
   update();
 }
 
-void GlMainWidget::draw() { update(); }
+void GlMainWidget::draw() {
+  update();
+}
 
 void GlMainWidget::centerScene() {
   scene_->centerScene();
@@ -78,8 +80,10 @@ void GlMainWidget::paintGL() {
   QSize pixels = size * devicePixelRatioF();
   if (renderer_) renderer_->render(*scene_, pixels);
   QPainter painter(this);
-  if (!renderer_) paintScene(*scene_, painter, size);
-  else paintSceneLabels(*scene_, painter, size);
+  if (!renderer_)
+    paintScene(*scene_, painter, size);
+  else
+    paintSceneLabels(*scene_, painter, size);
   for (GlOverlay* overlay : overlays_) {
     painter.save();
     overlay->drawOverlay(this, painter);

@@ -24,7 +24,9 @@ void GlScene::setGlGraphComposite(std::unique_ptr<GlGraphComposite> composite) {
   requestRedraw();
 }
 
-Graph* GlScene::getGraph() const { return composite_ ? composite_->getGraph() : nullptr; }
+Graph* GlScene::getGraph() const {
+  return composite_ ? composite_->getGraph() : nullptr;
+}
 
 void GlScene::setBackgroundColor(const Color& color) {
   background_ = color;

@@ -51,7 +51,8 @@ private:
   static long long keyOf(long long x, long long y) { return (x << 32) ^ (y & 0xffffffffLL); }
   template <typename F> void forCells(const QRectF& r, F&& f) const {
     for (long long x = cellX(r.left()); x <= cellX(r.right()); ++x)
-      for (long long y = cellY(r.top()); y <= cellY(r.bottom()); ++y) f(keyOf(x, y));
+      for (long long y = cellY(r.top()); y <= cellY(r.bottom()); ++y)
+        f(keyOf(x, y));
   }
   double cell_;
   std::vector<QRectF> rects_;
@@ -67,7 +68,9 @@ QRectF claimed(const QRectF& r, int density) {
                 r.height() * f);
 }
 
-QColor qcolor(const Color& c) { return QColor(c.r, c.g, c.b, c.a); }
+QColor qcolor(const Color& c) {
+  return QColor(c.r, c.g, c.b, c.a);
+}
 
 struct PathPoint {
   QPointF p;
@@ -85,7 +88,8 @@ void drawAlongPath(QPainter& painter, const QFont& font, const QString& text,
   for (QChar ch : text) {
     double adv = fm.horizontalAdvance(ch);
     double mid = s + adv / 2;
-    while (seg + 1 < path.size() && path[seg].s < mid) ++seg;
+    while (seg + 1 < path.size() && path[seg].s < mid)
+      ++seg;
     const PathPoint &a = path[seg - 1], &b = path[seg];
     double len = b.s - a.s, t = len > 0 ? std::clamp((mid - a.s) / len, 0.0, 1.0) : 0.0;
     QPointF pos = a.p + (b.p - a.p) * t;
@@ -101,9 +105,10 @@ void drawAlongPath(QPainter& painter, const QFont& font, const QString& text,
 
 } // namespace
 
-void paintLabels(const SceneData& data, const GlGraphRenderingParameters& parameters,
-                 const ViewTransform& view, QPainter& painter) {
-  if (!parameters.isDisplayLabels() || data.labels.empty()) return;
+int paintLabels(const SceneData& data, const GlGraphRenderingParameters& parameters,
+                const ViewTransform& view, QPainter& painter) {
+  if (!parameters.isDisplayLabels() || data.labels.empty()) return 0;
+  int drawn = 0;
   const int density = parameters.getLabelsDensity();
   const bool scaled = parameters.isLabelScaled();
   const double minSize = std::max(1, parameters.getMinSizeOfLabel());
@@ -128,13 +133,15 @@ void paintLabels(const SceneData& data, const GlGraphRenderingParameters& parame
       bool reverse = pts.back().x < pts.front().x;
       for (size_t i = 0; i < pts.size(); ++i) {
         QPointF p = view.map(pts[reverse ? pts.size() - 1 - i : i]);
-        double s = path.empty() ? 0 : path.back().s + std::hypot(p.x() - path.back().p.x(),
-                                                                 p.y() - path.back().p.y());
+        double s = path.empty() ? 0
+                                : path.back().s + std::hypot(p.x() - path.back().p.x(),
+                                                             p.y() - path.back().p.y());
         path.push_back({p, s});
       }
       if (path.back().s <= 0) continue;
       QRectF bounds;
-      for (const PathPoint& p : path) bounds |= QRectF(p.p, QSizeF(1, 1));
+      for (const PathPoint& p : path)
+        bounds |= QRectF(p.p, QSizeF(1, 1));
       double px = label.pathHeight > 0 ? label.pathHeight * view.zoom * 0.8 : label.fontSize;
       double fitted = path.back().s * 100 / std::max(1.0, reference.horizontalAdvance(label.text));
       px = std::min({px, fitted, maxSize});
@@ -147,6 +154,7 @@ void paintLabels(const SceneData& data, const GlGraphRenderingParameters& parame
       f.setPixelSize(int(std::lround(px)));
       painter.setPen(qcolor(label.color));
       drawAlongPath(painter, f, label.text, path);
+      ++drawn;
       continue;
     }
 
@@ -157,7 +165,8 @@ void paintLabels(const SceneData& data, const GlGraphRenderingParameters& parame
     double px = label.fontSize;
     if (scaled) {
       double textWidth = std::max(1.0, reference.horizontalAdvance(label.text));
-      px = std::min(box.height() * 0.8 / (reference.height() / 100), box.width() * 0.9 * 100 / textWidth);
+      px = std::min(box.height() * 0.8 / (reference.height() / 100),
+                    box.width() * 0.9 * 100 / textWidth);
       if (px < minSize) continue;
       px = std::min(px, maxSize);
     }
@@ -172,7 +181,9 @@ void paintLabels(const SceneData& data, const GlGraphRenderingParameters& parame
     painter.setFont(f);
     painter.setPen(qcolor(label.color));
     painter.drawText(QPointF(rect.left(), rect.top() + fm.ascent()), label.text);
+    ++drawn;
   }
+  return drawn;
 }
 
 } // namespace kst

@@ -10,8 +10,9 @@ struct SceneData;
 struct ViewTransform;
 class GlGraphRenderingParameters;
 
-// Draws the labels that the parameters and the density let through, in placement order.
-void paintLabels(const SceneData& data, const GlGraphRenderingParameters& parameters,
-                 const ViewTransform& view, QPainter& painter);
+// Draws the labels that the parameters and the density let through, in placement order;
+// returns how many were drawn.
+int paintLabels(const SceneData& data, const GlGraphRenderingParameters& parameters,
+                const ViewTransform& view, QPainter& painter);
 
 } // namespace kst

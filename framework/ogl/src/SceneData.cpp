@@ -113,9 +113,11 @@ void buildNodes(SceneData& d, const Graph* g, bool zOrdered) {
 
   d.nodeIndexById.clear();
   uint32_t maxId = 0;
-  for (const NodeItem& item : d.nodes) maxId = std::max(maxId, item.n.id);
+  for (const NodeItem& item : d.nodes)
+    maxId = std::max(maxId, item.n.id);
   if (!d.nodes.empty()) d.nodeIndexById.assign(size_t(maxId) + 1, INVALID_ID);
-  for (uint32_t i = 0; i < d.nodes.size(); ++i) d.nodeIndexById[d.nodes[i].n.id] = i;
+  for (uint32_t i = 0; i < d.nodes.size(); ++i)
+    d.nodeIndexById[d.nodes[i].n.id] = i;
 }
 
 void buildEdges(SceneData& d, const Graph* g) {
@@ -144,7 +146,8 @@ void buildEdges(SceneData& d, const Graph* g) {
     sampleEdgeLine(controls, edgeValue(shape, e, 0) == 4, d.edgePoints);
     item.pointCount = uint32_t(d.edgePoints.size()) - item.firstPoint;
     float z = controls.front().z;
-    for (const Coord& c : controls) z = std::max(z, c.z);
+    for (const Coord& c : controls)
+      z = std::max(z, c.z);
     item.z = z;
     d.edges.push_back(item);
   }
@@ -193,7 +196,8 @@ void buildLabels(SceneData& d, const Graph* g) {
   });
   std::vector<LabelItem> sorted;
   sorted.reserve(order.size());
-  for (uint32_t i : order) sorted.push_back(std::move(d.labels[i]));
+  for (uint32_t i : order)
+    sorted.push_back(std::move(d.labels[i]));
   d.labels = std::move(sorted);
 }
 
@@ -201,13 +205,15 @@ void computeBounds(SceneData& d) {
   d.hasBounds = false;
   for (const NodeItem& item : d.nodes) {
     if (item.polygon >= 0) {
-      for (const Coord& c : d.polygons[size_t(item.polygon)].outline) extend(d, c);
+      for (const Coord& c : d.polygons[size_t(item.polygon)].outline)
+        extend(d, c);
     } else {
       extend(d, Coord(item.center.x - item.w / 2, item.center.y - item.h / 2, item.center.z));
       extend(d, Coord(item.center.x + item.w / 2, item.center.y + item.h / 2, item.center.z));
     }
   }
-  for (const Coord& c : d.edgePoints) extend(d, c);
+  for (const Coord& c : d.edgePoints)
+    extend(d, c);
 }
 
 } // namespace

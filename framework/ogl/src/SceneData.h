@@ -31,8 +31,8 @@ struct NodeItem {
   Color fill, border;
   float borderWidth = 0; // pixels
   GlyphShape shape = GlyphShape::Square;
-  int texture = -1;      // index into SceneData::texturePaths
-  int polygon = -1;      // index into SceneData::polygons
+  int texture = -1; // index into SceneData::texturePaths
+  int polygon = -1; // index into SceneData::polygons
 };
 
 struct PolygonItem {
@@ -44,8 +44,8 @@ struct PolygonItem {
 struct EdgeItem {
   edge e;
   Color color;
-  float width = 0;       // scene units; drawn at least one pixel wide
-  float z = 0;           // highest z of its points
+  float width = 0;                         // scene units; drawn at least one pixel wide
+  float z = 0;                             // highest z of its points
   uint32_t firstPoint = 0, pointCount = 0; // sampled line in SceneData::edgePoints
 };
 
@@ -53,10 +53,10 @@ struct LabelItem {
   uint32_t nodeIndex = 0; // into SceneData::nodes
   QString text;
   Color color;
-  int fontSize = 12;     // pixels, for unscaled labels
-  int path = -1;         // index into SceneData::labelPaths
-  float pathHeight = 0;  // scene units; 0: fontSize pixels
-  double priority = 0;   // larger first
+  int fontSize = 12;    // pixels, for unscaled labels
+  int path = -1;        // index into SceneData::labelPaths
+  float pathHeight = 0; // scene units; 0: fontSize pixels
+  double priority = 0;  // larger first
 };
 
 struct SceneData {
@@ -65,7 +65,7 @@ struct SceneData {
   std::vector<std::string> texturePaths;
   std::vector<EdgeItem> edges;
   std::vector<Coord> edgePoints;
-  std::vector<LabelItem> labels;            // in placement order
+  std::vector<LabelItem> labels; // in placement order
   std::vector<std::vector<Coord>> labelPaths;
   // Position of each node in `nodes` by node id (INVALID_ID for undrawn ids).
   std::vector<uint32_t> nodeIndexById;

@@ -4,7 +4,9 @@
 
 #include <kestrin/GlScene.h>
 
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QImageWriter>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
@@ -12,8 +14,6 @@
 #include <QOpenGLPaintDevice>
 #include <QPainter>
 #include <QSvgGenerator>
-#include <QFileInfo>
-#include <QImageWriter>
 
 namespace kst {
 
@@ -36,7 +36,8 @@ const GlProbe& probe() {
   static GlProbe result = [] {
     GlProbe p;
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return p;
-    if (QGuiApplication::platformName() == "offscreen" || QGuiApplication::platformName() == "minimal")
+    if (QGuiApplication::platformName() == "offscreen" ||
+        QGuiApplication::platformName() == "minimal")
       return p;
     QOpenGLContext context;
     context.setFormat(glFormat());
@@ -107,8 +108,12 @@ QImage renderWithOpenGL(const GlScene& scene, QSize size, std::string* error) {
 
 } // namespace
 
-bool openGLAvailable() { return probe().available; }
-std::string openGLRendererName() { return probe().renderer; }
+bool openGLAvailable() {
+  return probe().available;
+}
+std::string openGLRendererName() {
+  return probe().renderer;
+}
 
 QImage renderSceneImage(const GlScene& scene, QSize size, RenderBackend backend,
                         std::string* error) {
@@ -128,8 +133,8 @@ QImage renderSceneImage(const GlScene& scene, QSize size, RenderBackend backend,
   return renderWithPainter(scene, size);
 }
 
-bool saveSceneImage(const GlScene& scene, const std::string& path, QSize size,
-                    std::string& error, RenderBackend backend) {
+bool saveSceneImage(const GlScene& scene, const std::string& path, QSize size, std::string& error,
+                    RenderBackend backend) {
   QString file = QString::fromStdString(path);
   QString suffix = QFileInfo(file).suffix().toLower();
   if (suffix == "svg") {

@@ -18,12 +18,15 @@ namespace kst {
 
 namespace {
 
-QColor qcolor(const Color& c) { return QColor(c.r, c.g, c.b, c.a); }
+QColor qcolor(const Color& c) {
+  return QColor(c.r, c.g, c.b, c.a);
+}
 
 void paintEdge(QPainter& painter, const SceneData& d, const EdgeItem& e, const ViewTransform& v) {
   if (e.pointCount < 2) return;
   QPainterPath path(v.map(d.edgePoints[e.firstPoint]));
-  for (uint32_t i = 1; i < e.pointCount; ++i) path.lineTo(v.map(d.edgePoints[e.firstPoint + i]));
+  for (uint32_t i = 1; i < e.pointCount; ++i)
+    path.lineTo(v.map(d.edgePoints[e.firstPoint + i]));
   QPen pen(qcolor(e.color), std::max(1.0, e.width * v.zoom));
   pen.setCapStyle(Qt::RoundCap);
   pen.setJoinStyle(Qt::RoundJoin);
@@ -51,7 +54,8 @@ void paintNode(QPainter& painter, const SceneData& d, const NodeItem& item, cons
   QPointF c = v.map(item.center);
   double w = item.w * v.zoom, h = item.h * v.zoom;
   QRectF r(c.x() - w / 2, c.y() - h / 2, w, h);
-  QPen border = item.borderWidth > 0 ? QPen(qcolor(item.border), item.borderWidth) : QPen(Qt::NoPen);
+  QPen border =
+      item.borderWidth > 0 ? QPen(qcolor(item.border), item.borderWidth) : QPen(Qt::NoPen);
   border.setJoinStyle(Qt::MiterJoin);
   switch (item.shape) {
   case GlyphShape::Circle: {
@@ -71,7 +75,8 @@ void paintNode(QPainter& painter, const SceneData& d, const NodeItem& item, cons
   case GlyphShape::Polygon: {
     const PolygonItem& poly = d.polygons[size_t(item.polygon)];
     QPolygonF q;
-    for (const Coord& p : poly.outline) q << v.map(p);
+    for (const Coord& p : poly.outline)
+      q << v.map(p);
     painter.setPen(border);
     painter.setBrush(qcolor(item.fill));
     painter.drawPolygon(q);
@@ -108,7 +113,8 @@ bool visible(const NodeItem& item, const SceneData& d, const ViewTransform& v) {
     const auto& outline = d.polygons[size_t(item.polygon)].outline;
     float x0 = outline[0].x, x1 = x0, y0 = outline[0].y, y1 = y0;
     for (const Coord& p : outline) {
-      x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+      x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y),
+      y1 = std::max(y1, p.y);
     }
     return x1 >= v.left() && x0 <= v.right() && y1 >= v.bottom() && y0 <= v.top();
   }
@@ -145,7 +151,8 @@ void paintScene(const GlScene& scene, QPainter& painter, QSize size) {
       if (visible(item, d, v)) paintNode(painter, d, item, v, vector);
     }
   }
-  while (nextEdge < edgeOrder.size()) paintEdge(painter, d, d.edges[edgeOrder[nextEdge++]], v);
+  while (nextEdge < edgeOrder.size())
+    paintEdge(painter, d, d.edges[edgeOrder[nextEdge++]], v);
   paintLabels(d, params, v, painter);
 }
 

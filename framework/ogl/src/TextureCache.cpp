@@ -15,8 +15,7 @@ const QImage& textureImage(const std::string& path) {
   if (it != cache.end()) return it->second;
   QImage image(QString::fromStdString(path));
   if (image.isNull())
-    std::cerr << "warning: cannot read texture \"" << path << "\"; drawing untextured"
-              << std::endl;
+    std::cerr << "warning: cannot read texture \"" << path << "\"; drawing untextured" << std::endl;
   else
     image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
   return cache.emplace(path, std::move(image)).first->second;

@@ -30,8 +30,8 @@ QImage renderSceneImage(const GlScene& scene, QSize size, RenderBackend backend,
 
 // Writes the scene to `path`: SVG when it ends in ".svg" (any case), else a raster image in
 // the format of its extension. False with a message on failure.
-bool saveSceneImage(const GlScene& scene, const std::string& path, QSize size,
-                    std::string& error, RenderBackend backend = RenderBackend::Auto);
+bool saveSceneImage(const GlScene& scene, const std::string& path, QSize size, std::string& error,
+                    RenderBackend backend = RenderBackend::Auto);
 
 // Paints the scene on an open painter whose device is `size` pixels: the painter back end.
 void paintScene(const GlScene& scene, QPainter& painter, QSize size);

@@ -1,0 +1,178 @@
+// The composite follows its graph; rendering parameters; geometry helpers; labels.
+#include "LabelPainter.h"
+#include "SceneData.h"
+#include "TestScenes.h"
+#include "ViewTransform.h"
+
+#include <QPainter>
+#include <cmath>
+
+namespace kst::test {
+namespace {
+
+TEST(RenderingParameters, RoundTripIgnoresUnknownAndKeepsMissingOrMistyped) {
+  GlGraphRenderingParameters p;
+  p.setDisplayEdges(false);
+  p.setLabelScaled(true);
+  p.setLabelsDensity(-40);
+  DataSet saved = p.getParameters();
+  for (const char* key :
+       {"displayNodes", "displayEdges", "displayLabels", "labelScaled", "antialiased",
+        "elementZOrdered", "labelsDensity", "minSizeOfLabel", "maxSizeOfLabel"})
+    EXPECT_TRUE(saved.exist(key)) << key;
+  GlGraphRenderingParameters q;
+  q.setParameters(saved);
+  EXPECT_EQ(q, p);
+
+  DataSet odd;
+  odd.set("displayEdges", std::string("no")); // mistyped: kept
+  odd.set("labelsDensity", 500);              // clamped
+  odd.set("someFutureKey", true);             // unknown: ignored
+  GlGraphRenderingParameters r = p;
+  r.setParameters(odd);
+  EXPECT_FALSE(r.isDisplayEdges());
+  EXPECT_TRUE(r.isLabelScaled()); // missing: kept
+  EXPECT_EQ(r.getLabelsDensity(), 100);
+}
+
+TEST(Composite, FollowsGraphChangesPartByPart) {
+  SceneFixture f;
+  int changes = 0;
+  f.scene.getGlGraphComposite()->setChangeHandler([&] { ++changes; });
+  const GlGraphComposite& c = *f.scene.getGlGraphComposite();
+  node a = f.addBox(Coord(0, 0), Size(1, 1), Color(255, 0, 0));
+  EXPECT_GT(changes, 0);
+  EXPECT_EQ(c.sceneData().nodes.size(), 1u);
+  node b = f.addBox(Coord(5, 0), Size(1, 1), Color());
+  f.graph->addEdge(a, b);
+  const SceneData& d = c.sceneData();
+  ASSERT_EQ(d.edges.size(), 1u);
+  auto edgesVersion = d.edgesVersion, nodesVersion = d.nodesVersion;
+
+  // A colour change rebuilds the nodes only; a move rebuilds the edges too.
+  changes = 0;
+  Observable::holdObservers();
+  f.color->setNodeValue(a, Color(0, 255, 0));
+  f.color->setNodeValue(b, Color(0, 0, 255));
+  Observable::unholdObservers();
+  EXPECT_EQ(changes, 1); // one batch, one redraw request
+  EXPECT_EQ(c.sceneData().nodes[0].fill, Color(0, 255, 0));
+  EXPECT_EQ(c.sceneData().edgesVersion, edgesVersion);
+  EXPECT_GT(c.sceneData().nodesVersion, nodesVersion);
+  f.layout->setNodeValue(b, Coord(9, 0));
+  EXPECT_GT(c.sceneData().edgesVersion, edgesVersion);
+  EXPECT_EQ(c.sceneData().edgePoints.back(), Coord(9, 0));
+
+  f.graph->delNode(a);
+  EXPECT_EQ(c.sceneData().nodes.size(), 1u);
+  EXPECT_TRUE(c.sceneData().edges.empty());
+
+  // A property created after the composite is observed from then on.
+  f.graph->getProperty<StringProperty>("viewLabel")->setNodeValue(b, "late");
+  ASSERT_EQ(c.sceneData().labels.size(), 1u);
+  EXPECT_EQ(c.sceneData().labels[0].text, "late");
+  f.graph->getProperty<StringProperty>("viewLabel")->setNodeValue(b, "later");
+  EXPECT_EQ(c.sceneData().labels[0].text, "later");
+  f.graph->delLocalProperty("viewLabel");
+  EXPECT_TRUE(c.sceneData().labels.empty());
+}
+
+TEST(Composite, SurvivesTheDeletionOfItsGraph) {
+  Graph* g = newGraph();
+  g->addNode();
+  GlGraphComposite c(g);
+  EXPECT_EQ(c.sceneData().nodes.size(), 1u);
+  delete g;
+  EXPECT_EQ(c.getGraph(), nullptr);
+  EXPECT_TRUE(c.sceneData().nodes.empty());
+  Coord min, max;
+  EXPECT_FALSE(c.getBoundingBox(min, max));
+}
+
+double area(const std::vector<Coord>& tri) {
+  double a = 0;
+  for (size_t i = 0; i + 2 < tri.size(); i += 3)
+    a += std::abs((tri[i + 1].x - tri[i].x) * (tri[i + 2].y - tri[i].y) -
+                  (tri[i + 2].x - tri[i].x) * (tri[i + 1].y - tri[i].y)) /
+         2;
+  return a;
+}
+
+TEST(Geometry, TriangulationCoversConcaveAndClockwiseOutlines) {
+  struct Case {
+    std::vector<Coord> outline;
+    double area;
+  };
+  std::vector<Case> cases = {
+      {{Coord(0, 0), Coord(4, 0), Coord(4, 4), Coord(0, 4)}, 16}, // convex
+      {{Coord(0, 4), Coord(4, 4), Coord(4, 0), Coord(0, 0)}, 16}, // clockwise
+      {{Coord(0, 0), Coord(3, 0), Coord(3, 1), Coord(1, 1), Coord(1, 3), Coord(0, 3)}, 5}, // L
+      {{Coord(0, 0), Coord(2, 0), Coord(2, 0), Coord(4, 0), Coord(4, 2), Coord(0, 2), Coord(0, 0)},
+       8}, // repeated and collinear points, closed
+  };
+  // An annulus sector, like a sunburst's: outer arc, then inner arc backwards.
+  Case sector{{}, 0};
+  for (int i = 0; i <= 20; ++i) {
+    double t = M_PI / 2 * i / 20;
+    sector.outline.push_back(Coord(float(2 * std::cos(t)), float(2 * std::sin(t))));
+  }
+  for (int i = 20; i >= 0; --i) {
+    double t = M_PI / 2 * i / 20;
+    sector.outline.push_back(Coord(float(std::cos(t)), float(std::sin(t))));
+  }
+  for (size_t i = 0; i < sector.outline.size(); ++i) {
+    const Coord &p = sector.outline[i], &q = sector.outline[(i + 1) % sector.outline.size()];
+    sector.area += (double(p.x) * q.y - double(q.x) * p.y) / 2;
+  }
+  sector.area = std::abs(sector.area);
+  cases.push_back(sector);
+  for (const Case& c : cases) {
+    std::vector<Coord> tri;
+    triangulatePolygon(c.outline, tri);
+    EXPECT_EQ(tri.size() % 3, 0u);
+    EXPECT_NEAR(area(tri), c.area, 1e-3 * c.area);
+  }
+}
+
+TEST(Geometry, CurvesPassThroughEveryBend) {
+  std::vector<Coord> controls = {Coord(0, 0), Coord(1, 3), Coord(4, 3), Coord(5, 0)};
+  std::vector<Coord> curve;
+  sampleEdgeLine(controls, true, curve);
+  EXPECT_GT(curve.size(), controls.size());
+  for (const Coord& c : controls)
+    EXPECT_NE(std::find(curve.begin(), curve.end(), c), curve.end());
+  std::vector<Coord> line;
+  sampleEdgeLine(controls, false, line);
+  EXPECT_EQ(line, controls);
+  std::vector<Coord> degenerate;
+  sampleEdgeLine({Coord(1, 1), Coord(1, 1)}, true, degenerate);
+  EXPECT_EQ(degenerate.size(), 1u);
+}
+
+// Three labels stacked on one spot and one far away.
+int labelsDrawn(int density) {
+  SceneFixture f(400, 200);
+  f.params().setLabelsDensity(density);
+  StringProperty* label = f.graph->getProperty<StringProperty>("viewLabel");
+  for (int i = 0; i < 3; ++i)
+    label->setNodeValue(f.addBox(Coord(0, 0.2f * i), Size(1, 1), Color()), "same place");
+  label->setNodeValue(f.addBox(Coord(30, 0), Size(1, 1), Color()), "alone");
+  // Two labels one above the other, clear of each other by a few pixels at this zoom.
+  label->setNodeValue(f.addBox(Coord(-30, 0), Size(1, 1), Color()), "left");
+  label->setNodeValue(f.addBox(Coord(-30, -3), Size(1, 1), Color()), "left");
+  f.scene.centerScene();
+  QImage image(400, 200, QImage::Format_ARGB32_Premultiplied);
+  QPainter painter(&image);
+  const GlGraphComposite& c = *f.scene.getGlGraphComposite();
+  return paintLabels(c.sceneData(), *c.getRenderingParametersPointer(),
+                     ViewTransform::of(f.scene, image.size()), painter);
+}
+
+TEST(Labels, DensityDecidesWhichOverlappingLabelsAreDrawn) {
+  EXPECT_EQ(labelsDrawn(100), 6);
+  EXPECT_EQ(labelsDrawn(0), 4);
+  EXPECT_EQ(labelsDrawn(-100), 3);
+}
+
+} // namespace
+} // namespace kst::test

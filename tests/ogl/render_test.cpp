@@ -1,0 +1,200 @@
+// What both back ends draw, checked on pixels of small scenes.
+#include "TestScenes.h"
+
+#include <kestrin/BitmapDir.h>
+#include <kestrin/Glyph.h>
+
+#include <QFile>
+#include <QSvgRenderer>
+
+namespace kst::test {
+namespace {
+
+const Color kRed(255, 0, 0), kBlue(0, 0, 255), kGreen(0, 160, 0), kBlack(0, 0, 0);
+
+TEST_P(BackendTest, RedSquareCentreIsRedAndBackgroundStaysAround) {
+  SceneFixture f;
+  f.addBox(Coord(0, 0), Size(10, 10), kRed);
+  f.scene.setBackgroundColor(Color(255, 255, 255));
+  f.scene.centerScene();
+  f.scene.getCamera().setZoom(f.scene.getCamera().getZoom() / 2); // leave a margin
+  QImage image = f.render(GetParam(), "red-square");
+  QColor centre = pixelAt(image, f.scene, Coord(0, 0));
+  EXPECT_TRUE(near(centre, 255, 0, 0)) << str(centre);
+  EXPECT_TRUE(near(image.pixelColor(2, 2), 255, 255, 255)) << str(image.pixelColor(2, 2));
+  // The box ends where its size says: just inside red, just outside background.
+  EXPECT_TRUE(near(pixelAt(image, f.scene, Coord(4.5f, 4.5f)), 255, 0, 0));
+  EXPECT_TRUE(near(pixelAt(image, f.scene, Coord(5.6f, 0)), 255, 255, 255));
+}
+
+TEST_P(BackendTest, EdgeIsDrawnAndHiddenEdgeLeavesBackground) {
+  SceneFixture f(300, 100);
+  node a = f.addBox(Coord(-10, 0), Size(2, 2), kBlue);
+  node b = f.addBox(Coord(10, 0), Size(2, 2), kBlue);
+  edge e = f.graph->addEdge(a, b);
+  f.color->setEdgeValue(e, kBlack);
+  f.size->setEdgeValue(e, Size(0.5f, 0.5f, 0));
+  f.scene.centerScene();
+  QImage shown = f.render(GetParam(), "edge-shown");
+  EXPECT_TRUE(near(pixelAt(shown, f.scene, Coord(0, 0)), 0, 0, 0, 40))
+      << str(pixelAt(shown, f.scene, Coord(0, 0)));
+  f.params().setDisplayEdges(false);
+  QImage hidden = f.render(GetParam(), "edge-hidden");
+  EXPECT_TRUE(near(pixelAt(hidden, f.scene, Coord(0, 0)), 255, 255, 255))
+      << str(pixelAt(hidden, f.scene, Coord(0, 0)));
+  EXPECT_TRUE(near(pixelAt(hidden, f.scene, Coord(10, 0)), 0, 0, 255));
+}
+
+TEST_P(BackendTest, ChildDrawsAboveParentAndHigherZAbove) {
+  SceneFixture f;
+  // The child comes first in graph order and shares the parent's z: it must still be seen.
+  f.addBox(Coord(0, 0), Size(4, 4), kRed);
+  f.addBox(Coord(0, 0), Size(20, 20), kBlue);
+  // A large box with a higher z covers a smaller one below it.
+  f.addBox(Coord(8, 8), Size(2, 2), kRed);
+  f.addBox(Coord(8, 8), Size(3, 3), kGreen);
+  f.layout->setNodeValue(node(3), Coord(8, 8, 1));
+  f.scene.centerScene();
+  QImage image = f.render(GetParam(), "child-above-parent");
+  EXPECT_TRUE(near(pixelAt(image, f.scene, Coord(0, 0)), 255, 0, 0));
+  EXPECT_TRUE(near(pixelAt(image, f.scene, Coord(-6, -6)), 0, 0, 255));
+  EXPECT_TRUE(near(pixelAt(image, f.scene, Coord(8, 8)), 0, 160, 0));
+}
+
+TEST_P(BackendTest, GlyphsDrawTheirShapes) {
+  SceneFixture f(400, 200);
+  f.addBox(Coord(-10, 0), Size(8, 8), kRed, CircleGlyphId);
+  node window = f.addBox(Coord(0, 0), Size(8, 8), Color(255, 255, 255), WindowGlyphId);
+  f.graph->getProperty<ColorProperty>("viewBorderColor")->setNodeValue(window, kBlue);
+  node poly = f.addBox(Coord(10, 0), Size(8, 8), kGreen, PolygonGlyphId);
+  // A concave outline (an L), absolute scene coordinates.
+  f.graph->getProperty<CoordVectorProperty>("viewPolygonCoords")
+      ->setNodeValue(poly, {Coord(6, -4), Coord(14, -4), Coord(14, -1), Coord(9, -1), Coord(9, 4),
+                            Coord(6, 4)});
+  f.scene.centerScene();
+  QImage image = f.render(GetParam(), "glyphs");
+  // Circle: centre filled, box corner empty.
+  EXPECT_TRUE(near(pixelAt(image, f.scene, Coord(-10, 0)), 255, 0, 0));
+  EXPECT_TRUE(near(pixelAt(image, f.scene, Coord(-13.5f, 3.5f)), 255, 255, 255));
+  // Window: title band in the border colour, inside in the fill colour.
+  EXPECT_TRUE(near(pixelAt(image, f.scene, Coord(0, 3.8f)), 0, 0, 255))
+      << str(pixelAt(image, f.scene, Coord(0, 3.8f)));
+  EXPECT_TRUE(near(pixelAt(image, f.scene, Coord(0, -1)), 255, 255, 255));
+  // Polygon: inside the L filled, inside its notch empty.
+  EXPECT_TRUE(near(pixelAt(image, f.scene, Coord(7.5f, 2)), 0, 160, 0));
+  EXPECT_TRUE(near(pixelAt(image, f.scene, Coord(12, 2)), 255, 255, 255));
+}
+
+TEST_P(BackendTest, CurvedEdgePassesThroughItsBendsPolylineCutsCorners) {
+  SceneFixture f(300, 300);
+  node a = f.addBox(Coord(-10, 0), Size(1, 1), kBlue);
+  node b = f.addBox(Coord(10, 0), Size(1, 1), kBlue);
+  edge e = f.graph->addEdge(a, b);
+  f.layout->setEdgeValue(e, {Coord(-5, 8), Coord(5, 8)});
+  f.color->setEdgeValue(e, kBlack);
+  f.size->setEdgeValue(e, Size(0.4f, 0.4f, 0));
+  f.shape->setEdgeValue(e, 4);
+  f.scene.centerScene();
+  QImage curved = f.render(GetParam(), "edge-curved");
+  EXPECT_TRUE(near(pixelAt(curved, f.scene, Coord(-5, 8)), 0, 0, 0, 60));
+  // Between the bends the curve rises above their chord (y = 8), smoothly.
+  auto darkestY = [&](const QImage& image, float x) {
+    float best = 0;
+    int darkest = 256;
+    for (float y = 0; y < 12; y += 0.05f) {
+      int l = pixelAt(image, f.scene, Coord(x, y)).lightness();
+      if (l < darkest) darkest = l, best = y;
+    }
+    return best;
+  };
+  float top = darkestY(curved, 0);
+  EXPECT_GT(top, 8.2f);
+  EXPECT_LT(top, 10.5f);
+  EXPECT_TRUE(near(pixelAt(curved, f.scene, Coord(0, 0)), 255, 255, 255));
+  f.shape->setEdgeValue(e, 0);
+  QImage polyline = f.render(GetParam(), "edge-polyline");
+  EXPECT_TRUE(near(pixelAt(polyline, f.scene, Coord(-7.5f, 4)), 0, 0, 0, 60));
+}
+
+TEST_P(BackendTest, CushionTextureShadesAndMissingTextureDrawsPlain) {
+  SceneFixture f(300, 150);
+  StringProperty* texture = f.graph->getProperty<StringProperty>("viewTexture");
+  node cushion = f.addBox(Coord(-6, 0), Size(10, 10), Color(255, 255, 255), WindowGlyphId);
+  texture->setNodeValue(cushion, KestrinBitmapDir + "cylinderTexture.png");
+  node missing = f.addBox(Coord(6, 0), Size(10, 10), kRed);
+  texture->setNodeValue(missing, "/nonexistent/texture.png");
+  f.scene.centerScene();
+  QImage image = f.render(GetParam(), "textures");
+  QColor middle = pixelAt(image, f.scene, Coord(-6.5f, -0.5f));
+  QColor rim = pixelAt(image, f.scene, Coord(-1.6f, -4.4f));
+  EXPECT_GT(middle.lightness(), rim.lightness() + 40) << str(middle) << " " << str(rim);
+  EXPECT_TRUE(near(pixelAt(image, f.scene, Coord(6, 0)), 255, 0, 0));
+}
+
+TEST_P(BackendTest, LabelsAreDrawnInTheirColourAndHiddenOnRequest) {
+  SceneFixture f(300, 120);
+  node n = f.addBox(Coord(0, 0), Size(30, 10), Color(255, 255, 255));
+  f.graph->getProperty<StringProperty>("viewLabel")->setNodeValue(n, "Kestrin label");
+  f.graph->getProperty<ColorProperty>("viewLabelColor")->setNodeValue(n, kBlue);
+  f.graph->getProperty<IntegerProperty>("viewFontSize")->setNodeValue(n, 18);
+  f.scene.centerScene();
+  auto countBlue = [](const QImage& image) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) {
+        QColor c = image.pixelColor(x, y);
+        if (c.blue() > 150 && c.red() < 100) ++count;
+      }
+    return count;
+  };
+  EXPECT_GT(countBlue(f.render(GetParam(), "label")), 60);
+  f.params().setDisplayLabels(false);
+  EXPECT_EQ(countBlue(f.render(GetParam(), "label-hidden")), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, BackendTest,
+                         testing::Values(RenderBackend::Painter, RenderBackend::OpenGL),
+                         backendName);
+
+TEST(SceneImage, SvgHoldsVectorShapesAndLabels) {
+  SceneFixture f;
+  node n = f.addBox(Coord(0, 0), Size(10, 10), kRed);
+  f.graph->getProperty<StringProperty>("viewLabel")->setNodeValue(n, "vector");
+  f.scene.centerScene();
+  std::string path = std::string(KESTRIN_SCREENSHOT_DIR) + "/scene.svg";
+  QDir().mkpath(KESTRIN_SCREENSHOT_DIR);
+  std::string error;
+  ASSERT_TRUE(saveSceneImage(f.scene, path, QSize(200, 200), error)) << error;
+  QFile file(QString::fromStdString(path));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  QByteArray svg = file.readAll();
+  EXPECT_TRUE(svg.contains("<svg"));
+  EXPECT_TRUE(svg.contains("vector"));
+  EXPECT_TRUE(QSvgRenderer(svg).isValid());
+}
+
+TEST(SceneImage, ErrorsAreReported) {
+  SceneFixture f;
+  std::string error;
+  EXPECT_FALSE(saveSceneImage(f.scene, "/tmp/x.unknownformat", QSize(10, 10), error));
+  EXPECT_NE(error.find("unknown image format"), std::string::npos) << error;
+  EXPECT_FALSE(saveSceneImage(f.scene, "/nonexistent-dir/x.png", QSize(10, 10), error));
+  EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
+  EXPECT_TRUE(renderSceneImage(f.scene, QSize(0, 10), RenderBackend::Painter, &error).isNull());
+}
+
+TEST(SceneImage, PictureIsFramedAsTheViewportAtAnySize) {
+  SceneFixture f(100, 100);
+  f.addBox(Coord(0, 0), Size(10, 10), kRed);
+  f.scene.centerScene();
+  std::string error;
+  QImage big = renderSceneImage(f.scene, QSize(400, 400), RenderBackend::Painter, &error)
+                   .convertToFormat(QImage::Format_ARGB32);
+  ASSERT_EQ(big.size(), QSize(400, 400));
+  // The square fills the picture as it fills the viewport (up to the fitting margin).
+  EXPECT_TRUE(near(big.pixelColor(20, 200), 255, 0, 0));
+  EXPECT_TRUE(near(big.pixelColor(200, 200), 255, 0, 0));
+}
+
+} // namespace
+} // namespace kst::test
