@@ -1,0 +1,58 @@
+#include "cell_quality.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace kst::bench {
+
+namespace {
+double area(const CoordVector& outline) {
+  double twice = 0;
+  for (size_t i = 0; i < outline.size(); ++i) {
+    const Coord& p = outline[i];
+    const Coord& q = outline[(i + 1) % outline.size()];
+    twice += double(p.x) * q.y - double(q.x) * p.y;
+  }
+  return std::abs(twice) / 2;
+}
+} // namespace
+
+CellQuality measureCells(Graph& graph, const DoubleProperty& metric) {
+  std::vector<node> order{graph.findSourceNode()};
+  for (size_t i = 0; i < order.size(); ++i)
+    graph.forEachOutEdge(order[i], [&](edge e) { order.push_back(graph.target(e)); });
+  std::vector<double> weight(graph.getRoot()->numberOfNodes() + order.size(), 0);
+  for (size_t i = order.size(); i-- > 0;) {
+    const node n = order[i];
+    if (graph.outdeg(n) == 0) {
+      const double v = metric.getNodeValue(n);
+      weight[n.id] = std::isfinite(v) && v > 0 ? v : 0;
+    }
+    graph.forEachInEdge(n, [&](edge e) { weight[graph.source(e).id] += weight[n.id]; });
+  }
+  auto* polygons = graph.getProperty<CoordVectorProperty>("viewPolygonCoords");
+  CellQuality q;
+  double sum = 0, absolute = 0, shares = 0;
+  size_t count = 0;
+  for (node p : order) {
+    if (graph.outdeg(p) < 2 || weight[p.id] <= 0) continue;
+    const double parentArea = area(polygons->getNodeValue(p));
+    graph.forEachOutEdge(p, [&](edge e) {
+      const node c = graph.target(e);
+      if (weight[c.id] <= 0) return;
+      const double share = parentArea * weight[c.id] / weight[p.id];
+      const double error = std::abs(area(polygons->getNodeValue(c)) - share);
+      q.maxError = std::max(q.maxError, error / share);
+      sum += error / share;
+      absolute += error;
+      shares += share;
+      ++count;
+    });
+  }
+  q.meanError = count ? sum / double(count) : 0;
+  q.totalError = shares > 0 ? absolute / shares : 0;
+  return q;
+}
+
+} // namespace kst::bench

@@ -1,0 +1,50 @@
+// "Geo Treemap" on the generated benchmark trees (bench/data, made by bench/tools/gen-tree.mjs
+// when missing). Counters: the cells' largest and area-weighted relative area errors.
+#include "cell_quality.h"
+#include "tree_csv.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+void runGeo(benchmark::State& state, const char* kind) {
+  const std::string path = kst::bench::benchTree(kind, unsigned(state.range(0)));
+  std::unique_ptr<kst::Graph> g = path.empty() ? nullptr : kst::bench::readTreeCsv(path);
+  if (!g) {
+    state.SkipWithError("no benchmark tree");
+    return;
+  }
+  auto* metric = g->getProperty<kst::DoubleProperty>("metric");
+  for (auto _ : state) {
+    kst::DataSet parameters;
+    parameters.set("metric", metric);
+    parameters.set("cleanup", true);
+    std::string message;
+    if (!g->applyAlgorithm("Geo Treemap", message, &parameters)) {
+      state.SkipWithError(message.c_str());
+      return;
+    }
+  }
+  const kst::bench::CellQuality q = kst::bench::measureCells(*g, *metric);
+  state.counters["nodes"] = g->numberOfNodes();
+  state.counters["err_max"] = q.maxError;
+  state.counters["err_total"] = q.totalError;
+}
+
+void Random(benchmark::State& state) {
+  runGeo(state, "random");
+}
+void Chain(benchmark::State& state) {
+  runGeo(state, "chain");
+}
+void Star(benchmark::State& state) {
+  runGeo(state, "star");
+}
+
+} // namespace
+
+BENCHMARK(Random)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(Chain)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(Star)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+BENCHMARK_MAIN();
