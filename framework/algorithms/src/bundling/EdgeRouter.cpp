@@ -1,0 +1,298 @@
+#include "bundling/EdgeRouter.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <thread>
+
+namespace kst::bundling {
+
+namespace {
+
+constexpr double maxDoublings = 3; // cost floor: edgeCostDecay^3
+constexpr size_t chunkSize = 8;    // edges taken at a time by a routing thread
+// A round routes its long edges in this many batches, the costs updated after each batch:
+// a fixed order, whatever the thread count, in which later edges see the earlier roads.
+constexpr size_t batchesPerRound = 8;
+
+struct HeapEntry {
+  double f, g;
+  uint32_t cell;
+};
+
+// Min-heap order on f, ties broken by cell so that every run expands the same cells.
+bool later(const HeapEntry& a, const HeapEntry& b) {
+  return a.f > b.f || (a.f == b.f && a.cell > b.cell);
+}
+
+// Per-thread search state, reset in O(1) per query through stamps.
+struct Scratch {
+  std::vector<double> g, targetCost;
+  std::vector<uint32_t> stamp, targetStamp, parent;
+  std::vector<HeapEntry> heap;
+  uint32_t query = 0;
+  explicit Scratch(size_t cells)
+      : g(cells), targetCost(cells), stamp(cells, 0), targetStamp(cells, 0), parent(cells) {}
+  void next() {
+    if (++query == 0) {
+      std::fill(stamp.begin(), stamp.end(), 0);
+      std::fill(targetStamp.begin(), targetStamp.end(), 0);
+      query = 1;
+    }
+    heap.clear();
+  }
+};
+
+class Router {
+public:
+  Router(const RoutingGrid& grid, const std::vector<NodeBox>& boxes, double heuristicWeight)
+      : grid_(grid), boxes_(boxes), heuristicWeight_(heuristicWeight) {
+    cost.resize(grid.linkCount());
+    for (uint32_t l = 0; l < grid.linkCount(); ++l)
+      cost[l] = grid.linkLength(l);
+  }
+
+  // Shortest route from a portal of s to a portal of t; empty when there is none.
+  void route(uint32_t s, uint32_t t, Scratch& sc, std::vector<uint32_t>& path) const {
+    path.clear();
+    sc.next();
+    const Point from = boxes_[s].centre, to = boxes_[t].centre;
+    auto relax = [&](uint32_t cell, double g, uint32_t parent) {
+      if (sc.stamp[cell] == sc.query && sc.g[cell] <= g) return;
+      sc.stamp[cell] = sc.query;
+      sc.g[cell] = g;
+      sc.parent[cell] = parent;
+      sc.heap.push_back({g + heuristicWeight_ * distance(grid_.centre(cell), to), g, cell});
+      std::push_heap(sc.heap.begin(), sc.heap.end(), later);
+    };
+    for (uint32_t i = grid_.portalBegin(t); i < grid_.portalBegin(t + 1); ++i) {
+      const uint32_t c = grid_.portal(i);
+      sc.targetStamp[c] = sc.query;
+      sc.targetCost[c] = distance(grid_.centre(c), to);
+    }
+    for (uint32_t i = grid_.portalBegin(s); i < grid_.portalBegin(s + 1); ++i) {
+      const uint32_t c = grid_.portal(i);
+      relax(c, distance(from, grid_.centre(c)), UINT32_MAX);
+    }
+    double best = std::numeric_limits<double>::infinity();
+    uint32_t bestCell = UINT32_MAX;
+    while (!sc.heap.empty()) {
+      std::pop_heap(sc.heap.begin(), sc.heap.end(), later);
+      const HeapEntry top = sc.heap.back();
+      sc.heap.pop_back();
+      if (top.f >= best) break;
+      if (top.g > sc.g[top.cell]) continue; // superseded
+      const uint32_t v = top.cell;
+      if (sc.targetStamp[v] == sc.query && top.g + sc.targetCost[v] < best) {
+        best = top.g + sc.targetCost[v];
+        bestCell = v;
+      }
+      for (uint32_t i = grid_.linkBegin(v); i < grid_.linkBegin(v + 1); ++i)
+        relax(grid_.linkTarget(i), top.g + cost[grid_.linkId(i)], v);
+    }
+    for (uint32_t c = bestCell; c != UINT32_MAX; c = sc.parent[c])
+      path.push_back(c);
+    std::reverse(path.begin(), path.end());
+  }
+
+  std::vector<double> cost; // by link; fixed during a round
+
+private:
+  const RoutingGrid& grid_;
+  const std::vector<NodeBox>& boxes_;
+  double heuristicWeight_;
+};
+
+// Routes the edges `list` with `threads` threads into `paths` (one per entry of `list`);
+// only the calling thread talks to `progress`.
+ProgressState routeAll(const Router& router, const std::vector<uint32_t>& list,
+                       const std::vector<std::pair<uint32_t, uint32_t>>& edges,
+                       std::vector<std::vector<uint32_t>>& paths, std::vector<Scratch>& scratch,
+                       PluginProgress* progress, size_t doneBefore, size_t total) {
+  paths.resize(list.size());
+  std::atomic<size_t> next{0}, finished{0};
+  std::atomic<bool> abort{false};
+  ProgressState state = KST_CONTINUE;
+  auto work = [&](Scratch& sc, bool reports) {
+    std::vector<uint32_t> path;
+    while (!abort.load(std::memory_order_relaxed)) {
+      const size_t begin = next.fetch_add(chunkSize);
+      if (begin >= list.size()) break;
+      const size_t end = std::min(list.size(), begin + chunkSize);
+      for (size_t i = begin; i < end; ++i) {
+        const uint32_t e = list[i];
+        router.route(edges[e].first, edges[e].second, sc, path);
+        paths[i] = path;
+      }
+      const size_t done = finished.fetch_add(end - begin) + (end - begin);
+      if (reports && progress) {
+        state = progress->progress(int(doneBefore + done), int(total));
+        if (state != KST_CONTINUE) abort = true;
+      }
+    }
+  };
+  std::vector<std::thread> workers;
+  const size_t helpers = std::min(scratch.size() - 1, list.size() / chunkSize);
+  for (size_t t = 0; t < helpers; ++t)
+    workers.emplace_back(work, std::ref(scratch[t + 1]), false);
+  work(scratch[0], true);
+  for (std::thread& w : workers)
+    w.join();
+  return state;
+}
+
+uint32_t linkBetween(const RoutingGrid& grid, uint32_t a, uint32_t b) {
+  for (uint32_t i = grid.linkBegin(a); i < grid.linkBegin(a + 1); ++i)
+    if (grid.linkTarget(i) == b) return grid.linkId(i);
+  return UINT32_MAX;
+}
+
+// Link usage by the current routes of the long edges, and the link costs it gives.
+class RoadBuilder {
+public:
+  RoadBuilder(const RoutingGrid& grid, Router& router, double decay)
+      : grid_(grid), router_(router), decay_(decay), usage_(grid.linkCount(), 0) {}
+
+  // Replaces a route, updating the usage and the cost of every link it touches.
+  void replace(std::vector<uint32_t>& current, std::vector<uint32_t>&& next) {
+    forEachLink(current, [&](uint32_t l) { --usage_[l]; });
+    forEachLink(next, [&](uint32_t l) { ++usage_[l]; });
+    forEachLink(current, [&](uint32_t l) { updateCost(l); });
+    forEachLink(next, [&](uint32_t l) { updateCost(l); });
+    current = std::move(next);
+  }
+
+private:
+  template <typename F> void forEachLink(const std::vector<uint32_t>& path, F&& f) {
+    for (size_t i = 1; i < path.size(); ++i) {
+      const uint32_t l = linkBetween(grid_, path[i - 1], path[i]);
+      if (l != UINT32_MAX) f(l);
+    }
+  }
+  void updateCost(uint32_t l) {
+    const double doublings = std::min(maxDoublings, std::log2(1.0 + usage_[l]));
+    router_.cost[l] = grid_.linkLength(l) * std::pow(decay_, doublings);
+  }
+
+  const RoutingGrid& grid_;
+  Router& router_;
+  double decay_;
+  std::vector<uint32_t> usage_;
+};
+
+// Cell centres of a route, smoothed by averaging passes anchored at the end nodes; a move
+// that would put a bend into a box is not made.
+std::vector<Point> smoothRoute(const RoutingGrid& grid, const std::vector<uint32_t>& path,
+                               Point from, Point to, unsigned passes) {
+  std::vector<Point> pts(path.size()), next;
+  for (size_t i = 0; i < path.size(); ++i)
+    pts[i] = grid.centre(path[i]);
+  for (unsigned pass = 0; pass < passes; ++pass) {
+    next = pts;
+    for (size_t i = 0; i < pts.size(); ++i) {
+      const Point a = i == 0 ? from : pts[i - 1];
+      const Point b = i + 1 == pts.size() ? to : pts[i + 1];
+      const Point c{(a.x + 2 * pts[i].x + b.x) / 4, (a.y + 2 * pts[i].y + b.y) / 4};
+      if (!grid.insideAnyBox(c)) next[i] = c;
+    }
+    pts.swap(next);
+  }
+  return pts;
+}
+
+// Three bends around a free corner of the node's box; none when every corner is taken.
+std::vector<Point> loopBends(const RoutingGrid& grid, const NodeBox& b, double scale) {
+  const double m = std::max(0.5 * std::max(b.halfW, b.halfH), 0.02 * scale);
+  for (auto [sx, sy] : {std::pair{1, 1}, {-1, 1}, {-1, -1}, {1, -1}}) {
+    const double x = b.centre.x + sx * (b.halfW + m), y = b.centre.y + sy * (b.halfH + m);
+    std::vector<Point> pts{{x, b.centre.y}, {x, y}, {b.centre.x, y}};
+    if (std::none_of(pts.begin(), pts.end(), [&](Point p) { return grid.insideAnyBox(p); }))
+      return pts;
+  }
+  return {};
+}
+
+} // namespace
+
+RoutedEdges routeEdges(const std::vector<NodeBox>& boxes,
+                       const std::vector<std::pair<uint32_t, uint32_t>>& edges,
+                       const EdgeBundlingParameters& parameters, PluginProgress* progress) {
+  RoutedEdges result;
+  result.bends.resize(edges.size());
+  if (edges.empty()) return result;
+
+  double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
+  for (const NodeBox& b : boxes) {
+    x0 = std::min(x0, b.centre.x - b.halfW);
+    y0 = std::min(y0, b.centre.y - b.halfH);
+    x1 = std::max(x1, b.centre.x + b.halfW);
+    y1 = std::max(y1, b.centre.y + b.halfH);
+  }
+  const double diagonal = std::hypot(x1 - x0, y1 - y0);
+  const double scale = diagonal > 0 ? diagonal : 1;
+
+  const RoutingGrid grid(boxes);
+  auto hasPortal = [&](uint32_t n) { return grid.portalBegin(n) < grid.portalBegin(n + 1); };
+  std::vector<uint32_t> longEdges, shortEdges, loops;
+  for (uint32_t e = 0; e < edges.size(); ++e) {
+    const auto [s, t] = edges[e];
+    if (s == t) {
+      loops.push_back(e);
+      continue;
+    }
+    const double length = distance(boxes[s].centre, boxes[t].centre);
+    if (length == 0 || !hasPortal(s) || !hasPortal(t)) continue; // stays straight
+    (length >= parameters.longEdgeThreshold * diagonal ? longEdges : shortEdges).push_back(e);
+  }
+
+  const double floor = std::pow(parameters.edgeCostDecay, maxDoublings);
+  Router router(grid, boxes, floor);
+  unsigned threads = parameters.maxThreads;
+  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+  std::vector<Scratch> scratch(threads, Scratch(grid.cellCount()));
+  std::vector<std::vector<uint32_t>> paths(edges.size()), batchPaths;
+  // Longest edges first: they lay the roads that shorter ones join.
+  std::stable_sort(longEdges.begin(), longEdges.end(), [&](uint32_t a, uint32_t b) {
+    return distance(boxes[edges[a].first].centre, boxes[edges[a].second].centre) >
+           distance(boxes[edges[b].first].centre, boxes[edges[b].second].centre);
+  });
+  const unsigned rounds = longEdges.empty() ? 0 : std::max(1u, parameters.iterations);
+  const size_t total = size_t(rounds) * longEdges.size() + shortEdges.size();
+  const size_t batches = std::min<size_t>(batchesPerRound, longEdges.size());
+  RoadBuilder roads(grid, router, parameters.edgeCostDecay);
+  size_t done = 0;
+  ProgressState state = KST_CONTINUE;
+  std::vector<uint32_t> batch;
+  for (unsigned r = 0; r < rounds && state == KST_CONTINUE; ++r)
+    for (size_t b = 0; b < batches && state == KST_CONTINUE; ++b) {
+      batch.assign(longEdges.begin() + b * longEdges.size() / batches,
+                   longEdges.begin() + (b + 1) * longEdges.size() / batches);
+      state = routeAll(router, batch, edges, batchPaths, scratch, progress, done, total);
+      done += batch.size();
+      if (state == KST_CANCEL) break;
+      for (size_t i = 0; i < batch.size(); ++i)
+        if (!batchPaths[i].empty() || state == KST_CONTINUE)
+          roads.replace(paths[batch[i]], std::move(batchPaths[i]));
+    }
+  if (state == KST_CONTINUE) {
+    state = routeAll(router, shortEdges, edges, batchPaths, scratch, progress, done, total);
+    for (size_t i = 0; i < shortEdges.size(); ++i)
+      paths[shortEdges[i]] = std::move(batchPaths[i]);
+  }
+  if (state == KST_CANCEL) {
+    result.outcome = RouteOutcome::Cancelled;
+    return result;
+  }
+  if (state == KST_STOP) result.outcome = RouteOutcome::Stopped;
+
+  for (uint32_t e = 0; e < edges.size(); ++e)
+    if (!paths[e].empty())
+      result.bends[e] = smoothRoute(grid, paths[e], boxes[edges[e].first].centre,
+                                    boxes[edges[e].second].centre, parameters.smoothing);
+  for (uint32_t e : loops)
+    result.bends[e] = loopBends(grid, boxes[edges[e].first], scale);
+  return result;
+}
+
+} // namespace kst::bundling

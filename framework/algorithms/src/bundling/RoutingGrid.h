@@ -1,0 +1,97 @@
+// The routing graph of the edge bundling: a quadtree subdivision of the drawing area,
+// refined near the node boxes, whose free cells (cells that overlap no node box) are the
+// vertices and whose free cells that touch along a side or at a corner are linked.
+//
+// Contract:
+//  - Every free cell overlaps no node box with positive area, so a free cell's centre is
+//    never strictly inside a box.
+//  - A cell that overlaps a box is blocked and remembers every box it overlaps (its owners).
+//    The free cells next to a node's blocked cells are the node's portals: where routes of
+//    that node's edges start or end. A node without area gets the free cell holding its
+//    centre as its only portal.
+//  - Refinement: a cell is split while it partly overlaps a box and is larger than a
+//    quarter of that box's smaller side, while it partly overlaps two boxes and is larger
+//    than a sixteenth of the smaller one (so narrow gaps between boxes stay open), and
+//    while it holds two distinct node centres; never beyond `maxDepth` levels.
+//  - Built without recursion (explicit stack); deterministic.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace kst::bundling {
+
+struct Point {
+  double x = 0, y = 0;
+};
+
+inline double distance(Point a, Point b) {
+  const double dx = a.x - b.x, dy = a.y - b.y;
+  return __builtin_sqrt(dx * dx + dy * dy);
+}
+
+// An axis-parallel node box: centre and half extents (never negative).
+struct NodeBox {
+  Point centre;
+  double halfW = 0, halfH = 0;
+  bool hasArea() const { return halfW > 0 && halfH > 0; }
+  // Strictly inside.
+  bool contains(Point p) const {
+    return p.x > centre.x - halfW && p.x < centre.x + halfW && p.y > centre.y - halfH &&
+           p.y < centre.y + halfH;
+  }
+};
+
+class RoutingGrid {
+public:
+  static constexpr unsigned maxDepth = 20;
+
+  explicit RoutingGrid(const std::vector<NodeBox>& boxes);
+
+  unsigned cellCount() const { return unsigned(cells_.size()); }
+  Point centre(uint32_t cell) const { return cells_[cell].centre; }
+  bool isFree(uint32_t cell) const { return ownerBegin_[cell] == ownerBegin_[cell + 1]; }
+
+  // Links between free cells, in CSR form: the links of cell c are [linkBegin(c),
+  // linkBegin(c + 1)); each has a target cell and an undirected link id.
+  uint32_t linkBegin(uint32_t cell) const { return adjBegin_[cell]; }
+  uint32_t linkTarget(uint32_t i) const { return adjTarget_[i]; }
+  uint32_t linkId(uint32_t i) const { return adjLink_[i]; }
+  unsigned linkCount() const { return unsigned(linkLength_.size()); }
+  double linkLength(uint32_t link) const { return linkLength_[link]; }
+
+  // Portals of node n: [portalBegin(n), portalBegin(n + 1)) into portal().
+  uint32_t portalBegin(uint32_t n) const { return portalBegin_[n]; }
+  uint32_t portal(uint32_t i) const { return portals_[i]; }
+
+  // True when p is strictly inside some node box.
+  bool insideAnyBox(Point p) const;
+
+private:
+  struct Cell {
+    Point centre;
+    double half = 0;
+    uint32_t level = 0, ix = 0, iy = 0; // integer position at its level
+  };
+  uint32_t locate(Point p) const;
+  uint32_t locate(uint32_t x, uint32_t y) const; // finest-level integer coordinates
+  void build();
+  void linkCells(); // also gathers the portals
+
+  const std::vector<NodeBox>& boxes_;
+  Point origin_;
+  double size_ = 1;
+  std::vector<Cell> cells_;
+  std::vector<uint32_t> ownerBegin_, owners_;
+  // Quadtree for point location: for each tree node, its first child index or a leaf cell.
+  struct TreeNode {
+    uint32_t child = UINT32_MAX; // index of the first of 4 children in tree_
+    uint32_t cell = UINT32_MAX;  // leaf cell
+  };
+  std::vector<TreeNode> tree_;
+  std::vector<uint32_t> adjBegin_, adjTarget_, adjLink_;
+  std::vector<double> linkLength_;
+  std::vector<uint32_t> portalBegin_, portals_;
+};
+
+} // namespace kst::bundling
