@@ -14,22 +14,6 @@ namespace {
 std::atomic<unsigned> nextGraphId{0};
 } // namespace
 
-GraphEvent::GraphEvent(const Graph& graph, GraphEventType type, uint32_t element,
-                       Graph* subGraph, const std::string& name)
-    : Event(graph, Event::KST_MODIFICATION) {
-  kind_ = Kind::Graph;
-  detail_ = type;
-  element_ = element;
-  subGraph_ = subGraph;
-  name_ = name;
-  if (type == KST_ADD_LOCAL_PROPERTY || type == KST_ADD_INHERITED_PROPERTY ||
-      type == KST_BEFORE_SET_ATTRIBUTE || type == KST_AFTER_SET_ATTRIBUTE ||
-      type == KST_REMOVE_ATTRIBUTE)
-    type_ = Event::KST_INFORMATION;
-}
-
-Graph* GraphEvent::getGraph() const { return static_cast<Graph*>(sender_); }
-
 void GraphStorage::append(node n, edge e) {
   uint32_t c = uint32_t(cells.size());
   cells.push_back({e, NONE});

@@ -12,12 +12,26 @@ namespace kst {
 Event::Event(const Observable& sender, EventType type)
     : sender_(const_cast<Observable*>(&sender)), type_(type) {}
 
-const GraphEvent* Event::asGraphEvent() const {
-  return kind_ == Kind::Graph ? static_cast<const GraphEvent*>(this) : nullptr;
+Event::Event(const Graph& graph, GraphEventType type, uint32_t element, Graph* subGraph,
+             const std::string& name)
+    : sender_(const_cast<Graph*>(&graph)), type_(KST_MODIFICATION), kind_(Kind::Graph),
+      detail_(type), element_(element), subGraph_(subGraph), name_(name) {
+  if (type == KST_ADD_LOCAL_PROPERTY || type == KST_ADD_INHERITED_PROPERTY ||
+      type == KST_BEFORE_SET_ATTRIBUTE || type == KST_AFTER_SET_ATTRIBUTE ||
+      type == KST_REMOVE_ATTRIBUTE)
+    type_ = KST_INFORMATION;
 }
 
-const PropertyEvent* Event::asPropertyEvent() const {
-  return kind_ == Kind::Property ? static_cast<const PropertyEvent*>(this) : nullptr;
+Event::Event(const PropertyInterface& property, PropertyEventType type, uint32_t element)
+    : sender_(const_cast<PropertyInterface*>(&property)), type_(KST_MODIFICATION),
+      kind_(Kind::Property), detail_(type), element_(element) {}
+
+Graph* Event::getGraph() const {
+  return kind_ == Kind::Graph ? static_cast<Graph*>(sender_) : nullptr;
+}
+
+PropertyInterface* Event::getProperty() const {
+  return kind_ == Kind::Property ? static_cast<PropertyInterface*>(sender_) : nullptr;
 }
 
 // Process-wide state of the observer hold: one queue of events per observer.

@@ -16,7 +16,11 @@ void PluginLister::registerPlugin(FactoryInterface* factory) {
 
 // Metadata are read lazily, so that registration during static initialisation needs
 // nothing from the host (no Qt application for views and interactors yet).
+// Reading a plug-in's metadata may look plug-ins up (a wrapper asks for what it wraps):
+// such lookups see the plug-ins resolved so far, and registration order is kept.
 void PluginLister::resolvePending() {
+  if (resolving_) return;
+  resolving_ = true;
   while (!pending_.empty()) {
     auto [factory, library] = pending_.front();
     pending_.erase(pending_.begin());
@@ -45,6 +49,7 @@ void PluginLister::resolvePending() {
     byName_.emplace(name, info.get());
     plugins_.push_back(std::move(info));
   }
+  resolving_ = false;
 }
 
 FactoryInterface* PluginLister::findFactory(const std::string& name) {

@@ -12,14 +12,6 @@ namespace kst {
 
 PropertyInterface::~PropertyInterface() = default;
 
-PropertyEvent::PropertyEvent(const PropertyInterface& prop, PropertyEventType type,
-                             uint32_t element)
-    : Event(prop, Event::KST_MODIFICATION) {
-  kind_ = Kind::Property;
-  detail_ = type;
-  element_ = element;
-}
-
 void PropertyInterface::notifyNode(int type, node n) {
   sendEvent(PropertyEvent(*this, PropertyEvent::PropertyEventType(type), n.id));
 }

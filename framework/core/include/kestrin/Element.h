@@ -1,7 +1,7 @@
 // Graph element handles: a node or an edge is a 32-bit id into its root graph.
+// (Plain comparison operators rather than <=>: Qt 5's moc cannot parse <compare>.)
 #pragma once
 
-#include <compare>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -18,7 +18,10 @@ struct node {
   constexpr node() = default;
   constexpr explicit node(uint32_t i) : id(i) {}
   constexpr bool isValid() const { return id != INVALID_ID; }
-  friend constexpr auto operator<=>(node, node) = default;
+  friend constexpr bool operator==(node a, node b) { return a.id == b.id; }
+  friend constexpr bool operator!=(node a, node b) { return a.id != b.id; }
+  friend constexpr bool operator<(node a, node b) { return a.id < b.id; }
+  friend constexpr bool operator>(node a, node b) { return a.id > b.id; }
 };
 
 struct edge {
@@ -26,7 +29,10 @@ struct edge {
   constexpr edge() = default;
   constexpr explicit edge(uint32_t i) : id(i) {}
   constexpr bool isValid() const { return id != INVALID_ID; }
-  friend constexpr auto operator<=>(edge, edge) = default;
+  friend constexpr bool operator==(edge a, edge b) { return a.id == b.id; }
+  friend constexpr bool operator!=(edge a, edge b) { return a.id != b.id; }
+  friend constexpr bool operator<(edge a, edge b) { return a.id < b.id; }
+  friend constexpr bool operator>(edge a, edge b) { return a.id > b.id; }
 };
 
 } // namespace kst

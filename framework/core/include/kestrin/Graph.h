@@ -39,51 +39,6 @@ class BooleanProperty;
 class PluginProgress;
 struct GraphStorage;
 
-class GraphEvent : public Event {
-public:
-  enum GraphEventType {
-    KST_ADD_NODE = 0,
-    KST_DEL_NODE = 1,
-    KST_ADD_EDGE = 2,
-    KST_DEL_EDGE = 3,
-    KST_REVERSE_EDGE = 4,
-    KST_BEFORE_SET_ENDS = 5,
-    KST_AFTER_SET_ENDS = 6,
-    KST_ADD_NODES = 7,
-    KST_ADD_EDGES = 8,
-    // 9 to 12 are reserved for descendant-graph events, which are not sent: telling every
-    // ancestor would make building a deep hierarchy quadratic.
-    KST_BEFORE_ADD_DESCENDANTGRAPH = 9,
-    KST_AFTER_ADD_DESCENDANTGRAPH = 10,
-    KST_BEFORE_DEL_DESCENDANTGRAPH = 11,
-    KST_AFTER_DEL_DESCENDANTGRAPH = 12,
-    KST_BEFORE_ADD_SUBGRAPH = 13,
-    KST_AFTER_ADD_SUBGRAPH = 14,
-    KST_BEFORE_DEL_SUBGRAPH = 15,
-    KST_AFTER_DEL_SUBGRAPH = 16,
-    KST_ADD_LOCAL_PROPERTY = 17,
-    KST_BEFORE_DEL_LOCAL_PROPERTY = 18,
-    KST_AFTER_DEL_LOCAL_PROPERTY = 19,
-    KST_ADD_INHERITED_PROPERTY = 20,
-    KST_BEFORE_DEL_INHERITED_PROPERTY = 21,
-    KST_AFTER_DEL_INHERITED_PROPERTY = 22,
-    KST_BEFORE_SET_ATTRIBUTE = 23,
-    KST_AFTER_SET_ATTRIBUTE = 24,
-    KST_REMOVE_ATTRIBUTE = 25
-  };
-
-  GraphEvent(const Graph& graph, GraphEventType type, uint32_t element = INVALID_ID,
-             Graph* subGraph = nullptr, const std::string& name = std::string());
-
-  GraphEventType getType() const { return GraphEventType(detail_); }
-  Graph* getGraph() const;
-  node getNode() const { return node(element_); }
-  edge getEdge() const { return edge(element_); }
-  Graph* getSubGraph() const { return subGraph_; }
-  const std::string& getPropertyName() const { return name_; }
-  const std::string& getAttributeName() const { return name_; }
-};
-
 class Graph : public Observable {
 public:
   ~Graph() override;

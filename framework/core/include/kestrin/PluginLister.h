@@ -82,6 +82,7 @@ private:
   std::vector<std::unique_ptr<PluginInformation>> plugins_;
   std::unordered_map<std::string, PluginInformation*> byName_;
   std::string currentLibrary_;
+  bool resolving_ = false;
 };
 
 } // namespace kst

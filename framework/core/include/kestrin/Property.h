@@ -72,21 +72,6 @@ private:
   bool registered_ = false;
 };
 
-class PropertyEvent : public Event {
-public:
-  enum PropertyEventType {
-    KST_AFTER_SET_NODE_VALUE = 0,
-    KST_AFTER_SET_ALL_NODE_VALUE,
-    KST_AFTER_SET_EDGE_VALUE,
-    KST_AFTER_SET_ALL_EDGE_VALUE
-  };
-  PropertyEvent(const PropertyInterface& prop, PropertyEventType type, uint32_t element);
-  PropertyEventType getType() const { return PropertyEventType(detail_); }
-  PropertyInterface* getProperty() const { return static_cast<PropertyInterface*>(sender_); }
-  node getNode() const { return node(element_); }
-  edge getEdge() const { return edge(element_); }
-};
-
 // Conversions between a value type and its string form.
 struct DoubleType {
   using RealType = double;
