@@ -1,0 +1,216 @@
+// DOT writer. Node names come from the string property "id" when its values are non-empty
+// and unique, else they are "n0", "n1", ...; visual properties are written under the
+// attribute names the reader maps them from ("viewLabel" -> label, "viewLayout" -> pos,
+// "viewColor" -> fillcolor on nodes and color on edges, "viewBorderColor" -> color on
+// nodes, as #RRGGBBAA), the other properties under their own names. Subgraphs are nested as
+// in the hierarchy; each element is declared in the deepest subgraph that holds it.
+#include "Formats.h"
+#include "GraphWalk.h"
+#include "IoCommon.h"
+
+#include <cstdio>
+#include <unordered_set>
+
+namespace kst::io {
+namespace {
+
+void appendQuoted(std::string& out, std::string_view s) {
+  out += '"';
+  for (size_t i = 0; i < s.size(); ++i) {
+    char c = s[i];
+    if (c == '"')
+      out += "\\\"";
+    else if (c == '\\' && i + 1 == s.size())
+      out += "\\\\"; // a final backslash would escape the quote
+    else if (c == '\n')
+      out += "\\n";
+    else if (c == '\r')
+      continue;
+    else
+      out += c;
+  }
+  out += '"';
+}
+
+std::string hexColor(const Color& c) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "#%02x%02x%02x%02x", c.r, c.g, c.b, c.a);
+  return buffer;
+}
+
+std::string pointText(const Coord& c) {
+  std::string s = DoubleType::toString(c.x) + "," + DoubleType::toString(c.y);
+  if (c.z != 0) s += "," + DoubleType::toString(c.z);
+  return s;
+}
+
+class DotWriter {
+public:
+  explicit DotWriter(const Graph& g) : g_(g) {}
+
+  std::string run() {
+    placement_ = placeElements(g_);
+    auto* ids = dynamic_cast<StringProperty*>(g_.getProperty("id"));
+    std::unordered_set<std::string> seen;
+    ids_ = ids;
+    for (node n : g_.nodes())
+      if (!ids || ids->getNodeValue(n).empty() || !seen.insert(ids->getNodeValue(n)).second) {
+        ids_ = nullptr;
+        break;
+      }
+    for (const std::string& name : g_.propertyNames()) {
+      PropertyInterface* p = const_cast<Graph&>(g_).getProperty(name);
+      if (ids_ && p == ids_) continue;
+      properties_.push_back(p);
+    }
+    bool directed = true;
+    g_.getRoot()->getAttribute("directed", directed);
+    bool strict = false;
+    g_.getRoot()->getAttribute("strict", strict);
+    arrow_ = directed ? " -> " : " -- ";
+    if (strict) out_ += "strict ";
+    out_ += directed ? "digraph " : "graph ";
+    appendQuoted(out_, g_.getName());
+    out_ += " {\n";
+    struct Frame {
+      unsigned graph;
+      size_t next;
+    };
+    writeBody(0, 1);
+    std::vector<Frame> stack{{0, 0}};
+    while (!stack.empty()) {
+      Frame& f = stack.back();
+      const Graph* g = placement_.graphs[f.graph];
+      if (f.next < g->subGraphs().size()) {
+        unsigned child = placement_.index.at(g->subGraphs()[f.next++]);
+        size_t depth = stack.size();
+        out_.append(2 * depth, ' ');
+        out_ += "subgraph ";
+        appendQuoted(out_, placement_.graphs[child]->getName());
+        out_ += " {\n";
+        writeBody(child, depth + 1);
+        stack.push_back({child, 0});
+        continue;
+      }
+      writeEdges(f.graph, stack.size());
+      stack.pop_back();
+      out_.append(2 * stack.size(), ' ');
+      out_ += "}\n";
+    }
+    return std::move(out_);
+  }
+
+private:
+  std::string nodeName(node n) const {
+    return ids_ ? ids_->getNodeValue(n) : "n" + std::to_string(g_.nodePos(n));
+  }
+
+  void attribute(std::string& list, std::string_view key, std::string_view value) {
+    list += list.empty() ? " [" : ", ";
+    appendQuoted(list, key);
+    list += '=';
+    appendQuoted(list, value);
+  }
+
+  template <typename E> std::string attributes(E e) {
+    constexpr bool isNode = std::is_same_v<E, node>;
+    std::string list;
+    for (PropertyInterface* p : properties_) {
+      if constexpr (isNode) {
+        if (!p->hasNonDefaultNodeValue(e)) continue;
+      } else if (!p->hasNonDefaultEdgeValue(e))
+        continue;
+      const std::string& name = p->getName();
+      if (name == "viewLabel") {
+        attribute(list, "label",
+                  isNode ? p->getNodeStringValue(node(e.id)) : p->getEdgeStringValue(edge(e.id)));
+      } else if (auto* layout = dynamic_cast<LayoutProperty*>(p); layout && name == "viewLayout") {
+        if constexpr (isNode)
+          attribute(list, "pos", pointText(layout->getNodeValue(e)));
+        else {
+          std::string pts;
+          for (const Coord& c : layout->getEdgeValue(e))
+            pts += (pts.empty() ? "" : " ") + pointText(c);
+          attribute(list, "pos", pts);
+        }
+      } else if (auto* color = dynamic_cast<ColorProperty*>(p);
+                 color && (name == "viewColor" || name == "viewBorderColor")) {
+        const char* key = isNode && name == "viewColor" ? "fillcolor"
+                          : name == "viewColor"         ? "color"
+                          : isNode                      ? "color"
+                                                        : nullptr;
+        if (!key) continue;
+        if constexpr (isNode)
+          attribute(list, key, hexColor(color->getNodeValue(e)));
+        else
+          attribute(list, key, hexColor(color->getEdgeValue(e)));
+      } else {
+        if constexpr (isNode)
+          attribute(list, name, p->getNodeStringValue(e));
+        else
+          attribute(list, name, p->getEdgeStringValue(e));
+      }
+    }
+    if (!list.empty()) list += "]";
+    return list;
+  }
+
+  void writeBody(unsigned gi, size_t depth) {
+    const Graph* g = placement_.graphs[gi];
+    for (const auto& [key, value] : g->getAttributes().getValues()) {
+      if (key == "name" || key == "directed" || key == "strict") continue;
+      std::string text;
+      if (auto* s = std::get_if<std::string>(&value))
+        text = *s;
+      else if (auto* d = std::get_if<double>(&value))
+        text = DoubleType::toString(*d);
+      else if (auto* i = std::get_if<int>(&value))
+        text = std::to_string(*i);
+      else if (auto* u = std::get_if<unsigned>(&value))
+        text = std::to_string(*u);
+      else if (auto* b = std::get_if<bool>(&value))
+        text = *b ? "true" : "false";
+      else
+        continue;
+      out_.append(2 * depth, ' ');
+      appendQuoted(out_, key);
+      out_ += '=';
+      appendQuoted(out_, text);
+      out_ += ";\n";
+    }
+    for (node n : placement_.nodes[gi]) {
+      out_.append(2 * depth, ' ');
+      appendQuoted(out_, nodeName(n));
+      out_ += attributes(n);
+      out_ += ";\n";
+    }
+  }
+
+  void writeEdges(unsigned gi, size_t depth) {
+    for (edge e : placement_.edges[gi]) {
+      out_.append(2 * depth, ' ');
+      appendQuoted(out_, nodeName(g_.source(e)));
+      out_ += arrow_;
+      appendQuoted(out_, nodeName(g_.target(e)));
+      out_ += attributes(e);
+      out_ += ";\n";
+    }
+  }
+
+  const Graph& g_;
+  Placement placement_;
+  StringProperty* ids_ = nullptr;
+  std::vector<PropertyInterface*> properties_;
+  const char* arrow_ = " -> ";
+  std::string out_;
+};
+
+} // namespace
+
+bool writeDot(const Graph& graph, std::string& out, std::string& error) {
+  (void)error;
+  out = DotWriter(graph).run();
+  return true;
+}
+
+} // namespace kst::io

@@ -1,0 +1,364 @@
+// JSON graphs, the two shapes d3 users have:
+//  - node-link: {"nodes": [{"id": ..., attributes}], "links" or "edges": [{"source", "target",
+//    attributes}]}; "source"/"target" name node ids, or node indices when the nodes have no
+//    ids. Optional "directed", "graph" (graph attributes) and "subgraphs" ([{"name", "parent"
+//    (index of an earlier subgraph or -1), "nodes": [ids]}], written by this writer).
+//  - nested tree: {"name": ..., "children": [...], leaf values such as "size" or "value"}.
+// Attributes become properties typed by their JSON values: numbers -> Double, booleans ->
+// Boolean, anything else (or a mix) -> String. A "name" also labels the node ("viewLabel")
+// unless the data has its own labels. Errors name the JSON path of the offending value.
+#include "Formats.h"
+#include "IoCommon.h"
+
+#include <nlohmann/json.hpp>
+
+#include <unordered_map>
+
+namespace kst::io {
+namespace {
+
+using json = nlohmann::json;
+
+struct JsonError {
+  std::string message;
+};
+
+std::string idText(const json& v) {
+  return v.is_string() ? v.get<std::string>() : v.dump();
+}
+
+// Collects attribute columns over a list of objects, then writes them into properties.
+class Columns {
+public:
+  void add(const json& object, const std::vector<std::string>& skip) {
+    for (const auto& item : object.items()) {
+      const std::string& key = item.key();
+      const json& value = item.value();
+      if (std::find(skip.begin(), skip.end(), key) != skip.end()) continue;
+      auto [it, inserted] = kinds_.try_emplace(key, 0);
+      if (inserted) order_.push_back(key);
+      if (value.is_null()) continue;
+      it->second |= value.is_number() ? 1 : value.is_boolean() ? 2 : 4;
+    }
+  }
+
+  void create(Graph& g) {
+    for (const std::string& key : order_) {
+      int k = kinds_[key];
+      std::string type = k == 1 ? "double" : k == 2 ? "bool" : "string";
+      PropertyInterface* p = typedProperty(g, key, type);
+      if (!p) p = typedProperty(g, "json." + key, type);
+      properties_[key] = p;
+    }
+  }
+
+  template <typename E>
+  void set(const json& object, E e, const std::vector<std::string>& skip, const std::string& where,
+           std::vector<std::string>& warnings) {
+    for (const auto& item : object.items()) {
+      const std::string& key = item.key();
+      const json& value = item.value();
+      if (value.is_null() || std::find(skip.begin(), skip.end(), key) != skip.end()) continue;
+      PropertyInterface* p = properties_.at(key);
+      bool ok = true;
+      if (auto* d = dynamic_cast<DoubleProperty*>(p); d && value.is_number()) {
+        if constexpr (std::is_same_v<E, node>)
+          d->setNodeValue(e, value.get<double>());
+        else
+          d->setEdgeValue(e, value.get<double>());
+      } else if (auto* b = dynamic_cast<BooleanProperty*>(p); b && value.is_boolean()) {
+        if constexpr (std::is_same_v<E, node>)
+          b->setNodeValue(e, value.get<bool>());
+        else
+          b->setEdgeValue(e, value.get<bool>());
+      } else {
+        std::string text = value.is_string() ? value.get<std::string>() : value.dump();
+        if constexpr (std::is_same_v<E, node>)
+          ok = p->setNodeStringValue(e, text);
+        else
+          ok = p->setEdgeStringValue(e, text);
+      }
+      if (!ok && warnings.size() < 100)
+        warnings.push_back(where + "." + key + ": not a valid " + p->getTypename() + "; ignored");
+    }
+  }
+
+  bool has(const std::string& key) const { return kinds_.count(key) != 0; }
+
+private:
+  std::vector<std::string> order_;
+  std::unordered_map<std::string, int> kinds_;
+  std::unordered_map<std::string, PropertyInterface*> properties_;
+};
+
+void labelFromNames(Graph& g, const Columns& columns) {
+  if (columns.has("viewLabel") || !columns.has("name")) return;
+  PropertyInterface* names = g.getProperty("name");
+  auto* labels = g.getLocalProperty<StringProperty>("viewLabel");
+  for (node n : g.nodes())
+    if (names->hasNonDefaultNodeValue(n)) labels->setNodeValue(n, names->getNodeStringValue(n));
+}
+
+ImportResult readNodeLink(const json& doc, const std::string& name) {
+  const json& nodes = doc["nodes"];
+  if (!nodes.is_array()) throw JsonError{"nodes: expected an array"};
+  const char* linkKey = doc.contains("links") ? "links" : doc.contains("edges") ? "edges" : nullptr;
+  static const json empty = json::array();
+  const json& links = linkKey ? doc[linkKey] : empty;
+  if (!links.is_array()) throw JsonError{std::string(linkKey) + ": expected an array"};
+  std::unique_ptr<Graph> g(newGraph());
+  std::vector<std::string> warnings;
+  if (doc.contains("directed") && doc["directed"].is_boolean())
+    g->setAttribute("directed", doc["directed"].get<bool>());
+  if (doc.contains("graph") && doc["graph"].is_object())
+    for (const auto& [key, value] : doc["graph"].items()) {
+      if (value.is_number())
+        g->setAttribute(key, value.get<double>());
+      else if (value.is_boolean())
+        g->setAttribute(key, value.get<bool>());
+      else
+        g->setAttribute(key, value.is_string() ? value.get<std::string>() : value.dump());
+    }
+  std::vector<node> ns;
+  g->addNodes(unsigned(nodes.size()), &ns);
+  std::unordered_map<std::string, node> byId;
+  byId.reserve(nodes.size());
+  Columns nodeColumns, edgeColumns;
+  auto* ids = g->getLocalProperty<StringProperty>("id");
+  bool anyId = false;
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    const json& n = nodes[i];
+    if (!n.is_object()) throw JsonError{"nodes[" + std::to_string(i) + "]: expected an object"};
+    nodeColumns.add(n, {"id"});
+    if (auto it = n.find("id"); it != n.end() && !it->is_null()) {
+      anyId = true;
+      std::string id = idText(*it);
+      if (!byId.emplace(id, ns[i]).second)
+        throw JsonError{"nodes[" + std::to_string(i) + "].id: duplicate id " + it->dump()};
+      ids->setNodeValue(ns[i], id);
+    }
+  }
+  for (size_t i = 0; i < links.size(); ++i)
+    if (links[i].is_object()) edgeColumns.add(links[i], {"source", "target"});
+  nodeColumns.create(*g);
+  edgeColumns.create(*g);
+  for (size_t i = 0; i < nodes.size(); ++i)
+    nodeColumns.set(nodes[i], ns[i], {"id"}, "nodes[" + std::to_string(i) + "]", warnings);
+  auto end = [&](const json& link, const char* key, const std::string& where) {
+    auto it = link.find(key);
+    if (it == link.end()) throw JsonError{where + ": expected \"" + key + "\""};
+    if (anyId) {
+      auto found = byId.find(idText(*it));
+      if (found != byId.end()) return found->second;
+      throw JsonError{where + "." + key + ": " + it->dump() + " is not the id of any node"};
+    }
+    if (it->is_number_unsigned() && it->get<unsigned long long>() < ns.size())
+      return ns[size_t(it->get<unsigned long long>())];
+    throw JsonError{where + "." + key + ": expected the index of a node (the nodes have no ids)"};
+  };
+  g->reserveEdges(links.size());
+  for (size_t i = 0; i < links.size(); ++i) {
+    std::string where = std::string(linkKey) + "[" + std::to_string(i) + "]";
+    const json& l = links[i];
+    if (!l.is_object()) throw JsonError{where + ": expected an object"};
+    edge e = g->addEdge(end(l, "source", where), end(l, "target", where));
+    edgeColumns.set(l, e, {"source", "target"}, where, warnings);
+  }
+  if (auto it = doc.find("subgraphs"); it != doc.end()) {
+    if (!it->is_array()) throw JsonError{"subgraphs: expected an array"};
+    std::vector<Graph*> subs;
+    for (size_t i = 0; i < it->size(); ++i) {
+      std::string where = "subgraphs[" + std::to_string(i) + "]";
+      const json& s = (*it)[i];
+      if (!s.is_object()) throw JsonError{where + ": expected an object"};
+      Graph* parent = g.get();
+      if (auto p = s.find("parent"); p != s.end() && *p != -1) {
+        if (!p->is_number_unsigned() || p->get<unsigned long long>() >= i)
+          throw JsonError{where + ".parent: expected -1 or the index of an earlier subgraph"};
+        parent = subs[size_t(p->get<unsigned long long>())];
+      }
+      std::string sgName = s.contains("name") ? idText(s["name"]) : "unnamed";
+      Graph* sub = parent->addSubGraph(sgName);
+      subs.push_back(sub);
+      if (auto members = s.find("nodes"); members != s.end() && members->is_array())
+        for (const json& m : *members) {
+          auto found = byId.find(idText(m));
+          if (found == byId.end() || !parent->isElement(found->second))
+            throw JsonError{where + ".nodes: " + m.dump() + " is not a node of the parent graph"};
+          sub->addNode(found->second);
+        }
+      // Edges between members belong to the subgraph.
+      for (node n : sub->nodes())
+        for (edge e : g->getOutEdges(n))
+          if (sub->isElement(g->target(e)) && parent->isElement(e)) sub->addEdge(e);
+    }
+  }
+  labelFromNames(*g, nodeColumns);
+  (void)name;
+  ImportResult r;
+  r.format = "json";
+  r.graph = std::move(g);
+  r.warnings = std::move(warnings);
+  return r;
+}
+
+ImportResult readTree(const json& doc) {
+  std::unique_ptr<Graph> g(newGraph());
+  std::vector<std::string> warnings;
+  Columns columns;
+  // Pre-order over the nesting with an explicit stack; `path` names each object for errors.
+  struct Item {
+    const json* object;
+    node parent;
+    std::string path;
+  };
+  std::vector<std::pair<const json*, std::string>> order;
+  std::vector<node> nodes;
+  std::vector<Item> stack{{&doc, node(), "root"}};
+  while (!stack.empty()) {
+    Item item = std::move(stack.back());
+    stack.pop_back();
+    if (!item.object->is_object()) throw JsonError{item.path + ": expected an object"};
+    node n = g->addNode();
+    if (item.parent.isValid()) g->addEdge(item.parent, n);
+    columns.add(*item.object, {"children"});
+    order.push_back({item.object, item.path});
+    nodes.push_back(n);
+    if (auto it = item.object->find("children"); it != item.object->end()) {
+      if (!it->is_array()) throw JsonError{item.path + ".children: expected an array"};
+      for (size_t i = it->size(); i-- > 0;)
+        stack.push_back({&(*it)[i], n, item.path + ".children[" + std::to_string(i) + "]"});
+    }
+  }
+  columns.create(*g);
+  for (size_t i = 0; i < nodes.size(); ++i)
+    columns.set(*order[i].first, nodes[i], {"children"}, order[i].second, warnings);
+  labelFromNames(*g, columns);
+  ImportResult r;
+  r.format = "json";
+  r.graph = std::move(g);
+  r.warnings = std::move(warnings);
+  return r;
+}
+
+json valueJson(const PropertyInterface& p, const std::string& text, bool isNode, uint32_t id) {
+  if (auto* d = dynamic_cast<const DoubleProperty*>(&p)) {
+    double v = isNode ? d->getNodeValue(node(id)) : d->getEdgeValue(edge(id));
+    if (std::isfinite(v)) return v;
+  } else if (auto* i = dynamic_cast<const IntegerProperty*>(&p)) {
+    return isNode ? i->getNodeValue(node(id)) : i->getEdgeValue(edge(id));
+  } else if (auto* b = dynamic_cast<const BooleanProperty*>(&p)) {
+    return isNode ? b->getNodeValue(node(id)) : b->getEdgeValue(edge(id));
+  }
+  return text;
+}
+
+} // namespace
+
+ImportResult readJson(std::string_view data, const std::string& name, PluginProgress* progress) {
+  (void)progress;
+  json doc;
+  try {
+    doc = json::parse(data.begin(), data.end());
+  } catch (const json::parse_error& e) {
+    std::string what = e.what();
+    size_t colon = what.rfind(": ");
+    return failure("json", positionOf(data, e.byte > 0 ? e.byte - 1 : 0, name) +
+                               ": malformed JSON: " +
+                               (colon == std::string::npos ? what : what.substr(colon + 2)));
+  }
+  try {
+    if (!doc.is_object()) throw JsonError{"expected an object with \"nodes\" or a tree object"};
+    if (doc.contains("nodes")) return readNodeLink(doc, name);
+    return readTree(doc);
+  } catch (const JsonError& e) {
+    return failure("json", name + ": " + e.message);
+  } catch (const json::exception& e) {
+    return failure("json", name + ": " + e.what());
+  }
+}
+
+bool writeJson(const Graph& graph, std::string& out, std::string& error) {
+  (void)error;
+  auto* idProperty = dynamic_cast<StringProperty*>(graph.getProperty("id"));
+  auto idOf = [&](node n) -> json {
+    if (idProperty && !idProperty->getNodeValue(n).empty()) return idProperty->getNodeValue(n);
+    return "n" + std::to_string(graph.nodePos(n));
+  };
+  // Ids must be unique to be usable as link ends; fall back to positions otherwise.
+  bool uniqueIds = idProperty != nullptr;
+  if (uniqueIds) {
+    std::unordered_map<std::string, int> seen;
+    for (node n : graph.nodes())
+      if (idProperty->getNodeValue(n).empty() || seen[idProperty->getNodeValue(n)]++) {
+        uniqueIds = false;
+        break;
+      }
+  }
+  auto id = [&](node n) -> json {
+    return uniqueIds ? idOf(n) : json("n" + std::to_string(graph.nodePos(n)));
+  };
+  json doc = json::object();
+  bool directed = true;
+  graph.getRoot()->getAttribute("directed", directed);
+  doc["directed"] = directed;
+  json attributes = json::object();
+  for (const auto& [key, value] : graph.getAttributes().getValues())
+    std::visit(
+        [&, k = key](const auto& v) {
+          using T = std::decay_t<decltype(v)>;
+          if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, int> ||
+                        std::is_same_v<T, unsigned> || std::is_same_v<T, bool>)
+            attributes[k] = v;
+          else if constexpr (std::is_same_v<T, double>)
+            attributes[k] = std::isfinite(v) ? json(v) : json(DoubleType::toString(v));
+        },
+        value);
+  doc["graph"] = std::move(attributes);
+  std::vector<PropertyInterface*> properties;
+  for (const std::string& n : graph.propertyNames())
+    if (!(uniqueIds && n == "id")) properties.push_back(graph.getProperty(n));
+  json nodes = json::array();
+  for (node n : graph.nodes()) {
+    json o = json::object();
+    o["id"] = id(n);
+    for (PropertyInterface* p : properties)
+      if (p->hasNonDefaultNodeValue(n))
+        o[p->getName()] = valueJson(*p, p->getNodeStringValue(n), true, n.id);
+    nodes.push_back(std::move(o));
+  }
+  json links = json::array();
+  for (edge e : graph.edges()) {
+    json o = json::object();
+    o["source"] = id(graph.source(e));
+    o["target"] = id(graph.target(e));
+    for (PropertyInterface* p : properties)
+      if (p->hasNonDefaultEdgeValue(e))
+        o[p->getName()] = valueJson(*p, p->getEdgeStringValue(e), false, e.id);
+    links.push_back(std::move(o));
+  }
+  doc["nodes"] = std::move(nodes);
+  doc["links"] = std::move(links);
+  std::vector<Graph*> subs = graph.getDescendantGraphs();
+  if (!subs.empty()) {
+    std::unordered_map<const Graph*, int> index;
+    json list = json::array();
+    for (size_t i = 0; i < subs.size(); ++i) {
+      index[subs[i]] = int(i);
+      json s = json::object();
+      s["name"] = subs[i]->getName();
+      s["parent"] = subs[i]->getSuperGraph() == &graph ? -1 : index.at(subs[i]->getSuperGraph());
+      json members = json::array();
+      for (node n : subs[i]->nodes())
+        members.push_back(id(n));
+      s["nodes"] = std::move(members);
+      list.push_back(std::move(s));
+    }
+    doc["subgraphs"] = std::move(list);
+  }
+  out = doc.dump(1, '\t', false, json::error_handler_t::replace);
+  out += '\n';
+  return true;
+}
+
+} // namespace kst::io
