@@ -16,6 +16,9 @@ struct CommandInfo {
   std::string usage; // one line, shown by `kestrin help`
   CommandMain run;
   bool needsGui = false; // needs a QApplication (created before the command runs)
+  // Runs without a display too: with no display in the environment, Qt's offscreen
+  // platform is used instead of failing to connect.
+  bool worksWithoutDisplay = false;
 };
 
 std::vector<CommandInfo>& commands();

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <algorithm>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 
@@ -50,6 +51,9 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 2, argv + argc);
   std::unique_ptr<QCoreApplication> qapp;
   int qargc = 1;
+  if (it->needsGui && it->worksWithoutDisplay && !std::getenv("DISPLAY") &&
+      !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
   if (it->needsGui)
     qapp = std::make_unique<QApplication>(qargc, argv);
   else
