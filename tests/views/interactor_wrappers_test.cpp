@@ -65,8 +65,7 @@ TEST(InteractorWrappers, CompatibleWithTheHierarchyExplorerOnly) {
   }
 }
 
-// The framework interactor of the wrapped name, or null (and the test skipped) while the
-// framework does not register it.
+// A new framework interactor of the wrapped name; null when the framework lacks it.
 std::unique_ptr<kst::Interactor> frameworkInteractor(const WrapperCase& c) {
   return std::unique_ptr<kst::Interactor>(
       kst::PluginLister::instance()->getPluginObject<kst::Interactor>(c.wrapped, nullptr));
@@ -76,7 +75,7 @@ TEST(InteractorWrappers, ForwardToOneFrameworkInteractorEach) {
   for (const WrapperCase& c : wrapperCases()) {
     SCOPED_TRACE(c.name);
     std::unique_ptr<kst::Interactor> framework = frameworkInteractor(c);
-    if (!framework) GTEST_SKIP() << c.wrapped << " is not registered by the framework";
+    ASSERT_TRUE(framework) << c.wrapped << " is not registered by the framework";
     std::unique_ptr<kst::Interactor> w(c.make()), other(c.make());
     kst::Interactor* component = componentOf(w.get());
     ASSERT_NE(component, nullptr);
