@@ -198,9 +198,8 @@ QImage GraphSplattingInteractor::computeOverlay(const GlScene& scene) const {
     const std::vector<node>& nodes = graph->nodes();
     points.reserve(nodes.size());
     if (doubles || integers) weights.reserve(nodes.size());
-    const QPointF origin(viewport.x, viewport.y);
     for (node n : nodes) {
-      points.push_back(scene.sceneToScreen(layout->getNodeValue(n)) - origin);
+      points.push_back(scene.sceneToScreen(layout->getNodeValue(n)));
       if (doubles)
         weights.push_back(float(doubles->getNodeValue(n)));
       else if (integers)
@@ -226,7 +225,8 @@ void GraphSplattingInteractor::drawOverlay(GlMainWidget* widget, QPainter& paint
     cacheKey_ = key;
     cacheValid_ = true;
   }
-  if (!overlay_.isNull()) painter.drawImage(QPointF(key.viewport.x, key.viewport.y), overlay_);
+  // Screen coordinates are widget coordinates.
+  if (!overlay_.isNull()) painter.drawImage(QPointF(0, 0), overlay_);
 }
 
 QWidget* GraphSplattingInteractor::configurationWidget() const {

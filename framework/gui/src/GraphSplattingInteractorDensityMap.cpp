@@ -99,12 +99,16 @@ QImage renderDensityMap(const std::vector<QPointF>& points, const std::vector<fl
     row[gw + 1] += w * fx * fy;
   }
 
-  // Separable Gaussian, sigma = radius / 3, cut at radius.
+  // Separable Gaussian, sigma = radius / 3, lowered by its value at the radius so that it
+  // reaches zero there instead of ending in a visible step.
   const double sigma = radius / 3 / cell;
-  const int half = int(std::ceil(radius / cell));
+  const double reach = radius / cell;
+  const int half = int(std::ceil(reach));
+  const double floor = std::exp(-(reach * reach) / (2 * sigma * sigma));
   std::vector<float> kernel(size_t(2 * half + 1));
   for (int k = -half; k <= half; ++k)
-    kernel[size_t(k + half)] = float(std::exp(-(k * k) / (2 * sigma * sigma)));
+    kernel[size_t(k + half)] =
+        float(std::max(0.0, std::exp(-(k * k) / (2 * sigma * sigma)) - floor));
   std::vector<float> tmp(grid.size(), 0.f);
   for (int y = 0; y < gh; ++y) {
     const float* src = &grid[size_t(y) * gw];

@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -135,8 +136,9 @@ void StringsListSelectionWidget::buildUi() {
   for (QListWidget* list : {simpleList_, selectedList_}) {
     connect(list->model(), SIGNAL(rowsMoved(QModelIndex, int, int, QModelIndex, int)), this,
             SLOT(rowsMoved()));
-    // A drop inside the list is a remove followed by an insert with some Qt styles.
+    // Drag and drop moves a row by inserting a copy and removing the original.
     connect(list->model(), SIGNAL(rowsInserted(QModelIndex, int, int)), this, SLOT(rowsMoved()));
+    connect(list->model(), SIGNAL(rowsRemoved(QModelIndex, int, int)), this, SLOT(rowsMoved()));
   }
   for (QListWidget* list : {simpleList_, unselectedList_, selectedList_}) {
     connect(list, SIGNAL(itemSelectionChanged()), this, SLOT(updateButtons()));
@@ -244,7 +246,7 @@ void StringsListSelectionWidget::setUnselectedStringsList(
       if (!chosenSet.count(name.toStdString())) offered.push_back(name.toStdString());
     fill(offered, before, {});
   }
-  emitIfChanged(before);
+  reportIfChanged();
 }
 
 void StringsListSelectionWidget::setSelectedStringsList(
@@ -261,17 +263,29 @@ void StringsListSelectionWidget::setSelectedStringsList(
   std::unordered_set<std::string> chosenSet(chosen.begin(), chosen.end());
 
   if (listType_ == SIMPLE_LIST) {
-    std::vector<std::string> order = getCompleteStringsList();
-    std::unordered_set<std::string> listed(order.begin(), order.end());
-    // The places of the requested names that are listed take those names in request order.
+    // The places of the listed requested names take the requested names in order; the last
+    // place takes all the rest, so names that were not listed join the others there.
+    const std::vector<std::string> old = getCompleteStringsList();
     std::vector<size_t> places;
-    for (size_t i = 0; i < order.size(); ++i)
-      if (chosenSet.count(order[i])) places.push_back(i);
-    size_t next = 0;
-    for (const std::string& name : chosen)
-      if (listed.count(name)) order[places[next++]] = name;
-    for (const std::string& name : chosen)
-      if (!listed.count(name)) order.push_back(name);
+    for (size_t i = 0; i < old.size(); ++i)
+      if (chosenSet.count(old[i])) places.push_back(i);
+    std::vector<std::string> order;
+    order.reserve(old.size() + chosen.size());
+    size_t next = 0, place = 0;
+    for (size_t i = 0; i < old.size(); ++i) {
+      if (place < places.size() && places[place] == i) {
+        if (++place < places.size())
+          order.push_back(chosen[next++]);
+        else
+          while (next < chosen.size())
+            order.push_back(chosen[next++]);
+      } else {
+        order.push_back(old[i]);
+      }
+    }
+    while (next < chosen.size())
+      order.push_back(chosen[next++]);
+    std::unordered_set<std::string> listed(old.begin(), old.end());
     for (const std::string& name : overflow)
       if (!listed.count(name)) order.push_back(name);
     fill({}, chosen, order);
@@ -289,7 +303,7 @@ void StringsListSelectionWidget::setSelectedStringsList(
       offer(name);
     fill(offered, chosen, {});
   }
-  emitIfChanged(before);
+  reportIfChanged();
 }
 
 void StringsListSelectionWidget::clearUnselectedStringsList() {
@@ -297,14 +311,13 @@ void StringsListSelectionWidget::clearUnselectedStringsList() {
 }
 
 void StringsListSelectionWidget::clearSelectedStringsList() {
-  const std::vector<std::string> before = getSelectedStringsList();
   if (listType_ == SIMPLE_LIST) {
     std::vector<std::string> order = getUnselectedStringsList();
     fill({}, {}, order);
   } else {
     fill(getUnselectedStringsList(), {}, {});
   }
-  emitIfChanged(before);
+  reportIfChanged();
 }
 
 void StringsListSelectionWidget::selectAllStrings() {
@@ -371,7 +384,6 @@ void StringsListSelectionWidget::applyFilter() {
 }
 
 void StringsListSelectionWidget::addSelected() {
-  const std::vector<std::string> before = getSelectedStringsList();
   // Moved in list order, not in the order the user marked them.
   for (int i = 0; i < unselectedList_->count();) {
     QListWidgetItem* item = unselectedList_->item(i);
@@ -385,11 +397,10 @@ void StringsListSelectionWidget::addSelected() {
     }
   }
   updateButtons();
-  emitIfChanged(before);
+  reportIfChanged();
 }
 
 void StringsListSelectionWidget::removeSelected() {
-  const std::vector<std::string> before = getSelectedStringsList();
   for (int i = 0; i < selectedList_->count();) {
     QListWidgetItem* item = selectedList_->item(i);
     if (item->isSelected() && !item->isHidden()) {
@@ -401,7 +412,7 @@ void StringsListSelectionWidget::removeSelected() {
     }
   }
   updateButtons();
-  emitIfChanged(before);
+  reportIfChanged();
 }
 
 void StringsListSelectionWidget::itemDoubleClicked(QListWidgetItem* item) {
@@ -409,11 +420,10 @@ void StringsListSelectionWidget::itemDoubleClicked(QListWidgetItem* item) {
   QListWidget* to = from == unselectedList_ ? selectedList_ : unselectedList_;
   if (to == selectedList_ && maxSelected_ > 0 && unsigned(selectedList_->count()) >= maxSelected_)
     return;
-  const std::vector<std::string> before = getSelectedStringsList();
   from->takeItem(from->row(item));
   to->addItem(item);
   updateButtons();
-  emitIfChanged(before);
+  reportIfChanged();
 }
 
 void StringsListSelectionWidget::simpleItemChanged(QListWidgetItem* item) {
@@ -424,13 +434,16 @@ void StringsListSelectionWidget::simpleItemChanged(QListWidgetItem* item) {
     updating_ = false;
     return;
   }
-  emit selectionChanged();
+  reportIfChanged();
 }
 
 void StringsListSelectionWidget::rowsMoved() {
   if (updating_) return;
-  updateButtons();
-  emit selectionChanged();
+  // A drop inserts the moved row before it removes the old one: look once both are done.
+  QTimer::singleShot(0, this, [this] {
+    updateButtons();
+    reportIfChanged();
+  });
 }
 
 QListWidget* StringsListSelectionWidget::reorderList() const {
@@ -446,14 +459,13 @@ void StringsListSelectionWidget::moveCurrent(int direction) {
   while (target >= 0 && target < list->count() && list->item(target)->isHidden())
     target += direction;
   if (target < 0 || target >= list->count()) return;
-  const std::vector<std::string> before = getSelectedStringsList();
   updating_ = true;
   list->takeItem(row);
   list->insertItem(target, item);
   list->setCurrentItem(item);
   updating_ = false;
   updateButtons();
-  emitIfChanged(before);
+  reportIfChanged();
 }
 
 void StringsListSelectionWidget::moveUp() {
@@ -474,8 +486,11 @@ void StringsListSelectionWidget::updateButtons() {
   downButton_->setEnabled(movable);
 }
 
-void StringsListSelectionWidget::emitIfChanged(const std::vector<std::string>& before) {
-  if (getSelectedStringsList() != before) emit selectionChanged();
+void StringsListSelectionWidget::reportIfChanged() {
+  std::vector<std::string> chosen = getSelectedStringsList();
+  if (chosen == lastReported_) return;
+  lastReported_ = std::move(chosen);
+  emit selectionChanged();
 }
 
 } // namespace kst

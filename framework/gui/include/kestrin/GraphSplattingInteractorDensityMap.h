@@ -1,7 +1,8 @@
 // The density image behind the graph splatting interactor.
 //
 // Each point (widget pixels) is splatted as a Gaussian kernel of standard deviation
-// radius / 3, cut off at `radius` pixels, weighted by its weight; the sum is normalised by
+// radius / 3 that falls to zero at `radius` pixels (a little further, by up to two grid
+// cells, from the interpolation below), weighted by its weight; the sum is normalised by
 // its maximum over the image and mapped through a colour scale to a translucent image
 // (premultiplied ARGB) the size of the viewport. Zero density is fully transparent.
 //

@@ -14,10 +14,11 @@
 //  - `setUnselectedStringsList(names)` replaces the offered (unchosen) names by `names`;
 //    names of it that are chosen stay chosen.
 //  - `setSelectedStringsList(names)` makes exactly `names` (without repeats) the choice, in
-//    that order. Names already listed keep their places in SIMPLE_LIST (the places held by
-//    chosen names are filled with them in the requested order); names not listed are
-//    appended. Names chosen before but not requested any more become offered again, so
-//    nothing disappears from the widget.
+//    that order. In SIMPLE_LIST the places of the listed requested names are filled with
+//    the requested names in order, the last place taking all the remaining ones (names not
+//    listed before join there; appended when none was listed), so the rest of the list
+//    keeps its order. Names chosen before but not requested any more become offered again,
+//    so nothing disappears from the widget.
 //  - With a maximum (`maxSelectedStringsListSize` > 0) the user cannot choose more names;
 //    `setSelectedStringsList` keeps the first names up to the maximum and offers the rest.
 // `selectionChanged()` is emitted whenever the chosen list (names or order) changes, by the
@@ -104,11 +105,13 @@ private:
   void fill(const std::vector<std::string>& offered, const std::vector<std::string>& chosen,
             const std::vector<std::string>& order);
   unsigned int chosenCount() const;
-  void emitIfChanged(const std::vector<std::string>& before);
+  // Emits selectionChanged() when the choice differs from the one last reported.
+  void reportIfChanged();
 
   ListType listType_;
   unsigned int maxSelected_;
   bool updating_ = false;
+  std::vector<std::string> lastReported_;
 
   QLineEdit* filterEdit_ = nullptr;
   QStackedWidget* pages_ = nullptr;
