@@ -117,7 +117,8 @@ bool readNodeTable(Graph& g, const CsvTable& t, const std::string& name, NodeInd
     }
     parentOf[r] = it->second;
   }
-  if (root == CsvTable::npos && t.rows() > 0) {
+  if (t.rows() == 0) return true;
+  if (root == CsvTable::npos) {
     error = name + ": no root: every row has a parent, so the parents form a cycle";
     return false;
   }

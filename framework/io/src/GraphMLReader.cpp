@@ -92,8 +92,9 @@ public:
 
 private:
   std::string where(const pugi::xml_node& n) const {
+    // pugixml gives the offset of the element's name; messages point at its '<'.
     ptrdiff_t off = n.offset_debug();
-    return positionOf(data_, off < 0 ? 0 : size_t(off), name_);
+    return positionOf(data_, off <= 0 ? 0 : size_t(off - 1), name_);
   }
   void warn(const pugi::xml_node& n, const std::string& what) {
     if (warnings_.size() < 100)
