@@ -1,0 +1,73 @@
+// Stand-in for libFuzzer in ordinary builds: replays every seed of a corpus folder, then a
+// fixed number of deterministic mutations of the seeds (bit flips, byte changes, insertions,
+// deletions, truncations, splices), so the test suite runs each reader on broken input for a
+// bounded time. Usage: fuzz_FORMAT CORPUS_DIR [MUTATIONS].
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s CORPUS_DIR [MUTATIONS]\n", argv[0]);
+    return 2;
+  }
+  std::vector<std::string> seeds;
+  for (const auto& e : std::filesystem::directory_iterator(argv[1])) {
+    std::ifstream in(e.path(), std::ios::binary);
+    seeds.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  if (seeds.empty()) {
+    std::fprintf(stderr, "no seeds in %s\n", argv[1]);
+    return 2;
+  }
+  auto run = [](const std::string& s) {
+    LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(s.data()), s.size());
+  };
+  for (const std::string& s : seeds)
+    run(s);
+  const long mutations = argc > 2 ? std::stol(argv[2]) : 3000;
+  const char interesting[] = "<>\"'[]{},:;|&#\\\n\r\0-=/ 0123456789.eE";
+  std::mt19937_64 rng(20240601);
+  auto start = std::chrono::steady_clock::now();
+  long done = 0;
+  for (; done < mutations && std::chrono::steady_clock::now() - start < std::chrono::seconds(5);
+       ++done) {
+    std::string s = seeds[rng() % seeds.size()];
+    int edits = 1 + int(rng() % 4);
+    for (int k = 0; k < edits; ++k) {
+      size_t at = s.empty() ? 0 : rng() % s.size();
+      switch (rng() % 6) {
+      case 0:
+        if (!s.empty()) s[at] = char(s[at] ^ (1 << (rng() % 8)));
+        break;
+      case 1:
+        if (!s.empty()) s[at] = interesting[rng() % (sizeof interesting - 1)];
+        break;
+      case 2:
+        s.insert(at, 1 + rng() % 8, interesting[rng() % (sizeof interesting - 1)]);
+        break;
+      case 3:
+        if (!s.empty()) s.erase(at, 1 + rng() % 16);
+        break;
+      case 4:
+        s.resize(at);
+        break;
+      default: {
+        const std::string& other = seeds[rng() % seeds.size()];
+        size_t from = other.empty() ? 0 : rng() % other.size();
+        s.insert(at, other.substr(from, rng() % 64));
+      }
+      }
+    }
+    run(s);
+  }
+  std::printf("%zu seeds, %ld mutations\n", seeds.size(), done);
+  return 0;
+}

@@ -1,0 +1,14 @@
+// One libFuzzer entry point per reader: FUZZ_FORMAT names the reader's format.
+#include <kestrin/GraphIO.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  kst::ImportResult r = kst::importGraphData(
+      std::string_view(reinterpret_cast<const char*>(data), size), FUZZ_FORMAT, "fuzz");
+  // A result is a graph or an error, never both and never neither.
+  if (bool(r) == !r.error.empty()) __builtin_trap();
+  return 0;
+}

@@ -1,0 +1,2 @@
+#define FUZZ_FORMAT "deb822"
+#include "FuzzTarget.h"

@@ -1,0 +1,2 @@
+#define FUZZ_FORMAT "dot"
+#include "FuzzTarget.h"

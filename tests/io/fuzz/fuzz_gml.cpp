@@ -1,0 +1,2 @@
+#define FUZZ_FORMAT "gml"
+#include "FuzzTarget.h"

@@ -1,0 +1,2 @@
+#define FUZZ_FORMAT "graphml"
+#include "FuzzTarget.h"

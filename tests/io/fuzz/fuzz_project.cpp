@@ -1,0 +1,2 @@
+#define FUZZ_FORMAT "project"
+#include "FuzzTarget.h"
