@@ -50,6 +50,22 @@ CellQuality measureCells(Graph& graph, const DoubleProperty& metric) {
       ++count;
     });
   }
+  double aspects = 0;
+  size_t leaves = 0;
+  for (node n : order) {
+    const CoordVector& outline = polygons->getNodeValue(n);
+    if (graph.outdeg(n) != 0 || outline.size() < 3) continue;
+    float minX = outline[0].x, maxX = minX, minY = outline[0].y, maxY = minY;
+    for (const Coord& c : outline) {
+      minX = std::min(minX, c.x), maxX = std::max(maxX, c.x);
+      minY = std::min(minY, c.y), maxY = std::max(maxY, c.y);
+    }
+    const double w = maxX - minX, h = maxY - minY;
+    if (w <= 0 || h <= 0) continue;
+    aspects += std::max(w / h, h / w);
+    ++leaves;
+  }
+  q.aspectMean = leaves ? aspects / double(leaves) : 0;
   q.meanError = count ? sum / double(count) : 0;
   q.totalError = shares > 0 ? absolute / shares : 0;
   return q;

@@ -10,6 +10,7 @@ struct CellQuality {
   double maxError = 0;   // largest relative error of one cell
   double meanError = 0;  // mean relative error per cell
   double totalError = 0; // sum of absolute errors / sum of shares (area-weighted)
+  double aspectMean = 0; // mean of max(w / h, h / w) of the leaf cells' bounding boxes
 };
 
 // Reads "viewPolygonCoords" of `graph`; weights from `metric` as the treemap uses them.

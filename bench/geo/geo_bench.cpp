@@ -29,6 +29,7 @@ void runGeo(benchmark::State& state, const char* kind) {
   state.counters["nodes"] = g->numberOfNodes();
   state.counters["err_max"] = q.maxError;
   state.counters["err_total"] = q.totalError;
+  state.counters["ar_mean"] = q.aspectMean;
 }
 
 void Random(benchmark::State& state) {

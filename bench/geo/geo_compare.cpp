@@ -47,8 +47,9 @@ int main(int argc, char** argv) {
   const kst::bench::CellQuality q = kst::bench::measureCells(*g, *metric);
   std::printf(
       "{\"peer\":\"kestrin\",\"nodes\":%u,\"leaves\":%u,\"best_ms\":%.3f,\"median_ms\":%.3f,"
-      "\"area_error_max\":%.6g,\"area_error_mean\":%.6g,\"area_error_total\":%.6g}\n",
+      "\"area_error_max\":%.6g,\"area_error_mean\":%.6g,\"area_error_total\":%.6g,"
+      "\"ar_mean\":%.4g}\n",
       g->numberOfNodes(), leaves, ms.front(), ms[ms.size() / 2], q.maxError, q.meanError,
-      q.totalError);
+      q.totalError, q.aspectMean);
   return 0;
 }

@@ -169,6 +169,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         TreeCase{"RandomSkewed", [] { return test::randomTree(400, 8, 1, test::Weights::Skewed); },
                  true},
+        TreeCase{"ManySmallFamilies",
+                 [] { return test::randomTree(2500, 4, 12, test::Weights::Skewed); }, true},
         TreeCase{"RandomUnitNoMetric",
                  [] { return test::randomTree(300, 5, 2, test::Weights::Skewed); }, false},
         TreeCase{"DeepBinary", [] { return test::randomTree(300, 2, 3, test::Weights::Skewed); },

@@ -48,7 +48,21 @@ function areaErrors(root) {
       targets += share;
     }
   });
-  return { max, mean: count ? sum / count : 0, total: targets ? absolute / targets : 0 };
+  let aspects = 0, leaves = 0;
+  for (const leaf of root.leaves()) {
+    if (!leaf.polygon || leaf.polygon.length < 3) continue;
+    const xs = leaf.polygon.map((p) => p[0]), ys = leaf.polygon.map((p) => p[1]);
+    const w = Math.max(...xs) - Math.min(...xs), h = Math.max(...ys) - Math.min(...ys);
+    if (!(w > 0 && h > 0)) continue;
+    aspects += Math.max(w / h, h / w);
+    ++leaves;
+  }
+  return {
+    max,
+    mean: count ? sum / count : 0,
+    total: targets ? absolute / targets : 0,
+    aspect: leaves ? aspects / leaves : 0,
+  };
 }
 
 function main() {
@@ -78,6 +92,7 @@ function main() {
     area_error_max: errors.max,
     area_error_mean: errors.mean,
     area_error_total: errors.total,
+    ar_mean: errors.aspect,
   }));
 }
 

@@ -134,8 +134,7 @@ void CellSubdivision::computeCells() {
       // |p - si|^2 - wi <= |p - sj|^2 - wj, linear in p.
       const double a = 2 * (sj.x - si.x), b = 2 * (sj.y - si.y);
       const double c = sj.x * sj.x + sj.y * sj.y - ni - sj.w + si.w;
-      clipHalfPlane(cell, a, b, c, int(j), scratch_);
-      std::swap(cell, scratch_);
+      if (clipHalfPlane(cell, a, b, c, int(j), scratch_)) std::swap(cell, scratch_);
       if (cell.empty()) break;
     }
     area_[i] = cell.empty() ? 0 : std::max(signedArea(cell.points), 0.0);
@@ -157,34 +156,55 @@ void CellSubdivision::newton(double tolerance, unsigned maxSteps) {
       sum += (area_[i] - target_[i]) * (area_[i] - target_[i]);
     return std::sqrt(sum);
   };
-  // The damping keeps every cell non-empty, so Newton needs a start without empty cells:
-  // the Voronoi diagram (all weights equal) of distinct sites is one.
-  if (*std::min_element(area_.begin(), area_.end()) <= 0) {
+  // The damping keeps every cell above half the smallest area, so a start with an empty or
+  // nearly empty cell would creep. The Voronoi diagram (all weights equal) of the spread
+  // sites is a good start; since the fitted weights are unique up to a constant for fixed
+  // sites, restarting from it changes only the number of steps.
+  auto restart = [&] {
     for (WeightedSite& site : sites_)
       site.w = 0;
     computeCells();
-  }
+  };
+  bool restarted = false;
+  for (size_t i = 0; i < m && !restarted; ++i)
+    if (area_[i] < 1e-3 * target_[i]) {
+      restart();
+      restarted = true;
+    }
 
-  double minTarget = *std::min_element(target_.begin(), target_.end());
-  std::vector<unsigned> hStart(m + 1);
-  std::vector<unsigned> hIndex;
-  std::vector<double> hValue;
+  const double minTarget = *std::min_element(target_.begin(), target_.end());
+  std::vector<unsigned>& hStart = hStart_;
+  std::vector<unsigned>& hIndex = hIndex_;
+  std::vector<double>& hValue = hValue_;
+  hStart.resize(m + 1);
   diag_.resize(m), rhs_.resize(m), delta_.resize(m), r_.resize(m), z_.resize(m), p_.resize(m),
       q_.resize(m);
 
+  auto floorOfStart = [&] {
+    return 0.5 * std::min(minTarget, *std::min_element(area_.begin(), area_.end()));
+  };
+  double floorArea = floorOfStart();
   for (unsigned step = 0; step < maxSteps; ++step) {
     if (maxRelativeError() < tolerance) return;
-    double minArea = *std::min_element(area_.begin(), area_.end());
-    const double floorArea = 0.5 * std::min(minTarget, minArea);
 
     // Jacobian of the areas in the weights.
     hIndex.clear();
     hValue.clear();
+    shared_.assign(m, 0.0);
     for (size_t i = 0; i < m; ++i) {
       hStart[i] = unsigned(hIndex.size());
       diag_[i] = 0;
+      const LabelledPolygon& cell = cells_[i];
+      for (size_t k = 0, v = cell.points.size(); k < v; ++k)
+        if (cell.labels[k] >= 0) {
+          const Point& a = cell.points[k];
+          const Point& b = cell.points[k + 1 < v ? k + 1 : 0];
+          shared_[cell.labels[k]] +=
+              std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y));
+        }
       for (unsigned j : neighbours_.neighbours(unsigned(i))) {
-        const double length = labelledLength(cells_[i], int(j));
+        const double length = shared_[j];
+        shared_[j] = 0;
         const double distance = std::sqrt(squaredDistance(sites_[i], sites_[j]));
         if (length <= 0 || distance <= 0) continue;
         const double h = length / (2 * distance);
@@ -252,20 +272,26 @@ void CellSubdivision::newton(double tolerance, unsigned maxSteps) {
     // Damping: halve the step until no cell shrinks below half its smallest size and the
     // residual falls.
     const double before = residualNorm();
-    const std::vector<WeightedSite> start = sites_;
+    std::vector<WeightedSite>& start = start_;
+    start = sites_;
     bool accepted = false;
     double tau = 1;
     for (int halving = 0; halving < 16 && !accepted; ++halving, tau /= 2) {
       for (size_t i = 0; i < m; ++i)
         sites_[i].w = start[i].w + tau * delta_[i];
       computeCells();
-      minArea = *std::min_element(area_.begin(), area_.end());
-      accepted = minArea >= floorArea && residualNorm() <= (1 - tau / 2) * before;
+      accepted = *std::min_element(area_.begin(), area_.end()) >= floorArea &&
+                 residualNorm() <= (1 - tau / 2) * before;
     }
     if (!accepted) {
-      sites_ = start;
-      computeCells();
-      return;
+      if (restarted) {
+        sites_ = start;
+        computeCells();
+        return;
+      }
+      restart();
+      restarted = true;
+      floorArea = floorOfStart();
     }
   }
 }

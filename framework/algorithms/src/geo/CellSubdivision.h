@@ -52,7 +52,9 @@ private:
   std::vector<WeightedSite> sites_;
   std::vector<double> target_, area_;
   // Newton work space.
-  std::vector<double> diag_, rhs_, delta_, r_, z_, p_, q_;
+  std::vector<double> diag_, rhs_, delta_, r_, z_, p_, q_, hValue_, shared_;
+  std::vector<unsigned> hStart_, hIndex_;
+  std::vector<WeightedSite> start_;
 };
 
 } // namespace kst::geo

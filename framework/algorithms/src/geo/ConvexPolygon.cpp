@@ -46,12 +46,16 @@ Point centroid(const std::vector<Point>& points) {
   return {o.x + cx / (3 * twice), o.y + cy / (3 * twice)};
 }
 
-void clipHalfPlane(const LabelledPolygon& in, double a, double b, double c, int label,
+bool clipHalfPlane(const LabelledPolygon& in, double a, double b, double c, int label,
                    LabelledPolygon& out) {
-  out.clear();
   const size_t n = in.points.size();
-  if (n < 3) return;
   auto side = [&](const Point& p) { return a * p.x + b * p.y - c; };
+  bool inside = true;
+  for (size_t i = 0; i < n && inside; ++i)
+    inside = side(in.points[i]) <= 0;
+  if (inside) return false;
+  out.clear();
+  if (n < 3) return true;
   Point p = in.points[n - 1];
   double sp = side(p);
   int lp = in.labels[n - 1];
@@ -74,28 +78,6 @@ void clipHalfPlane(const LabelledPolygon& in, double a, double b, double c, int 
     lp = in.labels[i];
   }
   if (out.points.size() < 3) out.clear();
-}
-
-double labelledLength(const LabelledPolygon& polygon, int label) {
-  const size_t n = polygon.points.size();
-  double length = 0;
-  for (size_t i = 0; i < n; ++i) {
-    if (polygon.labels[i] != label) continue;
-    const Point& p = polygon.points[i];
-    const Point& q = polygon.points[(i + 1) % n];
-    length += std::hypot(q.x - p.x, q.y - p.y);
-  }
-  return length;
-}
-
-bool containsPoint(const std::vector<Point>& polygon, Point p) {
-  const size_t n = polygon.size();
-  if (n < 3) return false;
-  for (size_t i = 0; i < n; ++i) {
-    const Point& a = polygon[i];
-    const Point& b = polygon[(i + 1) % n];
-    if ((b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x) < 0) return false;
-  }
   return true;
 }
 
@@ -111,18 +93,19 @@ std::vector<Point> simplified(const std::vector<Point>& points, double tolerance
          std::hypot(kept.front().x - kept.back().x, kept.front().y - kept.back().y) <= tolerance)
     kept.pop_back();
   // Collinear middle vertices: the clip leaves them where a neighbour's edge degenerated.
+  // Each vertex is tested against the last one kept, so of two close corners one stays.
   std::vector<Point> result;
   result.reserve(kept.size());
   const size_t n = kept.size();
-  for (size_t i = 0; i < n && n >= 3; ++i) {
-    const Point& a = kept[(i + n - 1) % n];
-    const Point& b = kept[i];
-    const Point& c = kept[(i + 1) % n];
+  auto offLine = [&](const Point& a, const Point& b, const Point& c) {
     const double cross = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
-    const double scale = std::hypot(c.x - a.x, c.y - a.y);
-    if (std::abs(cross) <= tolerance * scale) continue;
-    result.push_back(b);
-  }
+    return std::abs(cross) > tolerance * std::hypot(c.x - a.x, c.y - a.y);
+  };
+  for (size_t i = 0; i < n && n >= 3; ++i)
+    if (offLine(result.empty() ? kept[n - 1] : result.back(), kept[i], kept[(i + 1) % n]))
+      result.push_back(kept[i]);
+  if (result.size() >= 3 && !offLine(result.back(), result.front(), result[1]))
+    result.erase(result.begin());
   if (result.size() < 3) result.clear();
   return result;
 }

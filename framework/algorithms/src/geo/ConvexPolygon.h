@@ -32,13 +32,10 @@ double signedArea(const std::vector<Point>& points);
 // Area centroid; the vertex mean when the polygon has (almost) no area.
 Point centroid(const std::vector<Point>& points);
 // Writes into `out` the part of `in` where a * x + b * y <= c; edges along the line get
-// `label`. `in` must be convex; `out` may not alias `in`.
-void clipHalfPlane(const LabelledPolygon& in, double a, double b, double c, int label,
+// `label`. False, with `out` untouched, when `in` lies in the half-plane already. `in` must
+// be convex; `out` may not alias `in`.
+bool clipHalfPlane(const LabelledPolygon& in, double a, double b, double c, int label,
                    LabelledPolygon& out);
-// Total length of the edges of `polygon` that carry `label`.
-double labelledLength(const LabelledPolygon& polygon, int label);
-// True when p lies inside the convex counter-clockwise polygon (or on its outline).
-bool containsPoint(const std::vector<Point>& polygon, Point p);
 // Drops vertices closer than `tolerance` to their successor and collinear middle vertices.
 std::vector<Point> simplified(const std::vector<Point>& points, double tolerance);
 

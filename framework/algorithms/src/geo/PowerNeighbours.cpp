@@ -28,6 +28,21 @@ PowerNeighbours::PowerNeighbours() : triangulation_(std::make_unique<Triangulati
 PowerNeighbours::~PowerNeighbours() = default;
 
 void PowerNeighbours::compute(const std::vector<WeightedSite>& sites) {
+  const size_t n = sites.size();
+  if (n <= AllPairsLimit) {
+    // Clipping by every other site is cheaper than a triangulation for a few sites; the
+    // half-planes of non-neighbours are redundant and the hidden sites' cells come out empty.
+    present_.assign(n, 1);
+    start_.resize(n + 1);
+    adjacency_.clear();
+    for (size_t i = 0; i < n; ++i) {
+      start_[i] = unsigned(adjacency_.size());
+      for (size_t j = 0; j < n; ++j)
+        if (j != i) adjacency_.push_back(unsigned(j));
+    }
+    start_[n] = unsigned(adjacency_.size());
+    return;
+  }
   Triangulation& t = *triangulation_;
   t.rt.clear();
   t.input.clear();
@@ -38,7 +53,6 @@ void PowerNeighbours::compute(const std::vector<WeightedSite>& sites) {
   // The range insertion sorts spatially and records the info of the vertices it keeps.
   t.rt.insert(t.input.begin(), t.input.end());
 
-  const size_t n = sites.size();
   present_.assign(n, 0);
   start_.assign(n + 1, 0);
   adjacency_.clear();

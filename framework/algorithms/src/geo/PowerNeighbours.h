@@ -19,6 +19,9 @@ struct WeightedSite {
 
 class PowerNeighbours {
 public:
+  // Up to this many sites every site is listed as every other one's neighbour.
+  static constexpr size_t AllPairsLimit = 12;
+
   PowerNeighbours();
   ~PowerNeighbours();
   PowerNeighbours(const PowerNeighbours&) = delete;
