@@ -1,0 +1,52 @@
+// A rooted tree read once from a graph into flat arrays, shared by the tree layouts.
+//
+// Nodes are numbered in breadth-first order from the root (index 0), children in the graph's
+// child order (the order of the parent's out-edges). In that numbering a node's children are
+// the contiguous range [childBegin[i], childBegin[i + 1]) and every parent comes before its
+// children, so bottom-up passes run over decreasing indices and top-down passes over
+// increasing ones: no pass recurses, whatever the tree's height.
+//
+// Weights: a leaf weighs its "metric" value, or 1 without a metric; zero, negative, NaN and
+// infinite values count as 0. An inner node weighs the sum of the leaves below it (its own
+// metric value is not used). A tree whose total weight is 0 falls back to unit leaf weights;
+// leaf values so large that their sum overflows are scaled down together.
+#pragma once
+
+#include <kestrin/Element.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kst {
+
+class Graph;
+class DoubleProperty;
+class PluginProgress;
+
+struct TreeHierarchy {
+  static constexpr uint32_t NoParent = UINT32_MAX;
+
+  std::vector<node> nodes;          // graph node of each index
+  std::vector<uint32_t> parent;     // NoParent for the root
+  std::vector<uint32_t> childBegin; // size() + 1 entries
+  std::vector<uint32_t> depth;
+  std::vector<double> weight;
+  std::vector<uint32_t> leafCount; // leaves in the subtree (1 for a leaf)
+  std::vector<edge> parentEdge;    // the edge from the parent (invalid for the root)
+  uint32_t height = 0;             // largest depth
+  bool unitWeights = true;         // weights are leaf counts
+
+  size_t size() const { return nodes.size(); }
+  uint32_t childCount(uint32_t i) const { return childBegin[i + 1] - childBegin[i]; }
+  bool isLeaf(uint32_t i) const { return childBegin[i + 1] == childBegin[i]; }
+  uint32_t leaves() const { return nodes.empty() ? 0 : leafCount[0]; }
+
+  // Reads `graph` (a root graph or a subgraph). False, with a message naming the problem,
+  // when the graph is empty or not a rooted tree (several or no roots, a node with several
+  // parents, a cycle), or when `progress` cancels; `tree` is then left empty.
+  static bool build(const Graph& graph, const DoubleProperty* metric, TreeHierarchy& tree,
+                    std::string& error, PluginProgress* progress = nullptr);
+};
+
+} // namespace kst

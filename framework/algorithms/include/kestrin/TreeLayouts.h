@@ -1,0 +1,55 @@
+// The framework's tree layouts, registered with the plug-in registry under these names.
+// Each runs on a rooted tree (edges from parent to child) and reads the optional parameter
+// "metric" (DoubleProperty*, leaf weights; see TreeHierarchy.h for the weight rules). Each
+// fails, writing nothing, on a graph that is not a tree. Coordinates are y-up.
+//
+// "Squarified Tree Map" (property algorithm, LayoutProperty): nested squarified treemap
+//   (M. Bruls, K. Huizing, J. J. van Wijk, "Squarified Treemaps", Data Visualization 2000).
+//   Writes node centres, z = depth (children above their parent), and "viewSize" (width,
+//   height) of every node. An inner node's rectangle keeps a padding and a header band on
+//   top for its label; its children tile the rest, each with area proportional to weight.
+// "SunBurst" (general algorithm): space-filling radial partition (J. Stasko, E. Zhang,
+//   "Focus+Context Display and Navigation Techniques for Enhancing Radial, Space-Filling
+//   Hierarchy Visualizations", InfoVis 2000). The root is a disc, depth d the ring
+//   [d, d + 1] x ringWidth; a node's angle is proportional to its weight. Writes local
+//   properties of the graph: "viewLayout" (sector mid point), "viewSize" (bounding box of
+//   the sector), "viewShape" (polygon glyph), "viewPolygonCoords" (sector outline, absolute
+//   coordinates, counter-clockwise), "viewLabelPaths" (the mid arc, oriented to read left to
+//   right) and "viewLabelPathsSize" (width along the path, height across it, that a label
+//   may take).
+// "Bubble Tree" (property algorithm): each subtree enclosed in a circle, the children's
+//   circles placed around their parent in disjoint angular sectors, the side towards the
+//   grandparent left free for the incoming edge (S. Grivet, D. Auber, J.-P. Domenger,
+//   G. Melançon, "Bubble Tree Drawing Algorithm", ICCVG 2004). Straight edges.
+// "Improved Walker" (property algorithm): Walker's tidy tree in linear time (C. Buchheim,
+//   M. Jünger, S. Leipert, "Improving Walker's Algorithm to Run in Linear Time", GD 2002),
+//   using "viewSize" widths for spacing: neighbours on a level keep a gap of the mean of
+//   their widths; levels are spaced by their tallest nodes. Root on top.
+// "Tree Radial" (property algorithm): radial drawing (P. Eades, "Drawing Free Trees", 1992):
+//   depth d on the circle of radius d x ringDistance, each subtree in a wedge proportional
+//   to its leaf count (to its weight with a metric, a leaf keeping at least a tenth of the
+//   mean leaf share), wedges narrowed to the parent's tangent so that no edges cross; the
+//   ring distance grows until no two nodes on a ring overlap.
+#pragma once
+
+#include <cstddef>
+
+namespace kst {
+
+inline constexpr const char* SquarifiedTreeMapName = "Squarified Tree Map";
+inline constexpr const char* SunBurstName = "SunBurst";
+inline constexpr const char* BubbleTreeName = "Bubble Tree";
+inline constexpr const char* ImprovedWalkerName = "Improved Walker";
+inline constexpr const char* TreeRadialName = "Tree Radial";
+
+struct TreemapRect {
+  double x = 0, y = 0, w = 0, h = 0; // lower-left corner and extent
+};
+
+// Bruls' squarified tiling of `area` by `count` weights sorted in decreasing order (zero
+// weights last): rows along the shorter side, grown while the worst aspect ratio of the row
+// improves. Cell i gets `out[i]` with area weights[i] / total x area; zero weights get empty
+// cells at the last free corner.
+void squarify(const TreemapRect& area, const double* weights, size_t count, TreemapRect* out);
+
+} // namespace kst

@@ -1,0 +1,197 @@
+// "Bubble Tree": subtrees in nested circles (see TreeLayouts.h).
+#include "TreeLayoutBase.h"
+
+#include <kestrin/PluginLister.h>
+#include <kestrin/TreeLayouts.h>
+
+#include <limits>
+#include <numbers>
+
+namespace kst {
+
+// Bottom-up, each node v is drawn in a frame of its own, v at the origin and its parent
+// towards -x. Each child's bubble (the circle enclosing its subtree, padded by half a
+// spacing, radius R) sits as close to v as it can, at max(rho, clear + R) where `clear`
+// keeps it off v's disc, in an angular sector of 2 asin(R / distance); the sectors lie side
+// by side in child order, the largest on +x when it can be, the third of a turn towards the
+// parent left free, and rho is the smallest common distance at which they fit. v's own
+// bubble is the smallest circle holding v and its children's bubbles whose centre lies on
+// the ray towards the largest child. Top-down, each child frame is turned so that its -x
+// axis points at its parent. Every subtree lies in its bubble, sibling bubbles lie in
+// disjoint sectors, and each edge runs inside its child's sector and through the free
+// sector of the child: no overlaps and no crossings. Parameters: "metric" is not used; node
+// sizes from "viewSize" (a node is its bounding circle). O(n) with a few dozen evaluations
+// per child.
+class BubbleTree : public TreeLayoutBase<LayoutAlgorithm> {
+public:
+  using TreeLayoutBase::TreeLayoutBase;
+  KST_PLUGIN_INFORMATION(BubbleTreeName, "Kestrin Team", "20/12/2026",
+                         "Bubble tree drawing: subtrees in circles around their parent (Grivet, "
+                         "Auber, Domenger, Melançon 2004)",
+                         "1.0", "Tree")
+
+protected:
+  bool layout() override {
+    constexpr double pi = std::numbers::pi;
+    const uint32_t n = uint32_t(tree.size());
+    LayoutProgress ticker(pluginProgress, n, 2);
+    const auto boxes = nodeSizes();
+    std::vector<double> radius(n);
+    double largest = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+      radius[i] = std::hypot(boxes[i].w, boxes[i].h) / 2;
+      largest = std::max(largest, radius[i]);
+    }
+    const double spacing = largest > 0 ? largest : 0.5;
+
+    std::vector<double> bubble(n), qx(n, 0.0), qy(n, 0.0); // bubble radius and centre
+    std::vector<double> reach(n, 0.0), turn(n, 0.0);       // child's bubble centre: distance, angle
+    std::vector<double> px, py;
+    for (uint32_t v = n; v-- > 0;) {
+      if (!ticker.step(n - v)) return false;
+      const uint32_t begin = tree.childBegin[v], end = tree.childBegin[v + 1];
+      if (begin == end) {
+        bubble[v] = radius[v];
+        continue;
+      }
+      const double available = v == 0 ? 2 * pi : 2 * pi * 2 / 3;
+      const double rho =
+          fitDistance(begin, end, bubble, spacing / 2, radius[v] + spacing, available);
+      double used = 0;
+      uint32_t heaviest = begin;
+      for (uint32_t c = begin; c < end; ++c) {
+        const double padded = bubble[c] + spacing / 2;
+        reach[c] = std::max(rho, radius[v] + spacing + padded);
+        const double a = 2 * std::asin(std::min(1.0, padded / reach[c]));
+        turn[c] = used + a / 2;
+        used += a;
+        if (bubble[c] > bubble[heaviest]) heaviest = c;
+      }
+      // The largest bubble goes on the axis, where v's own bubble can be centred on it: off
+      // the axis, a heavy path would inflate the bubbles level after level.
+      const double start = std::clamp(-turn[heaviest], -available / 2, available / 2 - used);
+      px.resize(end - begin);
+      py.resize(end - begin);
+      for (uint32_t c = begin; c < end; ++c) {
+        turn[c] += start;
+        px[c - begin] = reach[c] * std::cos(turn[c]);
+        py[c - begin] = reach[c] * std::sin(turn[c]);
+      }
+      enclose(begin, end, px, py, radius[v], bubble, heaviest, qx[v], qy[v], bubble[v]);
+    }
+    if (!ticker.nextPhase()) return false;
+
+    // Top-down: each child frame is turned so that the line from the child to its parent
+    // runs along the child's -x axis, the middle of its free sector.
+    std::vector<double> x(n), y(n), heading(n);
+    x[0] = y[0] = 0;
+    heading[0] = -pi / 2; // the root's children hang below it
+    for (uint32_t c = 1; c < n; ++c) {
+      if (!ticker.step(c)) return false;
+      const uint32_t p = tree.parent[c];
+      const double along = std::sqrt(std::max(0.0, reach[c] * reach[c] - qy[c] * qy[c]));
+      const double distance = along - qx[c];
+      heading[c] = heading[p] + turn[c] - std::atan2(qy[c], along);
+      x[c] = x[p] + distance * std::cos(heading[c]);
+      y[c] = y[p] + distance * std::sin(heading[c]);
+    }
+    for (uint32_t i = 0; i < n; ++i)
+      result->setNodeValue(tree.nodes[i], Coord(finiteFloat(x[i]), finiteFloat(y[i]), 0.0f));
+    straightenEdges(*result);
+    return true;
+  }
+
+private:
+  // Smallest distance rho such that the children's sectors fit in `available` when child c
+  // sits at max(rho, clear + R_c) (R_c its padded bubble radius, `clear` what v needs),
+  // taking 2 asin(R_c / distance). The total angle decreases with rho; safeguarded Newton
+  // steps inside a shrinking bracket find it in a few evaluations.
+  static double fitDistance(uint32_t begin, uint32_t end, const std::vector<double>& bubble,
+                            double pad, double clear, double available) {
+    auto excess = [&](double r, double& slope) {
+      double sum = 0;
+      slope = 0;
+      for (uint32_t c = begin; c < end; ++c) {
+        const double R = bubble[c] + pad, d = clear + R;
+        if (r <= d) {
+          sum += 2 * std::asin(R / d);
+        } else {
+          sum += 2 * std::asin(R / r);
+          slope -= 2 * R / (r * std::sqrt(r * r - R * R));
+        }
+      }
+      return sum - available;
+    };
+    double lo = std::numeric_limits<double>::infinity(), slope = 0, total = 0;
+    for (uint32_t c = begin; c < end; ++c) {
+      lo = std::min(lo, clear + bubble[c] + pad);
+      total += bubble[c] + pad;
+    }
+    double f = excess(lo, slope);
+    if (f <= 0) return lo;
+    // asin(x) <= x pi / 2, so at this distance everything fits.
+    double hi = 0;
+    for (uint32_t c = begin; c < end; ++c)
+      hi = std::max(hi, clear + bubble[c] + pad);
+    hi = std::max(hi, 1.0001 * std::numbers::pi * total / available);
+    double r = lo;
+    for (int k = 0; k < 100 && hi - lo > 1e-9 * hi; ++k) {
+      double next = slope < 0 ? r - f / slope : (lo + hi) / 2;
+      if (!(next > lo && next < hi)) next = (lo + hi) / 2;
+      r = next;
+      f = excess(r, slope);
+      if (f > 0) {
+        lo = r;
+      } else {
+        hi = r;
+        if (f > -1e-12 * available) break;
+      }
+    }
+    return hi;
+  }
+
+  // Smallest circle centred on the ray from v through the heaviest child's bubble, holding
+  // v's disc (at the origin) and the children's bubbles at (px, py). Centred there, a heavy
+  // child adds only what its siblings stick out, so bubbles do not inflate along heavy
+  // paths. Convex along the ray, found by golden section.
+  void enclose(uint32_t begin, uint32_t end, const std::vector<double>& px,
+               const std::vector<double>& py, double own, const std::vector<double>& bubble,
+               uint32_t heaviest, double& cx, double& cy, double& enclosing) const {
+    const double hx = px[heaviest - begin], hy = py[heaviest - begin];
+    const double length = std::hypot(hx, hy);
+    const double ux = length > 0 ? hx / length : 1.0, uy = length > 0 ? hy / length : 0.0;
+    auto radiusAt = [&](double t) {
+      double r = own + std::abs(t);
+      for (uint32_t c = begin; c < end; ++c)
+        r = std::max(r, std::hypot(px[c - begin] - t * ux, py[c - begin] - t * uy) + bubble[c]);
+      return r;
+    };
+    double lo = 0, hi = length;
+    constexpr double g = 0.6180339887498949;
+    double a = hi - g * (hi - lo), b = lo + g * (hi - lo);
+    double fa = radiusAt(a), fb = radiusAt(b);
+    for (int k = 0; k < 48 && hi - lo > 1e-9 * (1 + hi); ++k) {
+      if (fa <= fb) {
+        hi = b;
+        b = a;
+        fb = fa;
+        a = hi - g * (hi - lo);
+        fa = radiusAt(a);
+      } else {
+        lo = a;
+        a = b;
+        fa = fb;
+        b = lo + g * (hi - lo);
+        fb = radiusAt(b);
+      }
+    }
+    const double t = (lo + hi) / 2;
+    cx = t * ux;
+    cy = t * uy;
+    enclosing = radiusAt(t);
+  }
+};
+
+KST_PLUGIN(BubbleTree)
+
+} // namespace kst

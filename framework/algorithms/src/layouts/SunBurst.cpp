@@ -1,0 +1,125 @@
+// "SunBurst": radial space-filling partition (see TreeLayouts.h).
+#include "TreeLayoutBase.h"
+
+#include <kestrin/Glyph.h>
+#include <kestrin/PluginLister.h>
+#include <kestrin/TreeLayouts.h>
+
+#include <numbers>
+
+namespace kst {
+
+// Parameters: "metric" (optional leaf weights). Rings are 10 wide; arcs are sampled at
+// least every 5 degrees in trees up to 64 levels deep, more coarsely in deeper ones. A node of zero
+// weight gets a zero-angle sector (an outline of no area) at its place in the ring. A full ring (a
+// single child all the way round) is drawn as an outline that runs round the outer circle and back
+// round the inner one. O(n).
+class SunBurst : public TreeLayoutBase<Algorithm> {
+public:
+  using TreeLayoutBase::TreeLayoutBase;
+  KST_PLUGIN_INFORMATION(SunBurstName, "Kestrin Team", "20/12/2026",
+                         "Concentric rings of sectors, angle proportional to weight "
+                         "(Stasko and Zhang 2000)",
+                         "1.0", "Tree")
+
+protected:
+  bool layout() override {
+    constexpr double ringWidth = 10.0;
+    // Arcs every 5 degrees; deep trees (thin rings, many of them) get coarser arcs so that
+    // the outlines stay within a few points per node, never below a triangle per turn.
+    const double step = std::min(2 * std::numbers::pi / 3,
+                                 std::numbers::pi / 36 * std::max(1.0, tree.height / 64.0));
+    constexpr double fullTurn = 2 * std::numbers::pi;
+    const size_t n = tree.size();
+    LayoutProgress ticker(pluginProgress, n, 2);
+    std::vector<double> start(n), span(n);
+    start[0] = 0;
+    span[0] = fullTurn;
+    for (uint32_t i = 0; i < n; ++i) {
+      if (!ticker.step(i)) return false;
+      const double total = tree.weight[i];
+      double angle = start[i];
+      for (uint32_t c = tree.childBegin[i]; c < tree.childBegin[i + 1]; ++c) {
+        const double a = total > 0 ? span[i] * (tree.weight[c] / total) : 0.0;
+        start[c] = angle;
+        // The last child ends exactly where its parent ends.
+        const bool last = c + 1 == tree.childBegin[i + 1] && a > 0;
+        span[c] = last ? std::max(0.0, start[i] + span[i] - angle) : a;
+        angle += a;
+      }
+    }
+    if (!ticker.nextPhase()) return false;
+
+    LayoutProperty* layout = graph->getLocalProperty<LayoutProperty>("viewLayout");
+    SizeProperty* sizes = graph->getLocalProperty<SizeProperty>("viewSize");
+    IntegerProperty* shapes = graph->getLocalProperty<IntegerProperty>("viewShape");
+    CoordVectorProperty* polygons =
+        graph->getLocalProperty<CoordVectorProperty>("viewPolygonCoords");
+    CoordVectorProperty* paths = graph->getLocalProperty<CoordVectorProperty>("viewLabelPaths");
+    DoubleVectorProperty* pathSizes =
+        graph->getLocalProperty<DoubleVectorProperty>("viewLabelPathsSize");
+    if (!layout || !sizes || !shapes || !polygons || !paths || !pathSizes) {
+      if (pluginProgress)
+        pluginProgress->setError("A local visual property of the graph has an unexpected type");
+      return false;
+    }
+    shapes->setAllNodeValue(PolygonGlyphId);
+
+    CoordVector outline, path;
+    DoubleVector pathSize(2);
+    auto point = [](double r, double a) {
+      return Coord(finiteFloat(r * std::cos(a)), finiteFloat(r * std::sin(a)), 0.0f);
+    };
+    for (uint32_t i = 0; i < n; ++i) {
+      if (!ticker.step(i)) return false;
+      const double r0 = tree.depth[i] * ringWidth, r1 = r0 + ringWidth;
+      const double a0 = start[i], a = span[i];
+      const bool full = a >= fullTurn * (1 - 1e-12);
+      const int segments = std::max(1, int(std::ceil(a / step)));
+      outline.clear();
+      for (int k = 0; k <= segments; ++k) {
+        if (full && r0 == 0 && k == segments) break; // a disc: the circle closes itself
+        outline.push_back(point(r1, a0 + a * k / segments));
+      }
+      if (r0 > 0)
+        for (int k = segments; k >= 0; --k)
+          outline.push_back(point(r0, a0 + a * k / segments));
+      else if (!full)
+        outline.push_back(Coord(0, 0, 0));
+
+      float minX = outline[0].x, maxX = minX, minY = outline[0].y, maxY = minY;
+      for (const Coord& c : outline) {
+        minX = std::min(minX, c.x), maxX = std::max(maxX, c.x);
+        minY = std::min(minY, c.y), maxY = std::max(maxY, c.y);
+      }
+      path.clear();
+      const double rm = r0 > 0 ? (r0 + r1) / 2 : 0.0, am = a0 + a / 2;
+      if (r0 > 0) {
+        const bool upper = std::sin(am) > 0; // read left to right: clockwise on the top
+        for (int k = 0; k <= segments; ++k) {
+          const double t = double(upper ? segments - k : k) / segments;
+          path.push_back(point(rm, a0 + a * t));
+        }
+        pathSize[0] = 0.9 * rm * a;
+      } else {
+        path.push_back(Coord(finiteFloat(-0.8 * r1), 0, 0));
+        path.push_back(Coord(finiteFloat(0.8 * r1), 0, 0));
+        pathSize[0] = 1.6 * r1;
+      }
+      pathSize[1] = 0.8 * ringWidth;
+
+      const node v = tree.nodes[i];
+      layout->setNodeValue(v, r0 > 0 ? point(rm, am) : Coord(0, 0, 0));
+      sizes->setNodeValue(v, Size(maxX - minX, maxY - minY, 1.0f));
+      polygons->setNodeValue(v, outline);
+      paths->setNodeValue(v, path);
+      pathSizes->setNodeValue(v, pathSize);
+    }
+    straightenEdges(*layout);
+    return true;
+  }
+};
+
+KST_PLUGIN(SunBurst)
+
+} // namespace kst

@@ -1,0 +1,134 @@
+#include <kestrin/TreeHierarchy.h>
+
+#include "LayoutProgress.h"
+
+#include <kestrin/Graph.h>
+#include <kestrin/Property.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kst {
+
+namespace {
+
+double sanitizedWeight(double v) {
+  return std::isfinite(v) && v > 0 ? v : 0.0;
+}
+
+bool fail(TreeHierarchy& tree, std::string& error, std::string message) {
+  tree = TreeHierarchy();
+  error = std::move(message);
+  return false;
+}
+
+void sumWeights(TreeHierarchy& tree) {
+  for (size_t i = tree.size(); i-- > 1;)
+    tree.weight[tree.parent[i]] += tree.weight[i];
+}
+
+} // namespace
+
+bool TreeHierarchy::build(const Graph& graph, const DoubleProperty* metric, TreeHierarchy& tree,
+                          std::string& error, PluginProgress* progress) {
+  tree = TreeHierarchy();
+  const std::vector<node>& all = graph.nodes();
+  const size_t n = graph.numberOfNodes();
+  if (n == 0) return fail(tree, error, "The graph is empty: a tree needs at least a root node");
+  if (graph.numberOfEdges() + 1 != n)
+    return fail(tree, error,
+                "The graph is not a tree: it has " + std::to_string(n) + " nodes and " +
+                    std::to_string(graph.numberOfEdges()) +
+                    " edges, while a tree has one edge fewer than nodes");
+  LayoutProgress ticker(progress, n, 3);
+
+  node root;
+  uint32_t maxId = 0;
+  for (node v : all) {
+    if (!v.isValid()) continue;
+    maxId = std::max(maxId, v.id);
+    unsigned in = graph.indeg(v);
+    if (in == 0) {
+      if (root.isValid())
+        return fail(tree, error,
+                    "The graph is not a tree: nodes " + std::to_string(root.id) + " and " +
+                        std::to_string(v.id) + " both have no parent (a tree has one root)");
+      root = v;
+    } else if (in > 1) {
+      return fail(tree, error,
+                  "The graph is not a tree: node " + std::to_string(v.id) + " has " +
+                      std::to_string(in) + " parents");
+    }
+  }
+  if (!root.isValid())
+    return fail(tree, error, "The graph is not a tree: every node has a parent (a cycle)");
+
+  tree.nodes.reserve(n);
+  tree.parent.reserve(n);
+  tree.depth.reserve(n);
+  tree.parentEdge.reserve(n);
+  tree.childBegin.reserve(n + 1);
+  std::vector<uint32_t> index(size_t(maxId) + 1, NoParent);
+  tree.nodes.push_back(root);
+  tree.parent.push_back(NoParent);
+  tree.depth.push_back(0);
+  tree.parentEdge.push_back(edge());
+  index[root.id] = 0;
+  bool cycle = false;
+  for (uint32_t head = 0; head < tree.nodes.size() && !cycle; ++head) {
+    if (!ticker.step(head)) return fail(tree, error, "Cancelled");
+    tree.childBegin.push_back(uint32_t(tree.nodes.size()));
+    const uint32_t childDepth = tree.depth[head] + 1;
+    graph.forEachOutEdge(tree.nodes[head], [&](edge e) {
+      node c = graph.target(e);
+      if (cycle || index[c.id] != NoParent) {
+        cycle = true;
+        return;
+      }
+      index[c.id] = uint32_t(tree.nodes.size());
+      tree.nodes.push_back(c);
+      tree.parent.push_back(head);
+      tree.depth.push_back(childDepth);
+      tree.parentEdge.push_back(e);
+    });
+  }
+  if (cycle || tree.nodes.size() != n)
+    return fail(tree, error,
+                "The graph is not a tree: it has a cycle not reachable from root node " +
+                    std::to_string(root.id));
+  tree.childBegin.push_back(uint32_t(n));
+  tree.height = tree.depth.back();
+  if (!ticker.nextPhase()) return fail(tree, error, "Cancelled");
+
+  tree.leafCount.assign(n, 0);
+  for (size_t i = n; i-- > 0;) {
+    if (tree.isLeaf(uint32_t(i))) tree.leafCount[i] = 1;
+    if (i > 0) tree.leafCount[tree.parent[i]] += tree.leafCount[i];
+  }
+
+  tree.weight.assign(n, 0.0);
+  tree.unitWeights = true;
+  if (metric) {
+    double largest = 0;
+    for (size_t i = 0; i < n; ++i)
+      if (tree.isLeaf(uint32_t(i))) {
+        tree.weight[i] = sanitizedWeight(metric->getNodeValue(tree.nodes[i]));
+        largest = std::max(largest, tree.weight[i]);
+      }
+    sumWeights(tree);
+    if (!std::isfinite(tree.weight[0])) {
+      // Scaling every leaf by the largest keeps the proportions and bounds the sum by n.
+      for (size_t i = 0; i < n; ++i)
+        tree.weight[i] = tree.isLeaf(uint32_t(i)) ? tree.weight[i] / largest : 0.0;
+      sumWeights(tree);
+    }
+    tree.unitWeights = !(tree.weight[0] > 0);
+  }
+  if (tree.unitWeights)
+    for (size_t i = 0; i < n; ++i)
+      tree.weight[i] = tree.leafCount[i];
+  if (!ticker.nextPhase()) return fail(tree, error, "Cancelled");
+  return true;
+}
+
+} // namespace kst

@@ -1,0 +1,94 @@
+// Common frame of the tree layout plug-ins: `check` reads the graph into a TreeHierarchy
+// (failing with the reason when it is not a tree), `run` computes the layout into arrays
+// and only then writes the results, so a failed or cancelled run leaves every property as
+// it was.
+#pragma once
+
+#include "LayoutProgress.h"
+
+#include <kestrin/Algorithm.h>
+#include <kestrin/Graph.h>
+#include <kestrin/Property.h>
+#include <kestrin/TreeHierarchy.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace kst {
+
+template <typename Base> class TreeLayoutBase : public Base {
+public:
+  using Base::Base;
+
+  bool check(std::string& errorMessage) override {
+    if (!this->graph) {
+      errorMessage = "No graph to lay out";
+      return false;
+    }
+    built_ = TreeHierarchy::build(*this->graph, metric(), tree, errorMessage, this->pluginProgress);
+    return built_;
+  }
+
+  bool run() override {
+    if (!built_) {
+      std::string error;
+      if (!check(error)) {
+        if (this->pluginProgress) this->pluginProgress->setError(error);
+        return false;
+      }
+    }
+    return layout();
+  }
+
+protected:
+  // Computes and writes the layout of `tree`; false when cancelled (nothing written).
+  virtual bool layout() = 0;
+
+  // The "metric" parameter: a DoubleProperty of leaf weights; null when absent.
+  DoubleProperty* metric() const {
+    DoubleProperty* p = nullptr;
+    if (this->parameter("metric", p)) return p;
+    PropertyInterface* any = nullptr;
+    if (this->parameter("metric", any)) return dynamic_cast<DoubleProperty*>(any);
+    return nullptr;
+  }
+
+  // Node sizes from the graph's "viewSize" when there is one (without creating it); the
+  // default size otherwise. Negative and non-finite components count as 0.
+  struct Box {
+    double w, h;
+  };
+  std::vector<Box> nodeSizes() const {
+    std::vector<Box> boxes(tree.size(), Box{1.0, 1.0});
+    auto* sizes = dynamic_cast<SizeProperty*>(this->graph->getProperty("viewSize"));
+    if (!sizes) return boxes;
+    auto clean = [](float v) { return std::isfinite(v) && v > 0 ? double(v) : 0.0; };
+    for (size_t i = 0; i < tree.size(); ++i) {
+      const Size& s = sizes->getNodeValue(tree.nodes[i]);
+      boxes[i] = Box{clean(s.w), clean(s.h)};
+    }
+    return boxes;
+  }
+
+  // Clears stale bends of the tree's edges in a layout that draws them straight.
+  void straightenEdges(LayoutProperty& layout) const {
+    static const CoordVector none;
+    for (size_t i = 1; i < tree.size(); ++i)
+      if (layout.hasNonDefaultEdgeValue(tree.parentEdge[i]))
+        layout.setEdgeValue(tree.parentEdge[i], none);
+  }
+
+  TreeHierarchy tree;
+
+private:
+  bool built_ = false;
+};
+
+// Converts to float for a property, keeping results finite.
+inline float finiteFloat(double v) {
+  if (!std::isfinite(v)) return 0.0f;
+  return float(std::clamp(v, -3.0e38, 3.0e38));
+}
+
+} // namespace kst

@@ -1,0 +1,138 @@
+// "Improved Walker", "Tree Radial" and "Bubble Tree": no overlapping nodes, no crossing
+// edges, and each drawing's own shape rules.
+#include "TestTrees.h"
+
+#include <kestrin/TreeHierarchy.h>
+#include <kestrin/TreeLayouts.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+namespace kst::test {
+
+namespace {
+
+struct Drawn {
+  TreeHierarchy h;
+  std::vector<double> x, y;
+};
+
+Drawn draw(TestTree& t, const char* algorithm, DoubleProperty* metric = nullptr) {
+  Drawn d;
+  auto* layout = t.graph->getLocalProperty<LayoutProperty>("viewLayout");
+  DataSet params;
+  if (metric) params.set("metric", metric);
+  std::string error;
+  EXPECT_TRUE(t.graph->applyPropertyAlgorithm(algorithm, layout, error, nullptr, &params)) << error;
+  EXPECT_TRUE(TreeHierarchy::build(*t.graph, nullptr, d.h, error));
+  for (node v : d.h.nodes) {
+    const Coord& c = layout->getNodeValue(v);
+    EXPECT_TRUE(finite(c));
+    d.x.push_back(c.x);
+    d.y.push_back(c.y);
+  }
+  return d;
+}
+
+// Unit boxes (the default size) must not overlap; edges must not cross.
+void expectPlanarWithoutOverlaps(const Drawn& d) {
+  const size_t n = d.h.size();
+  for (size_t i = 0; i < n; ++i)
+    for (size_t j = i + 1; j < n; ++j)
+      ASSERT_FALSE(std::abs(d.x[i] - d.x[j]) < 1 - 1e-6 && std::abs(d.y[i] - d.y[j]) < 1 - 1e-6)
+          << "nodes " << i << " and " << j << " overlap";
+  std::vector<Segment> edges;
+  for (size_t i = 1; i < n; ++i) {
+    const size_t p = d.h.parent[i];
+    edges.push_back({d.x[p], d.y[p], d.x[i], d.y[i]});
+  }
+  for (size_t i = 0; i < edges.size(); ++i)
+    for (size_t j = i + 1; j < edges.size(); ++j)
+      ASSERT_FALSE(properlyCross(edges[i], edges[j])) << "edges to " << i + 1 << " and " << j + 1;
+}
+
+} // namespace
+
+TEST(NodeLinkLayouts, NoOverlapsNoCrossings) {
+  for (const char* algorithm : {ImprovedWalkerName, TreeRadialName, BubbleTreeName}) {
+    for (bool weighted : {false, true}) {
+      for (TestTree& t : treeFamily()) {
+        SCOPED_TRACE(std::string(algorithm) + " on " + t.name + (weighted ? " weighted" : ""));
+        DoubleProperty* metric = weighted ? randomMetric(t, 5) : nullptr;
+        if (weighted && metric) metric->setNodeValue(t.nodes.back(), 0); // a zero-weight leaf
+        expectPlanarWithoutOverlaps(draw(t, algorithm, metric));
+      }
+    }
+  }
+}
+
+TEST(ImprovedWalker, ParentsCentredLevelsOrderedAndSpaced) {
+  for (TestTree& t : treeFamily()) {
+    SCOPED_TRACE(t.name);
+    Drawn d = draw(t, ImprovedWalkerName);
+    std::map<uint32_t, std::vector<uint32_t>> levels;
+    for (uint32_t i = 0; i < d.h.size(); ++i) {
+      levels[d.h.depth[i]].push_back(i);
+      EXPECT_FLOAT_EQ(float(d.y[i]), -2.0f * float(d.h.depth[i]));
+      if (d.h.isLeaf(i)) continue;
+      const double mid = (d.x[d.h.childBegin[i]] + d.x[d.h.childBegin[i + 1] - 1]) / 2;
+      EXPECT_NEAR(d.x[i], mid, 1e-3);
+    }
+    // Breadth-first order on a level is left to right, neighbours a node width apart.
+    for (auto& [depth, nodes] : levels)
+      for (size_t k = 1; k < nodes.size(); ++k)
+        EXPECT_GE(d.x[nodes[k]] - d.x[nodes[k - 1]], 2.0 - 1e-3) << "level " << depth;
+  }
+}
+
+TEST(ImprovedWalker, ClassicExamples) {
+  struct Case {
+    const char* name;
+    std::vector<int> parent;
+    std::vector<double> x; // hand-computed, unit nodes two apart
+  };
+  const std::vector<Case> cases = {
+      // r(a(a1, a2), b, c(c1, c2)): no conflict, the root over a and c.
+      {"no shift", {-1, 0, 0, 0, 1, 1, 3, 3}, {3, 1, 3, 5, 0, 2, 4, 6}},
+      // r(a(3 leaves), b(3 leaves)): b moves right until its first child clears a's last.
+      {"shift", {-1, 0, 0, 1, 1, 1, 2, 2, 2}, {5, 2, 8, 0, 2, 4, 6, 8, 10}},
+      // r(a(3 leaves), m, b(3 leaves)): b's shift is shared with the leaf m between them.
+      {"spread", {-1, 0, 0, 0, 1, 1, 1, 3, 3, 3}, {5, 2, 5, 8, 0, 2, 4, 6, 8, 10}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestTree t = makeTree(c.name, c.parent);
+    auto* layout = t.graph->getLocalProperty<LayoutProperty>("viewLayout");
+    std::string error;
+    ASSERT_TRUE(t.graph->applyPropertyAlgorithm(ImprovedWalkerName, layout, error));
+    const double x0 = layout->getNodeValue(t.nodes[0]).x - c.x[0];
+    for (size_t i = 0; i < c.x.size(); ++i)
+      EXPECT_NEAR(layout->getNodeValue(t.nodes[i]).x - x0, c.x[i], 1e-5) << "node " << i;
+  }
+}
+
+TEST(ImprovedWalker, HonoursNodeSizes) {
+  TestTree t = makeTree("wide nodes", {-1, 0, 0, 0, 1, 3});
+  auto* sizes = t.graph->getLocalProperty<SizeProperty>("viewSize");
+  sizes->setNodeValue(t.nodes[1], Size(6, 1, 1));
+  sizes->setNodeValue(t.nodes[5], Size(4, 3, 1));
+  Drawn d = draw(t, ImprovedWalkerName);
+  // Siblings 1 (width 6) and 2 (width 1): centres (6 + 1) / 2 plus a gap of 3.5 apart.
+  EXPECT_NEAR(d.x[2] - d.x[1], 7.0, 1e-5);
+  // Level 2 is as tall as node 5: its centre is (1 + 3) below level 1.
+  EXPECT_NEAR(d.y[1] - d.y[4], 4.0, 1e-5);
+}
+
+TEST(TreeRadial, DepthOnCircles) {
+  TestTree t = makeTree("random", randomParents(150, 9, 20));
+  Drawn d = draw(t, TreeRadialName);
+  EXPECT_EQ(d.x[0], 0);
+  EXPECT_EQ(d.y[0], 0);
+  const double ring = std::hypot(d.x[1], d.y[1]);
+  for (size_t i = 1; i < d.h.size(); ++i)
+    EXPECT_NEAR(std::hypot(d.x[i], d.y[i]), ring * d.h.depth[i], 1e-4 * ring * d.h.depth[i]);
+}
+
+} // namespace kst::test
