@@ -5,6 +5,7 @@
 #include <HierarchicalConfigWidget.h>
 #include <kestrin/Graph.h>
 
+#include <QImage>
 #include <QMetaMethod>
 #include <QSignalSpy>
 
@@ -305,6 +306,22 @@ TEST_F(ConfigWidgetTest, ApplySettingsEmitsTheSignal) {
   EXPECT_EQ(spy.count(), 1);
   ASSERT_TRUE(QMetaObject::invokeMethod(&panel, "applySettings"));
   EXPECT_EQ(spy.count(), 2);
+}
+
+TEST_F(ConfigWidgetTest, PanelDrawsItsControls) {
+  panel.widget->setSelectedProperties({"b"});
+  panel.measure->addItem("none");
+  panel.show();
+  QImage image = panel.grab().toImage();
+  ASSERT_EQ(image.size(), panel.size());
+  // Kept in the build folder for people to look at.
+  EXPECT_TRUE(image.save("hierarchical_config_widget.png"));
+  int distinct = 0;
+  QRgb first = image.pixel(0, 0);
+  for (int y = 0; y < image.height(); y += 7)
+    for (int x = 0; x < image.width(); x += 7)
+      distinct += image.pixel(x, y) != first;
+  EXPECT_GT(distinct, 50);
 }
 
 } // namespace
