@@ -11,13 +11,16 @@ namespace kst::bundling {
 namespace {
 
 constexpr double maxDoublings = 3; // cost floor: edgeCostDecay^3
-constexpr size_t chunkSize = 8;    // edges taken at a time by a routing thread
+// Weight of the straight-line distance in the A* estimate. Above the cost floor it may
+// overestimate on cheap roads, trading exact shortest routes for far fewer expanded cells.
+constexpr double heuristicWeight = 0.5;
+constexpr size_t chunkSize = 8; // edges taken at a time by a routing thread
 // A round routes its long edges in this many batches, the costs updated after each batch:
 // a fixed order, whatever the thread count, in which later edges see the earlier roads.
 constexpr size_t batchesPerRound = 8;
 
 struct HeapEntry {
-  double f, g;
+  double f;
   uint32_t cell;
 };
 
@@ -28,12 +31,13 @@ bool later(const HeapEntry& a, const HeapEntry& b) {
 
 // Per-thread search state, reset in O(1) per query through stamps.
 struct Scratch {
-  std::vector<double> g, targetCost;
+  std::vector<double> g, h, targetCost;
   std::vector<uint32_t> stamp, targetStamp, parent;
   std::vector<HeapEntry> heap;
   uint32_t query = 0;
   explicit Scratch(size_t cells)
-      : g(cells), targetCost(cells), stamp(cells, 0), targetStamp(cells, 0), parent(cells) {}
+      : g(cells), h(cells), targetCost(cells), stamp(cells, 0), targetStamp(cells, 0),
+        parent(cells) {}
   void next() {
     if (++query == 0) {
       std::fill(stamp.begin(), stamp.end(), 0);
@@ -59,11 +63,15 @@ public:
     sc.next();
     const Point from = boxes_[s].centre, to = boxes_[t].centre;
     auto relax = [&](uint32_t cell, double g, uint32_t parent) {
-      if (sc.stamp[cell] == sc.query && sc.g[cell] <= g) return;
-      sc.stamp[cell] = sc.query;
+      if (sc.stamp[cell] != sc.query) {
+        sc.stamp[cell] = sc.query;
+        sc.h[cell] = heuristicWeight_ * distance(grid_.centre(cell), to);
+      } else if (sc.g[cell] <= g) {
+        return;
+      }
       sc.g[cell] = g;
       sc.parent[cell] = parent;
-      sc.heap.push_back({g + heuristicWeight_ * distance(grid_.centre(cell), to), g, cell});
+      sc.heap.push_back({g + sc.h[cell], cell});
       std::push_heap(sc.heap.begin(), sc.heap.end(), later);
     };
     for (uint32_t i = grid_.portalBegin(t); i < grid_.portalBegin(t + 1); ++i) {
@@ -82,14 +90,15 @@ public:
       const HeapEntry top = sc.heap.back();
       sc.heap.pop_back();
       if (top.f >= best) break;
-      if (top.g > sc.g[top.cell]) continue; // superseded
       const uint32_t v = top.cell;
-      if (sc.targetStamp[v] == sc.query && top.g + sc.targetCost[v] < best) {
-        best = top.g + sc.targetCost[v];
+      const double g = sc.g[v];
+      if (top.f > g + sc.h[v]) continue; // superseded by a shorter way to v
+      if (sc.targetStamp[v] == sc.query && g + sc.targetCost[v] < best) {
+        best = g + sc.targetCost[v];
         bestCell = v;
       }
       for (uint32_t i = grid_.linkBegin(v); i < grid_.linkBegin(v + 1); ++i)
-        relax(grid_.linkTarget(i), top.g + cost[grid_.linkId(i)], v);
+        relax(grid_.linkTarget(i), g + cost[grid_.linkId(i)], v);
     }
     for (uint32_t c = bestCell; c != UINT32_MAX; c = sc.parent[c])
       path.push_back(c);
@@ -247,10 +256,10 @@ RoutedEdges routeEdges(const std::vector<NodeBox>& boxes,
   }
 
   const double floor = std::pow(parameters.edgeCostDecay, maxDoublings);
-  Router router(grid, boxes, floor);
+  Router router(grid, boxes, std::max(floor, heuristicWeight));
   unsigned threads = parameters.maxThreads;
   if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
-  std::vector<Scratch> scratch(threads, Scratch(grid.cellCount()));
+  std::vector<Scratch> scratch(threads, Scratch(grid.freeCount()));
   std::vector<std::vector<uint32_t>> paths(edges.size()), batchPaths;
   // Longest edges first: they lay the roads that shorter ones join.
   std::stable_sort(longEdges.begin(), longEdges.end(), [&](uint32_t a, uint32_t b) {

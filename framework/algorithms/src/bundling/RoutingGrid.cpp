@@ -9,9 +9,9 @@ namespace kst::bundling {
 
 namespace {
 
-constexpr double coverFraction = 0.25;   // a cell next to a box: at most this share of its side
-constexpr double gapFraction = 1.0 / 16; // a cell between two boxes: at most this share
-constexpr double marginFraction = 0.1;   // free ring around the drawing, for routes around it
+constexpr double coverFraction = 0.5;  // a cell next to a box: at most this share of its side
+constexpr double gapFraction = 0.25;   // a cell between two boxes: at most this share
+constexpr double marginFraction = 0.1; // free ring around the drawing, for routes around it
 
 struct Rect {
   double x0, y0, x1, y1;
@@ -39,6 +39,7 @@ struct Side {
 
 RoutingGrid::RoutingGrid(const std::vector<NodeBox>& boxes) : boxes_(boxes) {
   build();
+  putFreeCellsFirst();
   linkCells();
 }
 
@@ -132,6 +133,32 @@ void RoutingGrid::build() {
   }
 }
 
+void RoutingGrid::putFreeCellsFirst() {
+  std::vector<uint32_t> order;
+  order.reserve(cells_.size());
+  for (uint32_t c = 0; c < cells_.size(); ++c)
+    if (isFree(c)) order.push_back(c);
+  freeCount_ = uint32_t(order.size());
+  for (uint32_t c = 0; c < cells_.size(); ++c)
+    if (!isFree(c)) order.push_back(c);
+  std::vector<uint32_t> renumbered(cells_.size());
+  std::vector<Cell> cells(cells_.size());
+  std::vector<uint32_t> ownerBegin{0}, owners;
+  owners.reserve(owners_.size());
+  for (uint32_t i = 0; i < order.size(); ++i) {
+    renumbered[order[i]] = i;
+    cells[i] = cells_[order[i]];
+    owners.insert(owners.end(), owners_.begin() + ownerBegin_[order[i]],
+                  owners_.begin() + ownerBegin_[order[i] + 1]);
+    ownerBegin.push_back(uint32_t(owners.size()));
+  }
+  for (TreeNode& t : tree_)
+    if (t.cell != UINT32_MAX) t.cell = renumbered[t.cell];
+  cells_.swap(cells);
+  ownerBegin_.swap(ownerBegin);
+  owners_.swap(owners);
+}
+
 void RoutingGrid::linkCells() {
   // Face neighbours: for every vertical (then horizontal) grid line, sweep the cells that end
   // on it against the cells that start on it, both sorted along the line.
@@ -213,12 +240,12 @@ void RoutingGrid::linkCells() {
         portalPairs.push_back({owners_[o], open});
     }
   }
-  adjBegin_.assign(cells_.size() + 1, 0);
+  adjBegin_.assign(freeCount_ + 1, 0);
   for (size_t l = 0; l < linkA.size(); ++l) {
     ++adjBegin_[linkA[l] + 1];
     ++adjBegin_[linkB[l] + 1];
   }
-  for (size_t c = 0; c < cells_.size(); ++c)
+  for (size_t c = 0; c < freeCount_; ++c)
     adjBegin_[c + 1] += adjBegin_[c];
   adjTarget_.resize(adjBegin_.back());
   adjLink_.resize(adjBegin_.back());

@@ -51,8 +51,10 @@ public:
   unsigned cellCount() const { return unsigned(cells_.size()); }
   Point centre(uint32_t cell) const { return cells_[cell].centre; }
   bool isFree(uint32_t cell) const { return ownerBegin_[cell] == ownerBegin_[cell + 1]; }
+  // Free cells are numbered first: [0, freeCount()).
+  uint32_t freeCount() const { return freeCount_; }
 
-  // Links between free cells, in CSR form: the links of cell c are [linkBegin(c),
+  // Links between free cells, in CSR form: the links of free cell c are [linkBegin(c),
   // linkBegin(c + 1)); each has a target cell and an undirected link id.
   uint32_t linkBegin(uint32_t cell) const { return adjBegin_[cell]; }
   uint32_t linkTarget(uint32_t i) const { return adjTarget_[i]; }
@@ -76,11 +78,13 @@ private:
   uint32_t locate(Point p) const;
   uint32_t locate(uint32_t x, uint32_t y) const; // finest-level integer coordinates
   void build();
+  void putFreeCellsFirst();
   void linkCells(); // also gathers the portals
 
   const std::vector<NodeBox>& boxes_;
   Point origin_;
   double size_ = 1;
+  uint32_t freeCount_ = 0;
   std::vector<Cell> cells_;
   std::vector<uint32_t> ownerBegin_, owners_;
   // Quadtree for point location: for each tree node, its first child index or a leaf cell.
