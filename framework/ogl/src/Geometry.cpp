@@ -7,7 +7,14 @@ namespace kst {
 
 namespace {
 
-constexpr int kSegmentsPerSpan = 8;
+constexpr int kMaxSegmentsPerSpan = 8;
+constexpr float kTurnPerSegment = float(M_PI) / 24;
+
+// Angle between the directions a->b and b->c, 0 for a straight continuation.
+float turn(const Coord& a, const Coord& b, const Coord& c) {
+  float ux = b.x - a.x, uy = b.y - a.y, vx = c.x - b.x, vy = c.y - b.y;
+  return std::abs(std::atan2(ux * vy - uy * vx, ux * vx + uy * vy));
+}
 
 float distance2d(const Coord& a, const Coord& b) {
   return std::hypot(a.x - b.x, a.y - b.y);
@@ -60,11 +67,15 @@ void sampleEdgeLine(const std::vector<Coord>& controls, bool curved, std::vector
     // The end spans use a mirrored neighbour, so the curve leaves along the first chord.
     Coord p0 = i == 0 ? pts[0] * 2 - pts[1] : pts[i - 1];
     Coord p3 = i + 2 < n ? pts[i + 2] : pts[n - 1] * 2 - pts[n - 2];
-    for (int s = 1; s <= kSegmentsPerSpan; ++s) {
-      if (s == kSegmentsPerSpan)
+    // As many segments as the curve turns along the span: nearly straight spans of
+    // bundled edges cost one or two.
+    float bend = turn(p0, pts[i], pts[i + 1]) + turn(pts[i], pts[i + 1], p3);
+    int segments = std::clamp(int(std::ceil(bend / kTurnPerSegment)), 1, kMaxSegmentsPerSpan);
+    for (int s = 1; s <= segments; ++s) {
+      if (s == segments)
         out.push_back(pts[i + 1]);
       else
-        out.push_back(catmullRom(p0, pts[i], pts[i + 1], p3, float(s) / kSegmentsPerSpan));
+        out.push_back(catmullRom(p0, pts[i], pts[i + 1], p3, float(s) / segments));
     }
   }
 }

@@ -73,7 +73,8 @@ flat out vec3 v_style; // border width, shape, layer
 void main() {
   vec2 corner = vec2((gl_VertexID & 1) == 0 ? -1.0 : 1.0, (gl_VertexID & 2) == 0 ? -1.0 : 1.0);
   v_half = abs(a_rect.zw) * 0.5 * u_zoom;
-  v_local = corner * (v_half + 1.0);
+  // Half a pixel beyond the outline is where the coverage ramps reach zero.
+  v_local = corner * (v_half + 0.5);
   vec2 scene = a_rect.xy + v_local / u_zoom;
   gl_Position = toClip(scene, a_misc.x);
   v_fill = a_fill;
@@ -149,7 +150,7 @@ void main() {
   vec2 nrm = vec2(-dir.y, dir.x);
   float side = (gl_VertexID & 1) == 0 ? -1.0 : 1.0;
   bool end = (gl_VertexID & 2) != 0;
-  float extent = v_halfWidth + 1.0;
+  float extent = v_halfWidth + 0.5;
   vec2 px = (end ? d + dir * v_halfWidth : -dir * v_halfWidth) + nrm * side * extent;
   v_across = side * extent;
   vec3 base = a_p0;

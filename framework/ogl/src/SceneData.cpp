@@ -1,5 +1,6 @@
 #include "SceneData.h"
 
+#include <kestrin/Glyph.h>
 #include <kestrin/Graph.h>
 #include <kestrin/Property.h>
 
@@ -40,11 +41,11 @@ void extend(SceneData& d, const Coord& c) {
 
 GlyphShape shapeOf(int id) {
   switch (id) {
-  case 1:
+  case CircleGlyphId:
     return GlyphShape::Circle;
-  case 2:
+  case WindowGlyphId:
     return GlyphShape::Window;
-  case 3:
+  case PolygonGlyphId:
     return GlyphShape::Polygon;
   default:
     return GlyphShape::Square;
