@@ -198,3 +198,38 @@ TEST(SceneImage, PictureIsFramedAsTheViewportAtAnySize) {
 
 } // namespace
 } // namespace kst::test
+
+namespace kst::test {
+namespace {
+
+// A small cushion treemap as the hierarchy view shows it: textured windows with labels in
+// their title bands, leaves inside them.
+TEST_P(BackendTest, TreemapLook) {
+  SceneFixture f(480, 320);
+  StringProperty* label = f.graph->getProperty<StringProperty>("viewLabel");
+  StringProperty* texture = f.graph->getProperty<StringProperty>("viewTexture");
+  ColorProperty* border = f.graph->getProperty<ColorProperty>("viewBorderColor");
+  f.graph->getProperty<IntegerProperty>("viewFontSize")->setAllNodeValue(18);
+  std::string cushion = KestrinBitmapDir + "cylinderTexture.png";
+  auto window = [&](Coord c, Size s, const char* text, Color b) {
+    node n = f.addBox(c, s, Color(255, 255, 255, 150), WindowGlyphId);
+    texture->setNodeValue(n, cushion);
+    border->setNodeValue(n, b);
+    label->setNodeValue(n, text);
+    return n;
+  };
+  window(Coord(0, 0), Size(60, 40), "root", Color(40, 40, 120));
+  window(Coord(-15, -2), Size(28, 34), "left", Color(120, 40, 40));
+  window(Coord(15, -2), Size(28, 34), "right", Color(40, 120, 40));
+  node leaf = f.addBox(Coord(-15, -4), Size(20, 20), Color(250, 200, 60), WindowGlyphId);
+  texture->setNodeValue(leaf, cushion);
+  label->setNodeValue(leaf, "leaf");
+  f.scene.centerScene();
+  QImage image = f.render(GetParam(), "treemap");
+  QColor leafColour = pixelAt(image, f.scene, Coord(-15, -8));
+  EXPECT_GT(leafColour.red(), 150);
+  EXPECT_LT(leafColour.blue(), 100) << str(leafColour);
+}
+
+} // namespace
+} // namespace kst::test

@@ -72,6 +72,17 @@ QColor qcolor(const Color& c) {
   return QColor(c.r, c.g, c.b, c.a);
 }
 
+double luminance(const Color& c) {
+  return (0.299 * c.r + 0.587 * c.g + 0.114 * c.b) / 255;
+}
+
+// A label drawn on a window's title band keeps its colour unless it would vanish into the
+// band; then it is drawn in black or white, whichever stands out.
+Color legibleOn(const Color& text, const Color& band) {
+  if (std::abs(luminance(text) - luminance(band)) >= 0.35) return text;
+  return luminance(band) > 0.5 ? Color(0, 0, 0, text.a) : Color(255, 255, 255, text.a);
+}
+
 struct PathPoint {
   QPointF p;
   double s; // arc length from the start
@@ -179,7 +190,9 @@ int paintLabels(const SceneData& data, const GlGraphRenderingParameters& paramet
     if (density < 100 && placed.overlaps(claimed(rect, density))) continue;
     if (density < 100) placed.add(claimed(rect, density));
     painter.setFont(f);
-    painter.setPen(qcolor(label.color));
+    Color colour =
+        item.shape == GlyphShape::Window ? legibleOn(label.color, item.border) : label.color;
+    painter.setPen(qcolor(colour));
     painter.drawText(QPointF(rect.left(), rect.top() + fm.ascent()), label.text);
     ++drawn;
   }
