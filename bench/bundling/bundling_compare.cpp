@@ -1,11 +1,13 @@
 // Helper of the FDEB comparison (compare_fdeb.sh): writes a treemap-like drawing as JSON for
 // the peer, and measures the peer's bends with the same ink measure as Kestrin's bundling.
 //
-//   bundling_compare input NODES EDGES OUT.json
+//   bundling_compare input NODES EDGES OUT.json OUT.kstp   (the same drawing twice: for the
+//                                                          peer and for `kestrin bundle`)
 //   bundling_compare ink INPUT.json PEER_BENDS.json
 #include "treemap_placement.h"
 
 #include <kestrin/EdgeBundling.h>
+#include <kestrin/GraphIO.h>
 
 #include <nlohmann/json.hpp>
 
@@ -14,7 +16,8 @@
 
 namespace {
 
-int writeInput(unsigned nodes, unsigned edges, const std::string& path) {
+int writeInput(unsigned nodes, unsigned edges, const std::string& path,
+               const std::string& projectPath) {
   const kst::bench::Placement p = kst::bench::treemapPlacement(nodes, edges, 42);
   nlohmann::json out;
   for (size_t i = 0; i < p.positions.size(); ++i)
@@ -25,6 +28,12 @@ int writeInput(unsigned nodes, unsigned edges, const std::string& path) {
   for (auto [s, t] : p.edges)
     out["edges"].push_back({s, t});
   std::ofstream(path) << out;
+  const kst::bench::PlacedGraph g = kst::bench::makeGraph(p);
+  std::string error;
+  if (!kst::exportGraph(*g.graph, projectPath, error)) {
+    std::cerr << error << "\n";
+    return 1;
+  }
   return 0;
 }
 
@@ -61,9 +70,11 @@ int measureInk(const std::string& inputPath, const std::string& bendsPath) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.size() == 4 && args[0] == "input")
-    return writeInput(unsigned(std::stoul(args[1])), unsigned(std::stoul(args[2])), args[3]);
+  if (args.size() == 5 && args[0] == "input")
+    return writeInput(unsigned(std::stoul(args[1])), unsigned(std::stoul(args[2])), args[3],
+                      args[4]);
   if (args.size() == 3 && args[0] == "ink") return measureInk(args[1], args[2]);
-  std::cerr << "usage: bundling_compare input NODES EDGES OUT.json | ink INPUT.json BENDS.json\n";
+  std::cerr << "usage: bundling_compare input NODES EDGES OUT.json OUT.kstp | ink INPUT.json "
+               "BENDS.json\n";
   return 2;
 }
