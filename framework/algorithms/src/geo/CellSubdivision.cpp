@@ -243,7 +243,8 @@ void CellSubdivision::newton(double tolerance, unsigned maxSteps) {
     double rz = 0, rhsNorm = 0;
     for (size_t i = 0; i < m; ++i)
       rz += r_[i] * z_[i], rhsNorm += rhs_[i] * rhs_[i];
-    const double stop = 1e-20 * rhsNorm;
+    // An inexact solve is enough for Newton; the outer iteration corrects the rest.
+    const double stop = 1e-8 * rhsNorm;
     const size_t maxIterations = std::min<size_t>(2 * m + 10, 1000);
     for (size_t it = 0; it < maxIterations; ++it) {
       multiply(p_, q_);
