@@ -39,8 +39,13 @@ std::string hexColor(const Color& c) {
 }
 
 std::string pointText(const Coord& c) {
-  std::string s = DoubleType::toString(c.x) + "," + DoubleType::toString(c.y);
-  if (c.z != 0) s += "," + DoubleType::toString(c.z);
+  std::string s = DoubleType::toString(c.x);
+  s += ',';
+  s += DoubleType::toString(c.y);
+  if (c.z != 0) {
+    s += ',';
+    s += DoubleType::toString(c.z);
+  }
   return s;
 }
 
@@ -129,8 +134,10 @@ private:
           attribute(list, "pos", pointText(layout->getNodeValue(e)));
         else {
           std::string pts;
-          for (const Coord& c : layout->getEdgeValue(e))
-            pts += (pts.empty() ? "" : " ") + pointText(c);
+          for (const Coord& c : layout->getEdgeValue(e)) {
+            if (!pts.empty()) pts += ' ';
+            pts += pointText(c);
+          }
           attribute(list, "pos", pts);
         }
       } else if (auto* color = dynamic_cast<ColorProperty*>(p);
