@@ -311,7 +311,6 @@ TEST_F(ConfigWidgetTest, ApplySettingsEmitsTheSignal) {
 TEST_F(ConfigWidgetTest, PanelDrawsItsControls) {
   panel.widget->setSelectedProperties({"b"});
   panel.measure->addItem("none");
-  panel.show();
   QImage image = panel.grab().toImage();
   ASSERT_EQ(image.size(), panel.size());
   // Kept in the build folder for people to look at.
