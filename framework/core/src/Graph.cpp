@@ -425,10 +425,22 @@ Graph* Graph::addCloneSubGraph(const std::string& name, bool addSibling,
                                bool addSiblingProperties) {
   Graph* parent = (addSibling && super_) ? super_ : this;
   Graph* g = parent->newSubGraph(name);
-  g->nodes_.order.reserve(nodes_.live);
-  g->edges_.order.reserve(edges_.live);
-  for (node n : nodes()) g->addNodeHere(n);
-  for (edge e : edges()) g->addEdgeHere(e);
+  // Nobody observes the new graph yet: fill it directly, in element order, and take the
+  // degrees from this graph, which holds the same edges.
+  const auto& ns = nodes();
+  const auto& es = edges();
+  g->nodes_.order = ns;
+  g->nodes_.live = uint32_t(ns.size());
+  g->edges_.order = es;
+  g->edges_.live = uint32_t(es.size());
+  for (uint32_t k = 0; k < ns.size(); ++k) {
+    g->nodes_.pos.set(ns[k].id, k);
+    g->outdeg_.growDense(ns[k].id);
+    g->indeg_.growDense(ns[k].id);
+    g->outdeg_.set(ns[k].id, outdeg(ns[k]));
+    g->indeg_.set(ns[k].id, indeg(ns[k]));
+  }
+  for (uint32_t k = 0; k < es.size(); ++k) g->edges_.pos.set(es[k].id, k);
   if (addSiblingProperties)
     for (PropertyInterface* p : properties_) p->clonePrototype(g, p->getName())->copyFrom(*p);
   return g;
