@@ -232,6 +232,18 @@ void nodeLinkFigures(const TreeHierarchy& tree, const LayoutProperty& layout,
   json << ",\"width\":" << number(x1 - x0) << ",\"height\":" << number(y1 - y0);
 }
 
+void extentFigures(const TreeHierarchy& tree, const LayoutProperty& layout,
+                   const SizeProperty& sizes, std::ostringstream& json) {
+  double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+  for (node v : tree.nodes) {
+    const Coord& c = layout.getNodeValue(v);
+    const Size& s = sizes.getNodeValue(v);
+    x0 = std::min(x0, c.x - s.w / 2.0), x1 = std::max(x1, c.x + s.w / 2.0);
+    y0 = std::min(y0, c.y - s.h / 2.0), y1 = std::max(y1, c.y + s.h / 2.0);
+  }
+  json << ",\"width\":" << number(x1 - x0) << ",\"height\":" << number(y1 - y0);
+}
+
 int runLayout(const std::vector<std::string>& args) {
   Options o;
   std::string error;
@@ -304,8 +316,8 @@ int runLayout(const std::vector<std::string>& args) {
     treemapFigures(tree, *positions, *sizes, json);
   else if (positions && !general)
     nodeLinkFigures(tree, *positions, sizes, json);
-  else if (positions && sizes)
-    nodeLinkFigures(tree, *positions, nullptr, json);
+  else if (positions && sizes) // sectors tile their rings: only the drawing's extent
+    extentFigures(tree, *positions, *sizes, json);
   json << "}";
   std::cout << json.str() << std::endl;
 

@@ -162,15 +162,24 @@ private:
     const double ux = length > 0 ? hx / length : 1.0, uy = length > 0 ? hy / length : 0.0;
     auto radiusAt = [&](double t) {
       double r = own + std::abs(t);
-      for (uint32_t c = begin; c < end; ++c)
-        r = std::max(r, std::hypot(px[c - begin] - t * ux, py[c - begin] - t * uy) + bubble[c]);
+      for (uint32_t c = begin; c < end; ++c) {
+        const double dx = px[c - begin] - t * ux, dy = py[c - begin] - t * uy;
+        r = std::max(r, std::sqrt(dx * dx + dy * dy) + bubble[c]);
+      }
       return r;
     };
+    if (end - begin == 1) { // own + t = (length - t) + R balances v's disc and the child's
+      const double t = std::clamp((length + bubble[begin] - own) / 2, 0.0, length);
+      cx = t * ux;
+      cy = t * uy;
+      enclosing = radiusAt(t);
+      return;
+    }
     double lo = 0, hi = length;
     constexpr double g = 0.6180339887498949;
     double a = hi - g * (hi - lo), b = lo + g * (hi - lo);
     double fa = radiusAt(a), fb = radiusAt(b);
-    for (int k = 0; k < 48 && hi - lo > 1e-9 * (1 + hi); ++k) {
+    for (int k = 0; k < 32 && hi - lo > 1e-7 * (1 + hi); ++k) {
       if (fa <= fb) {
         hi = b;
         b = a;

@@ -66,6 +66,7 @@ protected:
     shapes->setAllNodeValue(PolygonGlyphId);
 
     CoordVector outline, path;
+    std::vector<double> cosines, sines;
     DoubleVector pathSize(2);
     auto point = [](double r, double a) {
       return Coord(finiteFloat(r * std::cos(a)), finiteFloat(r * std::sin(a)), 0.0f);
@@ -76,14 +77,24 @@ protected:
       const double a0 = start[i], a = span[i];
       const bool full = a >= fullTurn * (1 - 1e-12);
       const int segments = std::max(1, int(std::ceil(a / step)));
+      // One sine and cosine per arc angle, shared by the outer, inner and middle arcs.
+      cosines.resize(size_t(segments) + 1);
+      sines.resize(size_t(segments) + 1);
+      for (int k = 0; k <= segments; ++k) {
+        const double angle = a0 + a * k / segments;
+        cosines[size_t(k)] = std::cos(angle);
+        sines[size_t(k)] = std::sin(angle);
+      }
+      auto at = [&](double r, int k) {
+        return Coord(finiteFloat(r * cosines[size_t(k)]), finiteFloat(r * sines[size_t(k)]), 0.0f);
+      };
       outline.clear();
       for (int k = 0; k <= segments; ++k) {
         if (full && r0 == 0 && k == segments) break; // a disc: the circle closes itself
-        outline.push_back(point(r1, a0 + a * k / segments));
+        outline.push_back(at(r1, k));
       }
       if (r0 > 0)
-        for (int k = segments; k >= 0; --k)
-          outline.push_back(point(r0, a0 + a * k / segments));
+        for (int k = segments; k >= 0; --k) outline.push_back(at(r0, k));
       else if (!full)
         outline.push_back(Coord(0, 0, 0));
 
@@ -96,10 +107,7 @@ protected:
       const double rm = r0 > 0 ? (r0 + r1) / 2 : 0.0, am = a0 + a / 2;
       if (r0 > 0) {
         const bool upper = std::sin(am) > 0; // read left to right: clockwise on the top
-        for (int k = 0; k <= segments; ++k) {
-          const double t = double(upper ? segments - k : k) / segments;
-          path.push_back(point(rm, a0 + a * t));
-        }
+        for (int k = 0; k <= segments; ++k) path.push_back(at(rm, upper ? segments - k : k));
         pathSize[0] = 0.9 * rm * a;
       } else {
         path.push_back(Coord(finiteFloat(-0.8 * r1), 0, 0));

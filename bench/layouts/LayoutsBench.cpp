@@ -1,0 +1,141 @@
+// Tree layouts on generated trees: the hierarchy read alone, then each layout call as the
+// view makes it (hierarchy read, layout, property writes).
+//
+//   layouts-bench [--benchmark_filter=...]
+#include <kestrin/DataSet.h>
+#include <kestrin/Graph.h>
+#include <kestrin/Property.h>
+#include <kestrin/TreeHierarchy.h>
+#include <kestrin/TreeLayouts.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+
+namespace {
+
+using namespace kst;
+
+enum Kind { Random = 0, Chain = 1, Star = 2 };
+
+struct Tree {
+  std::unique_ptr<Graph> graph;
+  DoubleProperty* metric = nullptr;
+};
+
+// The same shapes as bench/tools/gen-tree.mjs: random trees with about `leaves` leaves and
+// 2..18 children per inner node, split unevenly; chains; stars. Leaf weights 1..999, skewed.
+Tree makeTree(Kind kind, int leaves) {
+  Tree t{std::unique_ptr<Graph>(newGraph())};
+  Graph& g = *t.graph;
+  t.metric = g.getLocalProperty<DoubleProperty>("value");
+  std::mt19937_64 rng(1);
+  std::uniform_real_distribution<double> u(0, 1);
+  auto weight = [&] { return 1 + std::floor(998.999 * std::pow(u(rng), 3)); };
+  if (kind == Chain) {
+    std::vector<node> v;
+    g.addNodes(unsigned(leaves), &v);
+    for (int i = 1; i < leaves; ++i)
+      g.addEdge(v[size_t(i) - 1], v[size_t(i)]);
+    t.metric->setNodeValue(v.back(), weight());
+  } else if (kind == Star) {
+    node root = g.addNode();
+    for (int i = 0; i < leaves; ++i) {
+      node c = g.addNode();
+      g.addEdge(root, c);
+      t.metric->setNodeValue(c, weight());
+    }
+  } else {
+    struct Pending {
+      node n;
+      int budget;
+    };
+    std::vector<Pending> queue{{g.addNode(), leaves}};
+    for (size_t head = 0; head < queue.size(); ++head) {
+      const Pending p = queue[head];
+      if (p.budget == 1) {
+        t.metric->setNodeValue(p.n, weight());
+        continue;
+      }
+      const int k = std::min(p.budget, 2 + int(u(rng) * 17));
+      std::vector<double> shares(static_cast<size_t>(k));
+      double total = 0;
+      for (double& s : shares)
+        total += s = u(rng) * u(rng) + 0.05;
+      int left = p.budget - k;
+      for (int c = 0; c < k; ++c) {
+        int extra =
+            c == k - 1 ? left : std::min(left, int(shares[size_t(c)] / total * (p.budget - k)));
+        left -= extra;
+        node child = g.addNode();
+        g.addEdge(p.n, child);
+        queue.push_back({child, 1 + extra});
+      }
+    }
+  }
+  return t;
+}
+
+Tree& cachedTree(Kind kind, int leaves) {
+  static std::map<std::pair<int, int>, Tree> cache;
+  auto key = std::make_pair(int(kind), leaves);
+  auto it = cache.find(key);
+  if (it == cache.end()) it = cache.emplace(key, makeTree(kind, leaves)).first;
+  return it->second;
+}
+
+void BM_Hierarchy(benchmark::State& state) {
+  Tree& t = cachedTree(Kind(state.range(0)), int(state.range(1)));
+  for (auto _ : state) {
+    TreeHierarchy h;
+    std::string error;
+    benchmark::DoNotOptimize(TreeHierarchy::build(*t.graph, t.metric, h, error));
+  }
+  state.counters["nodes"] = t.graph->numberOfNodes();
+}
+
+template <const char* const* Name> void BM_Layout(benchmark::State& state) {
+  Tree& t = cachedTree(Kind(state.range(0)), int(state.range(1)));
+  DataSet params;
+  params.set("metric", t.metric);
+  const std::string name = *Name;
+  const bool general = name == SunBurstName;
+  auto* layout = t.graph->getLocalProperty<LayoutProperty>("viewLayout");
+  for (auto _ : state) {
+    std::string error;
+    const bool ok = general
+                        ? t.graph->applyAlgorithm(name, error, &params)
+                        : t.graph->applyPropertyAlgorithm(name, layout, error, nullptr, &params);
+    if (!ok) state.SkipWithError(error.c_str());
+  }
+  state.counters["nodes"] = t.graph->numberOfNodes();
+}
+
+const char* const squarified = SquarifiedTreeMapName;
+const char* const sunburst = SunBurstName;
+const char* const bubble = BubbleTreeName;
+const char* const walker = ImprovedWalkerName;
+const char* const radial = TreeRadialName;
+
+void sizes(benchmark::internal::Benchmark* b) {
+  for (int leaves : {1000, 10000, 100000, 1000000})
+    b->Args({Random, leaves});
+  b->Args({Chain, 1000000});
+  b->Args({Star, 100000});
+  b->Unit(benchmark::kMillisecond)->ArgNames({"kind", "leaves"});
+}
+
+BENCHMARK(BM_Hierarchy)->Apply(sizes);
+BENCHMARK_TEMPLATE(BM_Layout, &squarified)->Apply(sizes);
+BENCHMARK_TEMPLATE(BM_Layout, &sunburst)->Apply(sizes);
+BENCHMARK_TEMPLATE(BM_Layout, &bubble)->Apply(sizes);
+BENCHMARK_TEMPLATE(BM_Layout, &walker)->Apply(sizes);
+BENCHMARK_TEMPLATE(BM_Layout, &radial)->Apply(sizes);
+
+} // namespace
+
+BENCHMARK_MAIN();
