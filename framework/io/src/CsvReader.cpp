@@ -16,7 +16,66 @@
 namespace kst::io {
 namespace {
 
-using NodeIndex = std::unordered_map<std::string_view, node>;
+// Ids to nodes: open addressing over a power-of-two table of (hash, node) slots, which
+// keeps a million-row lookup to about one cache miss.
+class NodeIndex {
+public:
+  void reserve(size_t n) {
+    size_t cap = 16;
+    while (cap < 2 * n)
+      cap *= 2;
+    rehash(cap);
+  }
+  struct Found {
+    node second;
+  };
+  // The node of `id`, or null when absent.
+  const Found* find(std::string_view id) const {
+    if (slots_.empty()) return nullptr;
+    uint64_t h = hash(id);
+    for (size_t i = h & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
+      const Slot& s = slots_[i];
+      if (!s.n.second.isValid()) return nullptr;
+      if (s.h == h && s.id == id) return &s.n;
+    }
+  }
+  // Inserts id -> n unless present; returns the stored node and whether it was inserted.
+  std::pair<node, bool> emplace(std::string_view id, node n) {
+    if (2 * (size_ + 1) > slots_.size()) rehash(std::max<size_t>(16, 2 * slots_.size()));
+    uint64_t h = hash(id);
+    for (size_t i = h & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
+      Slot& s = slots_[i];
+      if (!s.n.second.isValid()) {
+        s = Slot{h, id, {n}};
+        ++size_;
+        return {n, true};
+      }
+      if (s.h == h && s.id == id) return {s.n.second, false};
+    }
+  }
+
+private:
+  struct Slot {
+    uint64_t h = 0;
+    std::string_view id;
+    Found n{node()};
+  };
+  static uint64_t hash(std::string_view s) {
+    uint64_t h = 1469598103934665603ull;
+    for (char c : s)
+      h = (h ^ uint8_t(c)) * 1099511628211ull;
+    return h ^ (h >> 29);
+  }
+  void rehash(size_t cap) {
+    std::vector<Slot> old(cap);
+    old.swap(slots_);
+    size_ = 0;
+    for (const Slot& s : old)
+      if (s.n.second.isValid()) emplace(s.id, s.n.second);
+  }
+  std::vector<Slot> slots_;
+  size_t size_ = 0;
+};
 
 std::string rowName(const CsvTable& t, size_t row, const std::string& name) {
   return name + ":" + std::to_string(t.line(row));
@@ -83,10 +142,10 @@ bool readNodeTable(Graph& g, const CsvTable& t, const std::string& name, NodeInd
       return false;
     }
     std::string_view id = t.cell(r, idColumn);
-    auto [it, inserted] = index.emplace(id, nodes[r]);
+    auto [first, inserted] = index.emplace(id, nodes[r]);
     if (!inserted) {
       error = rowName(t, r, name) + ": duplicate id \"" + std::string(id) + "\" (first on line " +
-              std::to_string(t.line(g.nodePos(it->second))) + ")";
+              std::to_string(t.line(g.nodePos(first))) + ")";
       return false;
     }
     ids->setNodeValue(nodes[r], std::string(id));
@@ -110,7 +169,7 @@ bool readNodeTable(Graph& g, const CsvTable& t, const std::string& name, NodeInd
       continue;
     }
     auto it = index.find(parent);
-    if (it == index.end()) {
+    if (!it) {
       error = rowName(t, r, name) + ": parent \"" + std::string(parent) + "\" of \"" +
               std::string(t.cell(r, idColumn)) + "\" is not the id of any row";
       return false;
@@ -166,7 +225,7 @@ bool readEdgeTable(Graph& g, const CsvTable& t, const std::string& name, NodeInd
   auto end = [&](size_t r, size_t c, node& n) {
     std::string_view id = t.cell(r, c);
     auto it = index.find(id);
-    if (it != index.end()) {
+    if (it) {
       n = it->second;
       return true;
     }

@@ -397,7 +397,8 @@ public:
     for (size_t i = 0; i < graphs.size(); ++i) {
       std::string where = "graphs[" + std::to_string(i) + "]";
       Graph& g = *graphList_[i];
-      for (const auto& [key, value] : DataSet(g.getAttributes()).getValues())
+      const DataSet previous = g.getAttributes();
+      for (const auto& [key, value] : previous.getValues())
         g.removeAttribute(key);
       DataSet attributes =
           readDataSet(member(graphs[i], "attributes", where), where + ".attributes", 0);
