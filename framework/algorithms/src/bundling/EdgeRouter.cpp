@@ -295,10 +295,21 @@ RoutedEdges routeEdges(const std::vector<NodeBox>& boxes,
   }
   if (state == KST_STOP) result.outcome = RouteOutcome::Stopped;
 
-  for (uint32_t e = 0; e < edges.size(); ++e)
-    if (!paths[e].empty())
-      result.bends[e] = smoothRoute(grid, paths[e], boxes[edges[e].first].centre,
-                                    boxes[edges[e].second].centre, parameters.smoothing);
+  // Each edge's bends depend on its route alone: smooth them on every thread.
+  std::atomic<size_t> next{0};
+  auto smoothAll = [&] {
+    for (size_t begin; (begin = next.fetch_add(64)) < edges.size();)
+      for (size_t e = begin; e < std::min(edges.size(), begin + 64); ++e)
+        if (!paths[e].empty())
+          result.bends[e] = smoothRoute(grid, paths[e], boxes[edges[e].first].centre,
+                                        boxes[edges[e].second].centre, parameters.smoothing);
+  };
+  std::vector<std::thread> helpers;
+  for (size_t t = 1; t < std::min<size_t>(threads, edges.size() / 64 + 1); ++t)
+    helpers.emplace_back(smoothAll);
+  smoothAll();
+  for (std::thread& h : helpers)
+    h.join();
   for (uint32_t e : loops)
     result.bends[e] = loopBends(grid, boxes[edges[e].first], scale);
   return result;
