@@ -146,7 +146,7 @@ bool crosses(const Box& s, const Box& t) { // segments (x0, y0)-(x1, y1)
 std::string number(double v) {
   if (!std::isfinite(v)) return "null";
   std::ostringstream out;
-  out.precision(6);
+  out.precision(9);
   out << v;
   return out.str();
 }
@@ -180,9 +180,15 @@ void treemapFigures(const TreeHierarchy& tree, const LayoutProperty& layout,
     const Box &c = boxes[i], &p = boxes[tree.parent[i]];
     if (c.x0 < p.x0 - tol || c.y0 < p.y0 - tol || c.x1 > p.x1 + tol || c.y1 > p.y1 + tol) ++outside;
   }
-  // Only leaves and siblings may not overlap; a child lies inside its parent by design.
-  const size_t overlaps = countOverlaps(
-      boxes, tol, [&](uint32_t a, uint32_t b) { return tree.parent[a] == tree.parent[b]; });
+  // Siblings must not overlap (a child lies inside its parent by design): each sibling
+  // group is checked on its own, so nesting depth costs nothing.
+  size_t overlaps = 0;
+  std::vector<Box> group;
+  for (uint32_t v = 0; v < n; ++v) {
+    if (tree.childCount(v) < 2) continue;
+    group.assign(boxes.begin() + tree.childBegin[v], boxes.begin() + tree.childBegin[v + 1]);
+    overlaps += countOverlaps(group, tol, [](uint32_t, uint32_t) { return true; });
+  }
   const size_t m = ratios.size();
   json << ",\"ar_mean\":" << number(m ? sum / double(m) : 0)
        << ",\"ar_mean_weighted\":" << number(areaSum > 0 ? weighted / areaSum : 0)
