@@ -53,6 +53,11 @@ DrawRun runDraw(const QStringList& args, bool display) {
     env.remove("WAYLAND_DISPLAY");
     env.remove("QT_QPA_PLATFORM");
   }
+  if (display && env.contains("LSAN_OPTIONS")) {
+    // Mesa unloads its software driver before exit, so what it leaks is reported from an
+    // unknown module that no suppression can name; the painter runs stay leak-checked.
+    env.insert("LSAN_OPTIONS", env.value("LSAN_OPTIONS") + ":detect_leaks=0");
+  }
   p.setProcessEnvironment(env);
   p.start(KESTRIN_PROGRAM, QStringList{"draw"} + args);
   EXPECT_TRUE(p.waitForFinished(60000));
