@@ -27,6 +27,19 @@ double squaredDistance(const WeightedSite& a, const WeightedSite& b) {
   return dx * dx + dy * dy;
 }
 
+// `in` cut to a * x + b * y <= c, into `out`.
+void cut(const LabelledPolygon& in, double a, double b, double c, LabelledPolygon& out) {
+  if (!clipHalfPlane(in, a, b, c, BoundaryLabel, out)) out = in;
+}
+
+// A piece of the binary cut: a convex polygon for the shares [begin, end).
+struct Piece {
+  LabelledPolygon polygon;
+  unsigned begin, end;
+};
+
+constexpr unsigned NoMark = std::numeric_limits<unsigned>::max();
+
 } // namespace
 
 void CellSubdivision::divide(const std::vector<Point>& parent, const std::vector<double>& shares,
@@ -50,43 +63,33 @@ void CellSubdivision::divide(const std::vector<Point>& parent, const std::vector
     parent_.points.push_back(q);
     parent_.labels.push_back(BoundaryLabel);
   }
+  parentArea_ = std::abs(signedArea(parent_.points));
 
+  // Heaviest first (ties in child order): the binary cut then separates shares of similar
+  // size (a cut between a huge and a tiny share leaves the tiny one a sliver), and
+  // neighbouring cells get nearby indices, which keeps the sweeps over them cache-friendly.
+  order_.resize(m);
+  for (unsigned i = 0; i < m; ++i)
+    order_[i] = i;
+  std::stable_sort(order_.begin(), order_.end(),
+                   [&](unsigned a, unsigned b) { return shares[a] > shares[b]; });
   double total = 0;
   for (double s : shares)
     total += s;
   target_.resize(m);
   for (size_t i = 0; i < m; ++i)
-    target_[i] = shares[i] / total;
+    target_[i] = shares[order_[i]] / total;
 
-  // Seeded random sites, uniform in the parent: pick a triangle of its fan by area, then a
-  // point in it. Unlike rejection sampling this also works in a sliver.
-  const std::vector<Point>& q = parent_.points;
-  fan_.assign(1, 0);
-  for (size_t k = 1; k + 1 < q.size(); ++k)
-    fan_.push_back(fan_.back() + std::abs(signedArea({q[0], q[k], q[k + 1]})));
-  Random random{seed};
-  sites_.resize(m);
-  for (size_t i = 0; i < m; ++i) {
-    const double pick = random.uniform() * fan_.back();
-    const size_t k = std::min<size_t>(
-        size_t(std::upper_bound(fan_.begin() + 1, fan_.end(), pick) - fan_.begin()), q.size() - 2);
-    double u = random.uniform(), v = random.uniform();
-    if (u + v > 1) u = 1 - u, v = 1 - v;
-    const Point& a = q[0];
-    const Point& b = q[k];
-    const Point& c = q[k + 1];
-    sites_[i] = {a.x + u * (b.x - a.x) + v * (c.x - a.x), a.y + u * (b.y - a.y) + v * (c.y - a.y),
-                 0};
-  }
-  // Plain Lloyd rounds spread the sites; then alternate fitting the areas (Newton) and
-  // moving every site to its cell's centroid, which rounds the cells; the last fit is tight.
-  for (unsigned round = 0; round < settings.lloydRounds; ++round) {
-    computeCells();
-    moveSitesToCentroids();
-  }
+  knownValid_ = false;
+  startFromCuts(seed);
+  // Alternate fitting the areas (Newton) and moving every site to its cell's centroid,
+  // which rounds the cells; the last fit is tight.
   computeCells();
   newton(settings.shapeTolerance, settings.newtonSteps);
-  for (unsigned round = 0; round < settings.shapeRounds; ++round) {
+  // Each round costs a few fits; wide families, whose cut start is compact already, get
+  // fewer.
+  const unsigned rounds = unsigned(std::min<size_t>(settings.shapeRounds, settings.shapeWork / m));
+  for (unsigned round = 0; round < rounds; ++round) {
     moveSitesToCentroids();
     computeCells();
     if (*std::min_element(area_.begin(), area_.end()) <= 0) {
@@ -104,7 +107,94 @@ void CellSubdivision::divide(const std::vector<Point>& parent, const std::vector
     std::vector<Point> outline = simplified(cells_[i].points, 1e-12);
     for (Point& p : outline)
       p = {origin.x + p.x / scale, origin.y + p.y / scale};
-    cells[i] = std::move(outline);
+    cells[order_[i]] = std::move(outline);
+  }
+}
+
+void CellSubdivision::startFromCuts(uint64_t seed) {
+  const size_t m = target_.size();
+  prefix_.assign(m + 1, 0);
+  for (size_t i = 0; i < m; ++i)
+    prefix_[i + 1] = prefix_[i] + target_[i];
+  sites_.resize(m);
+
+  // Depth first with an explicit stack: a run of tiny shares after a huge one cuts one share
+  // off per level.
+  std::vector<Piece> stack;
+  stack.push_back({parent_, 0, unsigned(m)});
+  Random random{seed};
+  while (!stack.empty()) {
+    Piece piece = std::move(stack.back());
+    stack.pop_back();
+    const std::vector<Point>& q = piece.polygon.points;
+    const double area = std::max(signedArea(q), 0.0);
+    if (piece.end - piece.begin == 1) {
+      // A small jitter keeps sites of a regular cut (equal shares) off common circles, where
+      // the triangulation's predicates would fall back to exact arithmetic.
+      const Point c = centroid(q);
+      const double jitter = 1e-3 * std::sqrt(area);
+      sites_[piece.begin] = {c.x + jitter * (random.uniform() - 0.5),
+                             c.y + jitter * (random.uniform() - 0.5), area / 4};
+      continue;
+    }
+    // The split of the shares nearest to half the weight, at least one on each side.
+    const double from = prefix_[piece.begin], weight = prefix_[piece.end] - from;
+    unsigned k = unsigned(std::lower_bound(prefix_.begin() + piece.begin + 1,
+                                           prefix_.begin() + piece.end, from + weight / 2) -
+                          prefix_.begin());
+    if (k > piece.begin + 1 && from + weight / 2 - prefix_[k - 1] <
+                                   prefix_[std::min(k, piece.end - 1)] - from - weight / 2)
+      --k;
+    k = std::clamp(k, piece.begin + 1, piece.end - 1);
+    const double fraction = (prefix_[k] - from) / weight;
+
+    // The long axis: the major axis of the vertices' spread.
+    double mx = 0, my = 0;
+    for (const Point& p : q)
+      mx += p.x, my += p.y;
+    mx /= double(q.size()), my /= double(q.size());
+    double sxx = 0, syy = 0, sxy = 0;
+    for (const Point& p : q)
+      sxx += (p.x - mx) * (p.x - mx), syy += (p.y - my) * (p.y - my),
+          sxy += (p.x - mx) * (p.y - my);
+    const double angle = 0.5 * std::atan2(2 * sxy, sxx - syy);
+    const double ux = std::cos(angle), uy = std::sin(angle);
+    double low = std::numeric_limits<double>::infinity(), high = -low;
+    for (const Point& p : q)
+      low = std::min(low, ux * p.x + uy * p.y), high = std::max(high, ux * p.x + uy * p.y);
+
+    // The cut position by false position (Illinois) on the area below the line; an
+    // approximate cut is enough, the fit corrects it.
+    const double wanted = fraction * area;
+    auto below = [&](double t) {
+      cut(piece.polygon, ux, uy, t, scratch_);
+      return std::max(signedArea(scratch_.points), 0.0) - wanted;
+    };
+    double a = low, fa = -wanted, b = high, fb = area - wanted, t = low + fraction * (high - low);
+    const double accuracy = 1e-3 * std::min(fraction, 1 - fraction) * area;
+    int side = 0;
+    for (int iteration = 0; iteration < 30; ++iteration) {
+      t = (a * fb - b * fa) / (fb - fa);
+      if (!(t > a && t < b)) t = (a + b) / 2;
+      const double ft = below(t);
+      if (std::abs(ft) <= accuracy) break;
+      if ((ft < 0) == (fa < 0)) {
+        a = t, fa = ft;
+        if (side == -1) fb /= 2;
+        side = -1;
+      } else {
+        b = t, fb = ft;
+        if (side == 1) fa /= 2;
+        side = 1;
+      }
+    }
+    Piece upper{{}, k, piece.end};
+    cut(piece.polygon, -ux, -uy, -t, upper.polygon);
+    cut(piece.polygon, ux, uy, t, scratch_);
+    piece.polygon = scratch_;
+    piece.end = k;
+    stack.push_back(std::move(upper));
+    stack.push_back(std::move(piece));
   }
 }
 
@@ -118,9 +208,55 @@ void CellSubdivision::moveSitesToCentroids() {
 
 void CellSubdivision::computeCells() {
   const size_t m = sites_.size();
-  neighbours_.compute(sites_);
   cells_.resize(m);
   area_.resize(m);
+  if (!knownValid_ || !clipByKnownNeighbours()) clipByTriangulation();
+  recordNeighbours();
+}
+
+bool CellSubdivision::clipByKnownNeighbours() {
+  const size_t m = sites_.size();
+  mark_.assign(m, NoMark);
+  double sum = 0;
+  for (size_t i = 0; i < m; ++i) {
+    // Neighbours first: they cut the cell down, so most of the second ring is dismissed by
+    // the quick all-inside test.
+    candidates_.clear();
+    mark_[i] = unsigned(i);
+    for (unsigned k = knownStart_[i]; k < knownStart_[i + 1]; ++k) {
+      const unsigned j = knownIndex_[k];
+      if (mark_[j] != i) mark_[j] = unsigned(i), candidates_.push_back(j);
+    }
+    const size_t ring = candidates_.size();
+    for (size_t c = 0; c < ring; ++c) {
+      const unsigned j = candidates_[c];
+      for (unsigned k = knownStart_[j]; k < knownStart_[j + 1]; ++k) {
+        const unsigned l = knownIndex_[k];
+        if (mark_[l] != i) mark_[l] = unsigned(i), candidates_.push_back(l);
+      }
+    }
+    LabelledPolygon& cell = cells_[i];
+    cell = parent_;
+    const WeightedSite& si = sites_[i];
+    const double ni = si.x * si.x + si.y * si.y;
+    for (unsigned j : candidates_) {
+      const WeightedSite& sj = sites_[j];
+      const double a = 2 * (sj.x - si.x), b = 2 * (sj.y - si.y);
+      const double c = sj.x * sj.x + sj.y * sj.y - ni - sj.w + si.w;
+      if (clipHalfPlane(cell, a, b, c, int(j), scratch_)) std::swap(cell, scratch_);
+      if (cell.empty()) break;
+    }
+    area_[i] = cell.empty() ? 0 : std::max(signedArea(cell.points), 0.0);
+    sum += area_[i];
+    // Cells only grow when a neighbour is missed, so the sum can only overshoot.
+    if (sum > parentArea_ * (1 + 1e-9)) return false;
+  }
+  return sum <= parentArea_ * (1 + 1e-9);
+}
+
+void CellSubdivision::clipByTriangulation() {
+  const size_t m = sites_.size();
+  neighbours_.compute(sites_);
   for (size_t i = 0; i < m; ++i) {
     LabelledPolygon& cell = cells_[i];
     cell.clear();
@@ -139,6 +275,27 @@ void CellSubdivision::computeCells() {
     }
     area_[i] = cell.empty() ? 0 : std::max(signedArea(cell.points), 0.0);
   }
+}
+
+void CellSubdivision::recordNeighbours() {
+  const size_t m = sites_.size();
+  mark_.assign(m, NoMark);
+  knownStart_.resize(m + 1);
+  knownIndex_.clear();
+  bool allPresent = true;
+  for (size_t i = 0; i < m; ++i) {
+    knownStart_[i] = unsigned(knownIndex_.size());
+    const LabelledPolygon& cell = cells_[i];
+    allPresent = allPresent && !cell.empty();
+    for (size_t k = 0; k < cell.points.size(); ++k) {
+      const int j = cell.labels[k];
+      if (j >= 0 && mark_[j] != i) mark_[j] = unsigned(i), knownIndex_.push_back(unsigned(j));
+    }
+  }
+  knownStart_[m] = unsigned(knownIndex_.size());
+  // An empty cell has no known neighbours, so its site could not be placed; the
+  // triangulation decides again.
+  knownValid_ = allPresent;
 }
 
 double CellSubdivision::maxRelativeError() const {
@@ -187,7 +344,7 @@ void CellSubdivision::newton(double tolerance, unsigned maxSteps) {
   for (unsigned step = 0; step < maxSteps; ++step) {
     if (maxRelativeError() < tolerance) return;
 
-    // Jacobian of the areas in the weights.
+    // Jacobian of the areas in the weights, from the cells' shared edges.
     hIndex.clear();
     hValue.clear();
     shared_.assign(m, 0.0);
@@ -195,18 +352,22 @@ void CellSubdivision::newton(double tolerance, unsigned maxSteps) {
       hStart[i] = unsigned(hIndex.size());
       diag_[i] = 0;
       const LabelledPolygon& cell = cells_[i];
+      touched_.clear();
       for (size_t k = 0, v = cell.points.size(); k < v; ++k)
         if (cell.labels[k] >= 0) {
           const Point& a = cell.points[k];
           const Point& b = cell.points[k + 1 < v ? k + 1 : 0];
-          shared_[cell.labels[k]] +=
-              std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y));
+          const double length = std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y));
+          if (length <= 0) continue;
+          const unsigned j = unsigned(cell.labels[k]);
+          if (shared_[j] == 0) touched_.push_back(j);
+          shared_[j] += length;
         }
-      for (unsigned j : neighbours_.neighbours(unsigned(i))) {
+      for (unsigned j : touched_) {
         const double length = shared_[j];
         shared_[j] = 0;
         const double distance = std::sqrt(squaredDistance(sites_[i], sites_[j]));
-        if (length <= 0 || distance <= 0) continue;
+        if (distance <= 0) continue;
         const double h = length / (2 * distance);
         hIndex.push_back(j);
         hValue.push_back(h);
@@ -243,8 +404,9 @@ void CellSubdivision::newton(double tolerance, unsigned maxSteps) {
     double rz = 0, rhsNorm = 0;
     for (size_t i = 0; i < m; ++i)
       rz += r_[i] * z_[i], rhsNorm += rhs_[i] * rhs_[i];
-    // An inexact solve is enough for Newton; the outer iteration corrects the rest.
-    const double stop = 1e-8 * rhsNorm;
+    // An inexact solve (residual down to 1 %) is enough for Newton; the outer iteration
+    // corrects the rest, and a tighter solve costs more than the steps it saves.
+    const double stop = 1e-4 * rhsNorm;
     const size_t maxIterations = std::min<size_t>(2 * m + 10, 1000);
     for (size_t it = 0; it < maxIterations; ++it) {
       multiply(p_, q_);

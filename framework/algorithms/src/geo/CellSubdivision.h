@@ -2,30 +2,40 @@
 // cell areas match given shares.
 //
 // Power diagrams as in Nocaj & Brandes (2012): the cell of site i is the part of the parent
-// where |p - s_i|^2 - w_i is smallest. The sites start at seeded random points, uniform in
-// the parent, and a few Lloyd rounds (site to cell centroid) spread them. The areas are then
-// fitted by a damped Newton iteration on the weights (Kitagawa, Mérigot & Thibert 2019,
+// where |p - s_i|^2 - w_i is smallest. The start is a binary cut of the parent: the shares,
+// heaviest first, are halved by weight and the polygon is cut across its long axis in that
+// ratio, down to one share per piece; each site starts at its piece's centroid with weight
+// area / 4, the weight that makes the bisector of two equal-area squares side by side their
+// common edge. So the first diagram is already close, and compact. The areas are then fitted
+// by a damped Newton iteration on the weights (Kitagawa, Mérigot & Thibert 2019,
 // semi-discrete optimal transport: the Jacobian of the areas is the Laplacian of the
-// diagram weighted by shared edge length / (2 * site distance); steps are halved until no
-// cell falls below half the smallest area and the residual decreases), which converges
-// quadratically where Nocaj & Brandes' multiplicative weight update creeps, above all for
-// skewed weights. Rounds that move each site to its cell's centroid and refit coarsely make
-// the cells round; a last fit makes the areas exact to `tolerance`. Everything runs in
-// coordinates normalised to the parent's centroid and unit area, so tolerances do not
-// depend on the drawing's scale.
+// diagram weighted by shared edge length / (2 * site distance), solved inexactly by
+// Jacobi-preconditioned conjugate gradients; steps are halved until no cell falls below half
+// the smallest area and the residual decreases), which converges quadratically where Nocaj
+// & Brandes' multiplicative weight update creeps, above all for skewed weights. Rounds that
+// move each site to its cell's centroid and refit coarsely make the cells round (fewer for
+// wide families, whose start is compact already and where each round is costly); a last fit
+// makes the areas exact to `tolerance`. Everything runs in coordinates normalised to the
+// parent's centroid and unit area, so tolerances do not depend on the drawing's scale.
+//
+// Between Newton steps the diagram's adjacency barely changes, so a cell is first clipped by
+// its previous neighbours and theirs only; every such cell contains the true one, so the
+// cells are exact when their areas add up to the parent's, and otherwise the adjacency is
+// recomputed from the regular triangulation.
 #pragma once
 
 #include "geo/ConvexPolygon.h"
 #include "geo/PowerNeighbours.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace kst::geo {
 
 struct SubdivisionSettings {
-  unsigned lloydRounds = 3;     // centroid moves on the plain Voronoi diagram first
   unsigned shapeRounds = 4;     // centroid moves each followed by a coarse area fit
+  size_t shapeWork = 20000;     // at most shapeWork / (number of shares) such rounds
   double shapeTolerance = 0.02; // largest relative area error of a coarse fit
   unsigned newtonSteps = 40;    // upper bound of Newton steps per fit
   double tolerance = 1e-4;      // largest relative area error of the final fit
@@ -39,21 +49,33 @@ public:
               const SubdivisionSettings& settings, std::vector<std::vector<Point>>& cells);
 
 private:
+  // Sites and weights from the binary cut of the parent.
+  void startFromCuts(uint64_t seed);
   void moveSitesToCentroids();
   void computeCells();
+  // Clips every cell by its previous neighbours and theirs; false when that missed one.
+  bool clipByKnownNeighbours();
+  void clipByTriangulation();
+  void recordNeighbours();
   double maxRelativeError() const;
   // Damped Newton on the weights until the largest relative area error is below `tolerance`.
   void newton(double tolerance, unsigned maxSteps);
 
   PowerNeighbours neighbours_;
-  std::vector<double> fan_;
   LabelledPolygon parent_, scratch_;
+  double parentArea_ = 0;
   std::vector<LabelledPolygon> cells_;
   std::vector<WeightedSite> sites_;
   std::vector<double> target_, area_;
+  // The adjacency of the last diagram (from the cells' edge labels) and candidate lists.
+  bool knownValid_ = false;
+  std::vector<unsigned> knownStart_, knownIndex_, candidates_, mark_;
+  // Binary cut work space.
+  std::vector<double> prefix_;
+  std::vector<unsigned> order_; // share indices, heaviest first; the working order
   // Newton work space.
   std::vector<double> diag_, rhs_, delta_, r_, z_, p_, q_, hValue_, shared_;
-  std::vector<unsigned> hStart_, hIndex_;
+  std::vector<unsigned> hStart_, hIndex_, touched_;
   std::vector<WeightedSite> start_;
 };
 

@@ -166,7 +166,7 @@ bool GeoTreemap::run() {
       const ProgressState state =
           pluginProgress->progress(int(innerDone * 1000 / std::max<size_t>(innerCount, 1)), 1000);
       if (state == KST_CANCEL) return false;
-      if (state == KST_STOP) settings.lloydRounds = settings.shapeRounds = settings.newtonSteps = 0;
+      if (state == KST_STOP) settings.shapeRounds = settings.newtonSteps = 0;
     }
   }
 
