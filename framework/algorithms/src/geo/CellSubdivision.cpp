@@ -39,6 +39,7 @@ struct Piece {
 };
 
 constexpr unsigned NoMark = std::numeric_limits<unsigned>::max();
+constexpr size_t MultigridSize = 256;
 
 } // namespace
 
@@ -395,7 +396,15 @@ void CellSubdivision::newton(double tolerance, unsigned maxSteps) {
 
     std::fill(delta_.begin(), delta_.end(), 0.0);
     r_ = rhs_;
+    // Jacobi for small families; multigrid where the diagonal alone leaves hundreds of
+    // iterations.
+    const bool multigrid = m >= MultigridSize;
+    if (multigrid) multigrid_.build(diag_, hStart, hIndex, hValue);
     auto precondition = [&] {
+      if (multigrid) {
+        multigrid_.apply(r_, z_);
+        return;
+      }
       for (size_t i = 0; i < m; ++i)
         z_[i] = diag_[i] > 0 ? r_[i] / diag_[i] : 0;
     };

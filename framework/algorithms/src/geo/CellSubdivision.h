@@ -10,12 +10,12 @@
 // by a damped Newton iteration on the weights (Kitagawa, Mérigot & Thibert 2019,
 // semi-discrete optimal transport: the Jacobian of the areas is the Laplacian of the
 // diagram weighted by shared edge length / (2 * site distance), solved inexactly by
-// Jacobi-preconditioned conjugate gradients; steps are halved until no cell falls below half
-// the smallest area and the residual decreases), which converges quadratically where Nocaj
-// & Brandes' multiplicative weight update creeps, above all for skewed weights. Rounds that
-// move each site to its cell's centroid and refit coarsely make the cells round (fewer for
-// wide families, whose start is compact already and where each round is costly); a last fit
-// makes the areas exact to `tolerance`. Everything runs in coordinates normalised to the
+// conjugate gradients (Jacobi-preconditioned, multigrid for wide families); steps are halved until
+// no cell falls below half the smallest area and the residual decreases), which converges
+// quadratically where Nocaj & Brandes' multiplicative weight update creeps, above all for skewed
+// weights. Rounds that move each site to its cell's centroid and refit coarsely make the cells
+// round (fewer for wide families, whose start is compact already and where each round is costly); a
+// last fit makes the areas exact to `tolerance`. Everything runs in coordinates normalised to the
 // parent's centroid and unit area, so tolerances do not depend on the drawing's scale.
 //
 // Between Newton steps the diagram's adjacency barely changes, so a cell is first clipped by
@@ -24,6 +24,7 @@
 // recomputed from the regular triangulation.
 #pragma once
 
+#include "geo/AggregationPreconditioner.h"
 #include "geo/ConvexPolygon.h"
 #include "geo/PowerNeighbours.h"
 
@@ -77,6 +78,7 @@ private:
   std::vector<double> diag_, rhs_, delta_, r_, z_, p_, q_, hValue_, shared_;
   std::vector<unsigned> hStart_, hIndex_, touched_;
   std::vector<WeightedSite> start_;
+  AggregationPreconditioner multigrid_;
 };
 
 } // namespace kst::geo

@@ -1,0 +1,41 @@
+// Multigrid preconditioner for conjugate gradients on a graph Laplacian: smoothed V-cycles
+// over plain aggregation (Vaněk, Mandel & Brezina 1996, unsmoothed variant; see also Notay
+// 2010 for the over-correction of the coarse step).
+//
+// Aggregates are runs of `AggregateSize` consecutive indices, so the caller numbers the
+// unknowns so that consecutive ones are neighbours (here: the leaves of the binary cut of
+// the parent in order). The coarse matrices are Galerkin products, still Laplacians. One
+// forward Gauss-Seidel sweep before and one backward sweep after the coarse correction keep
+// the preconditioner symmetric, as conjugate gradients need. The Laplacian's constant null
+// vector is harmless: right-hand sides of zero mean stay in its range.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace kst::geo {
+
+class AggregationPreconditioner {
+public:
+  static constexpr unsigned AggregateSize = 4;
+  static constexpr size_t CoarsestSize = 32;
+
+  // The matrix: diag[i] on the diagonal, -value[k] at (i, index[k]) for k in
+  // [start[i], start[i + 1]).
+  void build(const std::vector<double>& diag, const std::vector<unsigned>& start,
+             const std::vector<unsigned>& index, const std::vector<double>& value);
+  // z = M^-1 r.
+  void apply(const std::vector<double>& r, std::vector<double>& z);
+
+private:
+  struct Level {
+    std::vector<double> diag, value, x, b, r;
+    std::vector<unsigned> start, index;
+    size_t size() const { return diag.size(); }
+  };
+  static void sweep(Level& level, bool forward);
+  std::vector<Level> levels_;
+  std::vector<unsigned> mark_, slot_;
+};
+
+} // namespace kst::geo
