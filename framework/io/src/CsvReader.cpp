@@ -8,6 +8,7 @@
 // several roots or a cycle in a hierarchy, a table without the columns above.
 #include "CsvTable.h"
 #include "Formats.h"
+#include "IdIndex.h"
 #include "IoCommon.h"
 
 #include <algorithm>
@@ -15,67 +16,6 @@
 
 namespace kst::io {
 namespace {
-
-// Ids to nodes: open addressing over a power-of-two table of (hash, node) slots, which
-// keeps a million-row lookup to about one cache miss.
-class NodeIndex {
-public:
-  void reserve(size_t n) {
-    size_t cap = 16;
-    while (cap < 2 * n)
-      cap *= 2;
-    rehash(cap);
-  }
-  struct Found {
-    node second;
-  };
-  // The node of `id`, or null when absent.
-  const Found* find(std::string_view id) const {
-    if (slots_.empty()) return nullptr;
-    uint64_t h = hash(id);
-    for (size_t i = h & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
-      const Slot& s = slots_[i];
-      if (!s.n.second.isValid()) return nullptr;
-      if (s.h == h && s.id == id) return &s.n;
-    }
-  }
-  // Inserts id -> n unless present; returns the stored node and whether it was inserted.
-  std::pair<node, bool> emplace(std::string_view id, node n) {
-    if (2 * (size_ + 1) > slots_.size()) rehash(std::max<size_t>(16, 2 * slots_.size()));
-    uint64_t h = hash(id);
-    for (size_t i = h & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
-      Slot& s = slots_[i];
-      if (!s.n.second.isValid()) {
-        s = Slot{h, id, {n}};
-        ++size_;
-        return {n, true};
-      }
-      if (s.h == h && s.id == id) return {s.n.second, false};
-    }
-  }
-
-private:
-  struct Slot {
-    uint64_t h = 0;
-    std::string_view id;
-    Found n{node()};
-  };
-  static uint64_t hash(std::string_view s) {
-    uint64_t h = 1469598103934665603ull;
-    for (char c : s)
-      h = (h ^ uint8_t(c)) * 1099511628211ull;
-    return h ^ (h >> 29);
-  }
-  void rehash(size_t cap) {
-    std::vector<Slot> old(cap);
-    old.swap(slots_);
-    size_ = 0;
-    for (const Slot& s : old)
-      if (s.n.second.isValid()) emplace(s.id, s.n.second);
-  }
-  std::vector<Slot> slots_;
-  size_t size_ = 0;
-};
 
 std::string rowName(const CsvTable& t, size_t row, const std::string& name) {
   return name + ":" + std::to_string(t.line(row));
@@ -128,7 +68,7 @@ bool readColumns(Graph& g, const CsvTable& t, const std::vector<E>& elements,
   return true;
 }
 
-bool readNodeTable(Graph& g, const CsvTable& t, const std::string& name, NodeIndex& index,
+bool readNodeTable(Graph& g, const CsvTable& t, const std::string& name, IdIndex& index,
                    std::vector<std::string>& warnings, std::string& error,
                    PluginProgress* progress) {
   size_t idColumn = t.column("id");
@@ -168,13 +108,13 @@ bool readNodeTable(Graph& g, const CsvTable& t, const std::string& name, NodeInd
       root = r;
       continue;
     }
-    auto it = index.find(parent);
-    if (!it) {
+    node p = index.find(parent);
+    if (!p.isValid()) {
       error = rowName(t, r, name) + ": parent \"" + std::string(parent) + "\" of \"" +
               std::string(t.cell(r, idColumn)) + "\" is not the id of any row";
       return false;
     }
-    parentOf[r] = it->second;
+    parentOf[r] = p;
   }
   if (t.rows() == 0) return true;
   if (root == CsvTable::npos) {
@@ -185,35 +125,39 @@ bool readNodeTable(Graph& g, const CsvTable& t, const std::string& name, NodeInd
   for (size_t r = 0; r < t.rows(); ++r)
     if (r != root) g.addEdge(parentOf[r], nodes[r]);
   // Every node must hang below the root; a cycle among the others leaves them unreached.
-  std::vector<char> reached(t.rows(), 0);
-  std::vector<node> stack{nodes[root]};
-  reached[root] = 1;
-  size_t count = 1;
-  while (!stack.empty()) {
-    node n = stack.back();
-    stack.pop_back();
-    g.forEachOutEdge(n, [&](edge e) {
-      node child = g.target(e);
-      unsigned pos = g.nodePos(child);
-      if (!reached[pos]) {
-        reached[pos] = 1;
-        ++count;
-        stack.push_back(child);
-      }
-    });
+  // Each row's parent chain is walked up to a row already known to reach the root (or not);
+  // every row is settled once.
+  std::vector<uint32_t> rowOfNode;
+  for (size_t r = 0; r < t.rows(); ++r) {
+    if (nodes[r].id >= rowOfNode.size()) rowOfNode.resize(size_t(nodes[r].id) + 1, 0);
+    rowOfNode[nodes[r].id] = uint32_t(r);
   }
-  if (count != t.rows()) {
-    for (size_t r = 0; r < t.rows(); ++r)
-      if (!reached[r]) {
-        error = rowName(t, r, name) + ": \"" + std::string(t.cell(r, idColumn)) +
-                "\" is not below the root: its parents form a cycle";
-        return false;
-      }
+  enum : char { unknown, onPath, reachesRoot, unreached };
+  std::vector<char> state(t.rows(), unknown);
+  state[root] = reachesRoot;
+  std::vector<uint32_t> path;
+  for (size_t r = 0; r < t.rows(); ++r) {
+    uint32_t x = uint32_t(r);
+    path.clear();
+    while (state[x] == unknown) {
+      state[x] = onPath;
+      path.push_back(x);
+      x = rowOfNode[parentOf[x].id];
+    }
+    char settled = state[x] == reachesRoot ? reachesRoot : unreached;
+    for (uint32_t y : path)
+      state[y] = settled;
+    // Rows before r all reach the root, so r is the first row that does not.
+    if (state[r] == unreached) {
+      error = rowName(t, r, name) + ": \"" + std::string(t.cell(r, idColumn)) +
+              "\" is not below the root: its parents form a cycle";
+      return false;
+    }
   }
   return true;
 }
 
-bool readEdgeTable(Graph& g, const CsvTable& t, const std::string& name, NodeIndex& index,
+bool readEdgeTable(Graph& g, const CsvTable& t, const std::string& name, IdIndex& index,
                    bool createEnds, std::vector<std::string>& warnings, std::string& error,
                    PluginProgress* progress) {
   size_t sc = t.column("source"), tc = t.column("target");
@@ -224,11 +168,8 @@ bool readEdgeTable(Graph& g, const CsvTable& t, const std::string& name, NodeInd
   auto* ids = g.getLocalProperty<StringProperty>("id");
   auto end = [&](size_t r, size_t c, node& n) {
     std::string_view id = t.cell(r, c);
-    auto it = index.find(id);
-    if (it) {
-      n = it->second;
-      return true;
-    }
+    n = index.find(id);
+    if (n.isValid()) return true;
     if (!createEnds) {
       error = rowName(t, r, name) + ": " + t.header()[c] + " \"" + std::string(id) +
               "\" is not the id of any node";
@@ -239,6 +180,7 @@ bool readEdgeTable(Graph& g, const CsvTable& t, const std::string& name, NodeInd
     index.emplace(id, n);
     return true;
   };
+  if (createEnds) index.reserve(2 * t.rows());
   std::vector<edge> edges;
   edges.reserve(t.rows());
   g.reserveEdges(t.rows());
@@ -268,7 +210,7 @@ ImportResult readCsv(std::string_view data, const std::string& name, PluginProgr
   CsvTable t;
   if (!t.parse(data, name)) return failure("csv", t.error());
   std::unique_ptr<Graph> g(newGraph());
-  NodeIndex index;
+  IdIndex index;
   std::vector<std::string> warnings;
   std::string error;
   if (t.column("id") != CsvTable::npos) {
@@ -293,7 +235,7 @@ ImportResult readCsvTables(std::string_view nodes, const std::string& nodesName,
   if (nt.column("id") == CsvTable::npos)
     return failure("csv", nodesName + ":1:1: expected an \"id\" column in the node table");
   std::unique_ptr<Graph> g(newGraph());
-  NodeIndex index;
+  IdIndex index;
   std::vector<std::string> warnings;
   std::string error;
   if (!readNodeTable(*g, nt, nodesName, index, warnings, error, progress) ||

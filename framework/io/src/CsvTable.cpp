@@ -2,6 +2,8 @@
 
 #include "IoCommon.h"
 
+#include <algorithm>
+
 namespace kst::io {
 
 size_t CsvTable::column(std::string_view name) const {
@@ -98,6 +100,10 @@ bool CsvTable::parse(std::string_view data, const std::string& name) {
         header_.push_back(h.empty() ? "column " + std::to_string(i + 1) : h);
       }
       first = false;
+      // Line breaks bound the records still to come.
+      size_t breaks = size_t(std::count(p, end, '\n')) + 1;
+      lines_.reserve(breaks);
+      cells_.reserve(breaks * header_.size());
       continue;
     }
     if (record.size() != header_.size())

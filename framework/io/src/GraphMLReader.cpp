@@ -9,6 +9,7 @@
 // unknown key, a key used on the wrong kind of element, an unknown attr.type (read as
 // string), a value that does not parse, hyperedges.
 #include "Formats.h"
+#include "IdIndex.h"
 #include "IoCommon.h"
 
 #include <pugixml.hpp>
@@ -30,12 +31,25 @@ bool isElement(const pugi::xml_node& n, std::string_view name) {
   return n.type() == pugi::node_element && localName(n.name()) == name;
 }
 
-// The text of an element: its pcdata and cdata children joined.
-std::string textOf(const pugi::xml_node& n) {
-  std::string text;
-  for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling())
-    if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) text += c.value();
-  return text;
+bool isText(const pugi::xml_node& n) {
+  return n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata;
+}
+
+// The text of an element: its pcdata and cdata children joined. A single text child is
+// returned in place; several are joined in `buffer`.
+std::string_view textOf(const pugi::xml_node& n, std::string& buffer) {
+  pugi::xml_node c = n.first_child();
+  while (c && !isText(c))
+    c = c.next_sibling();
+  if (!c) return {};
+  pugi::xml_node next = c.next_sibling();
+  while (next && !isText(next))
+    next = next.next_sibling();
+  if (!next) return c.value();
+  buffer.clear();
+  for (; c; c = c.next_sibling())
+    if (isText(c)) buffer += c.value();
+  return buffer;
 }
 
 struct Key {
@@ -110,10 +124,10 @@ private:
   bool readKeys(const pugi::xml_node& root) {
     for (pugi::xml_node k = root.first_child(); k; k = k.next_sibling()) {
       if (!isElement(k, "key")) continue;
-      std::string id = k.attribute("id").value();
+      std::string_view id = k.attribute("id").value();
       if (id.empty()) return fail(k, "expected an id attribute on <key>");
       Key key;
-      key.name = k.attribute("attr.name") ? k.attribute("attr.name").value() : id;
+      key.name = k.attribute("attr.name") ? k.attribute("attr.name").value() : std::string(id);
       std::string domain = k.attribute("for") ? k.attribute("for").value() : "all";
       key.forNode = domain == "node" || domain == "all";
       key.forEdge = domain == "edge" || domain == "all";
@@ -147,7 +161,7 @@ private:
         for (pugi::xml_node c = k.first_child(); c; c = c.next_sibling())
           if (isElement(c, "default")) def = c;
         if (def) {
-          std::string text = textOf(def);
+          std::string text(textOf(def, text_));
           if ((key.forNode && !setDefault(*key.property, text, true)) ||
               (key.forEdge && !setDefault(*key.property, text, false)))
             warn(def, "default \"" + text + "\" is not a valid " + key.type + "; ignored");
@@ -158,7 +172,7 @@ private:
     return true;
   }
 
-  static bool parseBool(const std::string& text, bool& v) {
+  static bool parseBool(std::string_view text, bool& v) {
     std::string t = lower(trim(text));
     if (t == "true" || t == "1")
       v = true;
@@ -185,7 +199,8 @@ private:
     return nodes ? p.setAllNodeStringValue(t) : p.setAllEdgeStringValue(t);
   }
 
-  template <typename E> bool setValue(PropertyInterface& p, E e, const std::string& text) {
+  // `text` may point into `value_`; the string form is assembled in `value_`.
+  template <typename E> bool setValue(PropertyInterface& p, E e, std::string_view text) {
     if (auto* b = dynamic_cast<BooleanProperty*>(&p)) {
       bool v;
       if (!parseBool(text, v)) return false;
@@ -195,11 +210,15 @@ private:
         b->setEdgeValue(e, v);
       return true;
     }
-    std::string t = normalized(p, text);
-    if constexpr (std::is_same_v<E, node>)
-      return p.setNodeStringValue(e, t);
+    std::string_view t = std::strcmp(p.getTypename(), "string") == 0 ? text : trim(text);
+    if (t.data() != value_.data())
+      value_.assign(t);
     else
-      return p.setEdgeStringValue(e, t);
+      value_.resize(t.size());
+    if constexpr (std::is_same_v<E, node>)
+      return p.setNodeStringValue(e, value_);
+    else
+      return p.setEdgeStringValue(e, value_);
   }
 
   template <typename E> void readData(const pugi::xml_node& element, E e) {
@@ -213,13 +232,14 @@ private:
       Key& key = it->second;
       bool allowed = std::is_same_v<E, node> ? key.forNode : key.forEdge;
       if (!allowed) {
-        warn(d, "key \"" + it->first + "\" is not declared for " +
+        warn(d, "key \"" + std::string(it->first) + "\" is not declared for " +
                     (std::is_same_v<E, node> ? "nodes" : "edges") + "; ignored");
         continue;
       }
-      std::string text = textOf(d);
+      std::string_view text = textOf(d, value_);
       if (!setValue(std::is_same_v<E, node> ? *key.property : *key.edgeProperty, e, text))
-        warn(d, "\"" + text + "\" is not a valid " + key.type + "; ignored");
+        warn(d,
+             "\"" + std::string(textOf(d, value_)) + "\" is not a valid " + key.type + "; ignored");
     }
   }
 
@@ -235,10 +255,10 @@ private:
       }
       const Key& key = it->second;
       if (!key.forGraph) {
-        warn(d, "key \"" + it->first + "\" is not declared for graphs; ignored");
+        warn(d, "key \"" + std::string(it->first) + "\" is not declared for graphs; ignored");
         continue;
       }
-      std::string text = textOf(d);
+      std::string text(textOf(d, text_));
       bool ok = true;
       if (key.type == "bool") {
         bool v;
@@ -309,23 +329,28 @@ private:
   }
 
   bool readEdges() {
-    graph_->reserveEdges(edges_.size());
-    size_t count = 0;
-    for (auto& [xe, g] : edges_) {
-      if (progressCancelled(progress_, ++count, edges_.size())) return fail(xe, "cancelled");
-      node ends[2];
+    // Ends first, in a loop of independent lookups, then the edges in file order.
+    std::vector<std::pair<node, node>> ends(edges_.size());
+    for (size_t k = 0; k < edges_.size(); ++k) {
+      const pugi::xml_node& xe = edges_[k].first;
+      node* end[2] = {&ends[k].first, &ends[k].second};
       const char* attrs[2] = {"source", "target"};
       for (int i = 0; i < 2; ++i) {
         std::string_view id = xe.attribute(attrs[i]).value();
         if (id.empty())
           return fail(xe, std::string("expected a ") + attrs[i] + " attribute on <edge>");
-        auto it = nodeById_.find(id);
-        if (it == nodeById_.end())
+        *end[i] = nodeById_.find(id);
+        if (!end[i]->isValid())
           return fail(xe, std::string("edge ") + attrs[i] + " \"" + std::string(id) +
                               "\" is not a declared node");
-        ends[i] = it->second;
       }
-      edge e = g->addEdge(ends[0], ends[1]);
+    }
+    graph_->reserveEdges(edges_.size());
+    size_t count = 0;
+    for (size_t k = 0; k < edges_.size(); ++k) {
+      auto& [xe, g] = edges_[k];
+      if (progressCancelled(progress_, ++count, edges_.size())) return fail(xe, "cancelled");
+      edge e = g->addEdge(ends[k].first, ends[k].second);
       if (pugi::xml_attribute id = xe.attribute("id")) idProperty()->setEdgeValue(e, id.value());
       readData(xe, e);
     }
@@ -349,13 +374,14 @@ private:
   const std::string& name_;
   PluginProgress* progress_;
   std::unique_ptr<Graph> graph_;
-  std::unordered_map<std::string, Key> keys_;
-  std::unordered_map<std::string_view, node> nodeById_;
+  std::unordered_map<std::string_view, Key> keys_; // ids point into the parsed document
+  IdIndex nodeById_;
   std::vector<std::pair<pugi::xml_node, Graph*>> edges_;
   std::vector<node> containers_;
   StringProperty* id_ = nullptr;
   std::vector<std::string> warnings_;
   std::string error_;
+  std::string text_, value_; // reused buffers for element text
 };
 
 } // namespace

@@ -352,9 +352,20 @@ const json& arrayMember(const json& o, const char* key, const std::string& where
   return a;
 }
 
+[[noreturn]] void badIndex(const std::string& where, size_t limit, const char* what) {
+  throw ProjectError{where + ": expected " + what + " index below " + std::to_string(limit)};
+}
+
 size_t index(const json& j, size_t limit, const std::string& where, const char* what) {
+  if (!j.is_number_unsigned() || j.get<unsigned long long>() >= limit) badIndex(where, limit, what);
+  return size_t(j.get<unsigned long long>());
+}
+
+// The same, for the large arrays: `where()` builds the message's place only on failure.
+template <typename Where>
+size_t indexAt(const json& j, size_t limit, const Where& where, const char* what) {
   if (!j.is_number_unsigned() || j.get<unsigned long long>() >= limit)
-    throw ProjectError{where + ": expected " + what + " index below " + std::to_string(limit)};
+    badIndex(where(), limit, what);
   return size_t(j.get<unsigned long long>());
 }
 
@@ -372,16 +383,18 @@ public:
       throw ProjectError{"nodes: expected a node count"};
     graph_.reset(newGraph());
     graph_->addNodes(count.get<unsigned>(), &nodes_);
+    nodeBase_ = contiguousBase(nodes_);
     const json& ends = arrayMember(doc_, "edges", "document");
     if (ends.size() % 2) throw ProjectError{"edges: expected pairs of node indices"};
     graph_->reserveEdges(ends.size() / 2);
     edges_.reserve(ends.size() / 2);
     for (size_t i = 0; i < ends.size(); i += 2) {
-      std::string where = "edges[" + std::to_string(i) + "]";
-      node s = nodes_[index(ends[i], nodes_.size(), where, "a node")];
-      node t = nodes_[index(ends[i + 1], nodes_.size(), where, "a node")];
+      auto where = [i] { return "edges[" + std::to_string(i) + "]"; };
+      node s = nodeAt(indexAt(ends[i], nodes_.size(), where, "a node"));
+      node t = nodeAt(indexAt(ends[i + 1], nodes_.size(), where, "a node"));
       edges_.push_back(graph_->addEdge(s, t));
     }
+    edgeBase_ = contiguousBase(edges_);
     const json& graphs = arrayMember(doc_, "graphs", "document");
     if (graphs.empty()) throw ProjectError{"graphs: expected at least the root graph"};
     // Graphs first, so that DataSets and property references can name any of them.
@@ -430,6 +443,21 @@ public:
   }
 
 private:
+  // The id of the first element when the elements have consecutive ids, else INVALID_ID:
+  // the k-th element is then found without reading the table.
+  template <typename E> static uint32_t contiguousBase(const std::vector<E>& elements) {
+    if (elements.empty()) return INVALID_ID;
+    for (size_t k = 0; k < elements.size(); ++k)
+      if (elements[k].id != elements[0].id + k) return INVALID_ID;
+    return elements[0].id;
+  }
+  node nodeAt(size_t k) const {
+    return nodeBase_ != INVALID_ID ? node(uint32_t(nodeBase_ + k)) : nodes_[k];
+  }
+  edge edgeAt(size_t k) const {
+    return edgeBase_ != INVALID_ID ? edge(uint32_t(edgeBase_ + k)) : edges_[k];
+  }
+
   void makeGraph(const json& j, size_t i) {
     std::string where = "graphs[" + std::to_string(i) + "]";
     const json& parent = member(j, "parent", where);
@@ -442,16 +470,18 @@ private:
     Graph* g = super->addSubGraph("unnamed");
     graphList_.push_back(g);
     const json& nodes = arrayMember(j, "nodes", where);
+    const std::string nodesWhere = where + ".nodes";
     for (size_t k = 0; k < nodes.size(); ++k) {
-      node n = nodes_[index(nodes[k], nodes_.size(), where + ".nodes", "a node")];
+      node n = nodeAt(index(nodes[k], nodes_.size(), nodesWhere, "a node"));
       if (!super->isElement(n))
         throw ProjectError{where + ".nodes[" + std::to_string(k) +
                            "]: node is not in the parent graph"};
       g->addNode(n);
     }
     const json& edges = arrayMember(j, "edges", where);
+    const std::string edgesWhere = where + ".edges";
     for (size_t k = 0; k < edges.size(); ++k) {
-      edge e = edges_[index(edges[k], edges_.size(), where + ".edges", "an edge")];
+      edge e = edgeAt(index(edges[k], edges_.size(), edgesWhere, "an edge"));
       if (!super->isElement(e) || !g->isElement(graph_->source(e)) ||
           !g->isElement(graph_->target(e)))
         throw ProjectError{where + ".edges[" + std::to_string(k) +
@@ -472,19 +502,21 @@ private:
     const json& nodeValues = arrayMember(j, "nodeValues", where);
     if (nodeValues.size() != nodeIds.size() * stride<NV>())
       throw ProjectError{where + ".nodeValues: expected one value per node id"};
+    const std::string idsWhere = where + ".nodeIds", valuesWhere = where + ".nodeValues";
     for (size_t k = 0; k < nodeIds.size(); ++k) {
       if (progressCancelled(progress_, ++steps_, nodes_.size() + edges_.size()))
         throw ProjectError{"cancelled"};
-      node n = nodes_[index(nodeIds[k], nodes_.size(), where + ".nodeIds", "a node")];
-      p->setNodeValue(n, valueAt<NV>(nodeValues, k * stride<NV>(), where + ".nodeValues"));
+      node n = nodeAt(index(nodeIds[k], nodes_.size(), idsWhere, "a node"));
+      p->setNodeValue(n, valueAt<NV>(nodeValues, k * stride<NV>(), valuesWhere));
     }
     const json& edgeIds = arrayMember(j, "edgeIds", where);
     const json& edgeValues = arrayMember(j, "edgeValues", where);
     if (edgeValues.size() != edgeIds.size() * stride<EV>())
       throw ProjectError{where + ".edgeValues: expected one value per edge id"};
+    const std::string edgeIdsWhere = where + ".edgeIds", edgeValuesWhere = where + ".edgeValues";
     for (size_t k = 0; k < edgeIds.size(); ++k) {
-      edge e = edges_[index(edgeIds[k], edges_.size(), where + ".edgeIds", "an edge")];
-      p->setEdgeValue(e, valueAt<EV>(edgeValues, k * stride<EV>(), where + ".edgeValues"));
+      edge e = edgeAt(index(edgeIds[k], edges_.size(), edgeIdsWhere, "an edge"));
+      p->setEdgeValue(e, valueAt<EV>(edgeValues, k * stride<EV>(), edgeValuesWhere));
     }
     return true;
   }
@@ -586,6 +618,7 @@ private:
   std::unique_ptr<Graph> graph_;
   std::vector<node> nodes_;
   std::vector<edge> edges_;
+  uint32_t nodeBase_ = INVALID_ID, edgeBase_ = INVALID_ID;
   std::vector<Graph*> graphList_;
   std::vector<std::string> warnings_;
   size_t steps_ = 0;
