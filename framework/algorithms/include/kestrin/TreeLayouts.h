@@ -16,7 +16,8 @@
 //   the sector), "viewShape" (polygon glyph), "viewPolygonCoords" (sector outline, absolute
 //   coordinates, counter-clockwise), "viewLabelPaths" (the mid arc, oriented to read left to
 //   right) and "viewLabelPathsSize" (width along the path, height across it, that a label
-//   may take).
+//   may take); both stay empty for a sector too narrow for any label (an arc shorter than a
+//   tenth of the ring width).
 // "Bubble Tree" (property algorithm): each subtree enclosed in a circle, the children's
 //   circles placed around their parent in disjoint angular sectors, the side towards the
 //   grandparent left free for the incoming edge (S. Grivet, D. Auber, J.-P. Domenger,

@@ -35,8 +35,10 @@ protected:
       const uint32_t begin = tree.childBegin[i], count = tree.childCount(i);
       order.resize(count);
       std::iota(order.begin(), order.end(), begin);
-      std::stable_sort(order.begin(), order.end(),
-                       [&](uint32_t a, uint32_t b) { return tree.weight[a] > tree.weight[b]; });
+      // Heavier first, ties in child order (indices are in child order).
+      std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        return tree.weight[a] > tree.weight[b] || (tree.weight[a] == tree.weight[b] && a < b);
+      });
       weights.resize(count);
       for (uint32_t k = 0; k < count; ++k)
         weights[k] = tree.weight[order[k]];

@@ -64,13 +64,12 @@ protected:
       return false;
     }
     shapes->setAllNodeValue(PolygonGlyphId);
+    paths->setAllNodeValue(CoordVector()); // only sectors with room for a label get one
+    pathSizes->setAllNodeValue(DoubleVector());
 
     CoordVector outline, path;
     std::vector<double> cosines, sines;
     DoubleVector pathSize(2);
-    auto point = [](double r, double a) {
-      return Coord(finiteFloat(r * std::cos(a)), finiteFloat(r * std::sin(a)), 0.0f);
-    };
     for (uint32_t i = 0; i < n; ++i) {
       if (!ticker.step(i)) return false;
       const double r0 = tree.depth[i] * ringWidth, r1 = r0 + ringWidth;
@@ -94,7 +93,8 @@ protected:
         outline.push_back(at(r1, k));
       }
       if (r0 > 0)
-        for (int k = segments; k >= 0; --k) outline.push_back(at(r0, k));
+        for (int k = segments; k >= 0; --k)
+          outline.push_back(at(r0, k));
       else if (!full)
         outline.push_back(Coord(0, 0, 0));
 
@@ -105,9 +105,22 @@ protected:
       }
       path.clear();
       const double rm = r0 > 0 ? (r0 + r1) / 2 : 0.0, am = a0 + a / 2;
+      // The mid angle's direction is the normalised mean of the arc ends' while the arc is
+      // under half a turn; wider arcs are rare enough to pay for their own sine.
+      double cm, sm;
+      const double mx = cosines.front() + cosines.back(), my = sines.front() + sines.back();
+      const double ml = std::sqrt(mx * mx + my * my);
+      if (a < 3.0 && ml > 0) {
+        cm = mx / ml;
+        sm = my / ml;
+      } else {
+        cm = std::cos(am);
+        sm = std::sin(am);
+      }
       if (r0 > 0) {
-        const bool upper = std::sin(am) > 0; // read left to right: clockwise on the top
-        for (int k = 0; k <= segments; ++k) path.push_back(at(rm, upper ? segments - k : k));
+        const bool upper = sm > 0; // read left to right: clockwise on the top
+        for (int k = 0; k <= segments; ++k)
+          path.push_back(at(rm, upper ? segments - k : k));
         pathSize[0] = 0.9 * rm * a;
       } else {
         path.push_back(Coord(finiteFloat(-0.8 * r1), 0, 0));
@@ -115,13 +128,19 @@ protected:
         pathSize[0] = 1.6 * r1;
       }
       pathSize[1] = 0.8 * ringWidth;
+      // A sector narrower than a tenth of its ring's width has no room for a label: its
+      // label path and size keep the empty default.
+      const bool labelled = pathSize[0] >= 0.1 * ringWidth;
 
       const node v = tree.nodes[i];
-      layout->setNodeValue(v, r0 > 0 ? point(rm, am) : Coord(0, 0, 0));
+      layout->setNodeValue(v, r0 > 0 ? Coord(finiteFloat(rm * cm), finiteFloat(rm * sm), 0.0f)
+                                     : Coord(0, 0, 0));
       sizes->setNodeValue(v, Size(maxX - minX, maxY - minY, 1.0f));
       polygons->setNodeValue(v, outline);
-      paths->setNodeValue(v, path);
-      pathSizes->setNodeValue(v, pathSize);
+      if (labelled) {
+        paths->setNodeValue(v, path);
+        pathSizes->setNodeValue(v, pathSize);
+      }
     }
     straightenEdges(*layout);
     return true;
