@@ -82,4 +82,13 @@ TEST(SunBurst, RingsAndAnglesByWeight) {
   }
 }
 
+TEST(SunBurst, RefusesPropertiesOfAnotherType) {
+  TestTree t = makeTree("star", starParents(3));
+  t.graph->getLocalProperty<DoubleProperty>("viewPolygonCoords");
+  std::string error;
+  EXPECT_FALSE(t.graph->applyAlgorithm(SunBurstName, error));
+  EXPECT_NE(error.find("viewPolygonCoords"), std::string::npos) << error;
+  EXPECT_FALSE(t.graph->existLocalProperty("viewLabelPaths"));
+}
+
 } // namespace kst::test

@@ -22,6 +22,26 @@ public:
                          "(Stasko and Zhang 2000)",
                          "1.0", "Tree")
 
+  // Also refuses a graph whose own visual properties have other types than those written.
+  bool check(std::string& errorMessage) override {
+    const std::pair<const char*, const char*> written[] = {
+        {"viewLayout", LayoutProperty::propertyTypename},
+        {"viewSize", SizeProperty::propertyTypename},
+        {"viewShape", IntegerProperty::propertyTypename},
+        {"viewPolygonCoords", CoordVectorProperty::propertyTypename},
+        {"viewLabelPaths", CoordVectorProperty::propertyTypename},
+        {"viewLabelPathsSize", DoubleVectorProperty::propertyTypename}};
+    if (graph)
+      for (const auto& [name, type] : written)
+        if (const PropertyInterface* p = graph->getLocalProperty(name);
+            p && std::string(p->getTypename()) != type) {
+          errorMessage = std::string("The graph's property \"") + name + "\" is of type " +
+                         p->getTypename() + ", not " + type;
+          return false;
+        }
+    return TreeLayoutBase::check(errorMessage);
+  }
+
 protected:
   bool layout() override {
     constexpr double ringWidth = 10.0;
