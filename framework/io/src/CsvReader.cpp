@@ -12,7 +12,6 @@
 #include "IoCommon.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 namespace kst::io {
 namespace {
