@@ -26,15 +26,35 @@ double allocatedBytes() {
   return double(m.uordblks + m.hblkhd);
 }
 
-std::unique_ptr<Graph> buildGraph(bool withClone, bool withProperties) {
+// Random ends, drawn once: the benchmarks time the graph, not the generator.
+const std::vector<std::pair<unsigned, unsigned>>& randomEnds() {
+  static const auto ends = [] {
+    std::vector<std::pair<unsigned, unsigned>> v(kEdges);
+    std::mt19937 rng(42);
+    std::uniform_int_distribution<unsigned> pick(0, kNodes - 1);
+    for (auto& [a, b] : v) {
+      a = pick(rng);
+      b = pick(rng);
+    }
+    return v;
+  }();
+  return ends;
+}
+
+std::unique_ptr<Graph> buildGraph(bool withClone, bool withProperties, bool batch = true) {
   std::unique_ptr<Graph> g(newGraph());
   g->reserveNodes(kNodes);
   g->reserveEdges(kEdges);
   std::vector<node> nodes;
   g->addNodes(kNodes, &nodes);
-  std::mt19937 rng(42);
-  std::uniform_int_distribution<unsigned> pick(0, kNodes - 1);
-  for (unsigned i = 0; i < kEdges; ++i) g->addEdge(nodes[pick(rng)], nodes[pick(rng)]);
+  if (batch) {
+    std::vector<std::pair<node, node>> ends;
+    ends.reserve(kEdges);
+    for (auto [a, b] : randomEnds()) ends.emplace_back(nodes[a], nodes[b]);
+    g->addEdges(ends);
+  } else {
+    for (auto [a, b] : randomEnds()) g->addEdge(nodes[a], nodes[b]);
+  }
   if (withClone) g->addCloneSubGraph("clone");
   if (withProperties) {
     auto* d = g->getProperty<DoubleProperty>("weight");
@@ -60,6 +80,18 @@ void BM_BuildMillionGraph(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BuildMillionGraph)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same graph with its edges added one by one.
+void BM_BuildMillionGraphEdgeByEdge(benchmark::State& state) {
+  for (auto _ : state) {
+    auto g = buildGraph(true, true, false);
+    benchmark::DoNotOptimize(g.get());
+    state.PauseTiming();
+    g.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_BuildMillionGraphEdgeByEdge)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Structure alone (root + clone), measured as resident memory growth per node and edge.
 void BM_StructureMemory(benchmark::State& state) {

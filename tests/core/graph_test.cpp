@@ -194,3 +194,40 @@ TEST(Graph, Attributes) {
 }
 
 } // namespace
+
+namespace {
+
+// Batches are laid out differently from single additions; the graph must not tell.
+TEST(Graph, BatchOfEdgesEqualsOneByOne) {
+  std::unique_ptr<Graph> one(newGraph()), batch(newGraph());
+  std::vector<node> a, b;
+  one->addNodes(500, &a);
+  batch->addNodes(500, &b);
+  std::vector<std::pair<node, node>> ends;
+  uint32_t x = 1;
+  for (int i = 0; i < 3000; ++i) {
+    x = x * 1103515245u + 12345u;
+    ends.emplace_back(b[(x >> 8) % 500], b[(x >> 16) % 500]);
+  }
+  ends.emplace_back(b[7], b[7]); // a loop
+  // Existing incidences before the batch, too.
+  one->addEdge(a[3], a[4]);
+  batch->addEdge(b[3], b[4]);
+  for (auto [u, v] : ends) one->addEdge(a[u.id], a[v.id]);
+  std::vector<edge> added;
+  batch->addEdges(ends, &added);
+  ASSERT_EQ(added.size(), ends.size());
+  EXPECT_EQ(batch->source(added[10]), ends[10].first);
+  EXPECT_EQ(one->getEdges(), batch->getEdges());
+  for (node n : one->nodes()) {
+    ASSERT_EQ(one->getInOutEdges(n), batch->getInOutEdges(n)) << n.id;
+    ASSERT_EQ(one->outdeg(n), batch->outdeg(n));
+    ASSERT_EQ(one->indeg(n), batch->indeg(n));
+  }
+  // Deleting afterwards works on batch-built lists.
+  for (edge e : added) batch->delEdge(e);
+  EXPECT_EQ(batch->numberOfEdges(), 1u);
+  EXPECT_EQ(batch->outdeg(b[3]), 1u);
+}
+
+} // namespace

@@ -24,6 +24,42 @@ void GraphStorage::append(node n, edge e) {
   ++inc.size;
 }
 
+void GraphStorage::appendBatch(uint32_t firstEdge) {
+  // Counting sort of the new incidences by node: each node's new cells form one block.
+  std::vector<uint32_t> start(incidence.size() + 1, 0);
+  for (uint32_t e = firstEdge; e < ends.size(); ++e) {
+    ++start[ends[e].source.id + 1];
+    if (ends[e].target != ends[e].source) ++start[ends[e].target.id + 1];
+  }
+  const uint32_t base = uint32_t(cells.size());
+  uint32_t total = 0;
+  for (size_t n = 1; n < start.size(); ++n) {
+    uint32_t c = start[n];
+    start[n] = base + total;
+    total += c;
+  }
+  start[0] = base;
+  cells.resize(size_t(base) + total);
+  std::vector<uint32_t> fill(start.begin() + 1, start.end());
+  for (uint32_t e = firstEdge; e < ends.size(); ++e) {
+    const Ends& ab = ends[e];
+    cells[fill[ab.source.id]++] = {edge(e), NONE};
+    if (ab.target != ab.source) cells[fill[ab.target.id]++] = {edge(e), NONE};
+    ++incidence[ab.source.id].out;
+    ++incidence[ab.target.id].in;
+  }
+  for (uint32_t n = 0; n < incidence.size(); ++n) {
+    uint32_t first = start[n + 1], last = fill[n];
+    if (first == last) continue;
+    for (uint32_t c = first; c + 1 < last; ++c) cells[c].next = c + 1;
+    Incidence& inc = incidence[n];
+    if (inc.tail == NONE) inc.head = first;
+    else cells[inc.tail].next = first;
+    inc.tail = last - 1;
+    inc.size += last - first;
+  }
+}
+
 void GraphStorage::dropFromIncidence(node n) {
   Incidence& inc = incidence[n.id];
   if (++inc.dead * 2 <= inc.size) return;
@@ -37,7 +73,10 @@ void GraphStorage::dropFromIncidence(node n) {
     ++size;
   }
   if (tail != NONE) cells[tail].next = NONE;
-  inc = {head, tail, size, 0};
+  inc.head = head;
+  inc.tail = tail;
+  inc.size = size;
+  inc.dead = 0;
 }
 
 template <typename E> void Graph::ElementSet<E>::remove(E e) {
@@ -206,6 +245,32 @@ edge Graph::addEdge(node source, node target) {
   for (Graph* g = this; g; g = g->super_) chain.push_back(g);
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) (*it)->addEdgeHere(e);
   return e;
+}
+
+void Graph::addEdges(const std::vector<std::pair<node, node>>& ends, std::vector<edge>* added) {
+  if (added) added->reserve(added->size() + ends.size());
+  const bool batch = !super_ && !hasOnlookers() && ends.size() >= 1024 &&
+                     ends.size() * 8 >= storage_->incidence.size() &&
+                     std::all_of(ends.begin(), ends.end(), [&](const std::pair<node, node>& uv) {
+                       return isElement(uv.first) && isElement(uv.second);
+                     });
+  if (!batch) {
+    for (auto [u, v] : ends) {
+      edge e = addEdge(u, v);
+      if (added) added->push_back(e);
+    }
+    return;
+  }
+  const uint32_t first = uint32_t(storage_->ends.size());
+  storage_->ends.reserve(storage_->ends.size() + ends.size());
+  edges_.order.reserve(edges_.order.size() + ends.size());
+  for (auto [u, v] : ends) {
+    edge e(uint32_t(storage_->ends.size()));
+    storage_->ends.push_back({u, v});
+    edges_.add(e);
+    if (added) added->push_back(e);
+  }
+  storage_->appendBatch(first);
 }
 
 void Graph::addEdge(edge e) {

@@ -49,6 +49,10 @@ public:
   void addNodes(unsigned count, std::vector<node>* added = nullptr);
   void addNode(node n);
   edge addEdge(node source, node target);
+  // Adds one edge per pair, in order, as `addEdge` would; their handles are appended to
+  // `added` when given. Large batches on a root graph nobody observes are laid out with
+  // each node's new incidences side by side, which is much faster than one by one.
+  void addEdges(const std::vector<std::pair<node, node>>& ends, std::vector<edge>* added = nullptr);
   void addEdge(edge e);
   void delNode(node n, bool deleteInAllGraphs = false);
   void delEdge(edge e, bool deleteInAllGraphs = false);
@@ -254,6 +258,8 @@ struct GraphStorage {
   std::vector<Incidence> incidence; // by node id
 
   void append(node n, edge e);
+  // Appends edges [firstEdge, ends.size()) to their ends' incidence lists, node by node.
+  void appendBatch(uint32_t firstEdge);
   void dropFromIncidence(node n);
   void clearIncidence(node n) { incidence[n.id] = Incidence(); }
   bool alive(edge e) const { return ends[e.id].source.isValid(); }
