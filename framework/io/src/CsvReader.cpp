@@ -120,9 +120,12 @@ bool readNodeTable(Graph& g, const CsvTable& t, const std::string& name, IdIndex
     error = name + ": no root: every row has a parent, so the parents form a cycle";
     return false;
   }
-  g.reserveEdges(t.rows());
+  std::vector<std::pair<node, node>> treeEdges;
+  treeEdges.reserve(t.rows());
   for (size_t r = 0; r < t.rows(); ++r)
-    if (r != root) g.addEdge(parentOf[r], nodes[r]);
+    if (r != root) treeEdges.emplace_back(parentOf[r], nodes[r]);
+  g.reserveEdges(treeEdges.size());
+  g.addEdges(treeEdges);
   // Every node must hang below the root; a cycle among the others leaves them unreached.
   // Each row's parent chain is walked up to a row already known to reach the root (or not);
   // every row is settled once.

@@ -345,12 +345,16 @@ private:
                               "\" is not a declared node");
       }
     }
+    // All edges go into the root in file order at once; nested ones then join their graph.
+    std::vector<edge> created;
     graph_->reserveEdges(edges_.size());
+    graph_->addEdges(ends, &created);
     size_t count = 0;
     for (size_t k = 0; k < edges_.size(); ++k) {
       auto& [xe, g] = edges_[k];
       if (progressCancelled(progress_, ++count, edges_.size())) return fail(xe, "cancelled");
-      edge e = g->addEdge(ends[k].first, ends[k].second);
+      edge e = created[k];
+      if (g != graph_.get()) g->addEdge(e);
       if (pugi::xml_attribute id = xe.attribute("id")) idProperty()->setEdgeValue(e, id.value());
       readData(xe, e);
     }

@@ -387,13 +387,16 @@ public:
     const json& ends = arrayMember(doc_, "edges", "document");
     if (ends.size() % 2) throw ProjectError{"edges: expected pairs of node indices"};
     graph_->reserveEdges(ends.size() / 2);
-    edges_.reserve(ends.size() / 2);
+    std::vector<std::pair<node, node>> pairs;
+    pairs.reserve(ends.size() / 2);
     for (size_t i = 0; i < ends.size(); i += 2) {
       auto where = [i] { return "edges[" + std::to_string(i) + "]"; };
       node s = nodeAt(indexAt(ends[i], nodes_.size(), where, "a node"));
       node t = nodeAt(indexAt(ends[i + 1], nodes_.size(), where, "a node"));
-      edges_.push_back(graph_->addEdge(s, t));
+      pairs.emplace_back(s, t);
     }
+    edges_.reserve(pairs.size());
+    graph_->addEdges(pairs, &edges_);
     edgeBase_ = contiguousBase(edges_);
     const json& graphs = arrayMember(doc_, "graphs", "document");
     if (graphs.empty()) throw ProjectError{"graphs: expected at least the root graph"};
