@@ -149,6 +149,9 @@ TEST_P(StringsListTest, FilterHidesNamesButKeepsThem) {
   widget.setUnselectedStringsList({"colour", "size"});
   EXPECT_EQ(widget.getUnselectedStringsList(), (Names{"colour", "size"}));
   widget.setFilterText("");
+  // Let the line edit's clear button finish fading out: Qt leaks the animation of a button
+  // destroyed while it fades.
+  QTest::qWait(400);
   for (QListWidget* list : widget.findChildren<QListWidget*>())
     for (int i = 0; i < list->count(); ++i)
       EXPECT_FALSE(list->item(i)->isHidden());
