@@ -3,6 +3,9 @@
 
 #include <kestrin/InteractorNavigation.h>
 
+#include <QHelpEvent>
+#include <QToolTip>
+
 #include <cmath>
 
 using namespace kst;
@@ -116,6 +119,19 @@ TEST_F(NavigationTest, DoubleClickZoomsOntoANodeOrCentres) {
   QTest::mouseDClick(view.widget(), Qt::LeftButton, Qt::NoModifier, emptyNow);
   EXPECT_LT(distance(camera().getCenter(), fitted.getCenter()), 1e-4);
   EXPECT_NEAR(camera().getZoom(), fitted.getZoom(), 1e-9 * fitted.getZoom());
+}
+
+TEST_F(NavigationTest, HoverOverANodeShowsItsTooltip) {
+  view.graph()->getProperty<StringProperty>("viewLabel")->setNodeValue(nodes[4], "middle");
+  const QPoint onNode = view.scene().sceneToScreen(view.layout()->getNodeValue(nodes[4])).toPoint();
+  QHelpEvent hover(QEvent::ToolTip, onNode, view.widget()->mapToGlobal(onNode));
+  QApplication::sendEvent(view.widget(), &hover);
+  EXPECT_TRUE(QToolTip::isVisible());
+  EXPECT_TRUE(QToolTip::text().contains("middle")) << QToolTip::text().toStdString();
+  const QPoint empty = view.scene().sceneToScreen(Coord(5, 5)).toPoint();
+  QHelpEvent away(QEvent::ToolTip, empty, view.widget()->mapToGlobal(empty));
+  QApplication::sendEvent(view.widget(), &away);
+  EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
 }
 
 TEST_F(NavigationTest, UninstallStopsNavigation) {
