@@ -44,19 +44,20 @@ public:
   // True when `i` holds a value that was set and differs from the default.
   bool hasNonDefault(uint32_t i) const { return !(get(i) == defaultValue_); }
 
-  void set(uint32_t i, const T& value) {
+  // Takes the value by value, so that callers can move large values (lists) in.
+  void set(uint32_t i, T value) {
     if (denseMode_) {
       if (dense_.empty()) {
         if (value == defaultValue_) return;
         first_ = i;
-        dense_.push_back({value});
+        dense_.push_back({std::move(value)});
         stored_ = 1;
         return;
       }
       if (i >= first_ && i - first_ < dense_.size()) {
         T& slot = dense_[i - first_].v;
         bool wasDefault = slot == defaultValue_, isDefault = value == defaultValue_;
-        slot = value;
+        slot = std::move(value);
         if (wasDefault && !isDefault) ++stored_;
         if (!wasDefault && isDefault) --stored_;
         return;
@@ -66,7 +67,7 @@ public:
       uint64_t hi = std::max<uint64_t>(first_ + dense_.size(), uint64_t(i) + 1);
       if (hi - lo > 4 * (uint64_t(stored_) + 1) + 64) {
         toSparse();
-        sparse_[i] = value;
+        sparse_[i] = std::move(value);
         lo_ = std::min(lo_, i);
         hi_ = std::max(hi_, i);
         ++stored_;
@@ -78,7 +79,7 @@ public:
       } else {
         dense_.resize(i - first_ + 1, Cell{defaultValue_});
       }
-      dense_[i - first_].v = value;
+      dense_[i - first_].v = std::move(value);
       ++stored_;
       return;
     }
@@ -86,14 +87,14 @@ public:
       if (sparse_.erase(i)) --stored_;
       return;
     }
-    auto [it, inserted] = sparse_.try_emplace(i, value);
+    auto [it, inserted] = sparse_.try_emplace(i, std::move(value));
     if (inserted) {
       ++stored_;
       lo_ = std::min(lo_, i);
       hi_ = std::max(hi_, i);
       if (stored_ > 1024 && sparse_.size() * 2 > span()) toDense();
     } else {
-      it->second = value;
+      it->second = std::move(value);
     }
   }
 

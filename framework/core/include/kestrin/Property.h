@@ -133,14 +133,15 @@ public:
   const NodeValue& getNodeDefaultValue() const { return nodes_.getDefault(); }
   const EdgeValue& getEdgeDefaultValue() const { return edges_.getDefault(); }
 
-  void setNodeValue(node n, const NodeValue& v) {
+  // Values are taken by value: move a list in to spare its copy.
+  void setNodeValue(node n, NodeValue v) {
     if (!n.isValid()) return;
-    nodes_.set(n.id, v);
+    nodes_.set(n.id, std::move(v));
     if (hasOnlookers()) notifyNode(PropertyEvent::KST_AFTER_SET_NODE_VALUE, n);
   }
-  void setEdgeValue(edge e, const EdgeValue& v) {
+  void setEdgeValue(edge e, EdgeValue v) {
     if (!e.isValid()) return;
-    edges_.set(e.id, v);
+    edges_.set(e.id, std::move(v));
     if (hasOnlookers()) notifyEdge(PropertyEvent::KST_AFTER_SET_EDGE_VALUE, e);
   }
   // Every node value, and the node default, become `v`.
@@ -168,13 +169,13 @@ public:
   bool setNodeStringValue(node n, const std::string& s) override {
     NodeValue v{};
     if (!NodeTraits::fromString(v, s)) return false;
-    setNodeValue(n, v);
+    setNodeValue(n, std::move(v));
     return true;
   }
   bool setEdgeStringValue(edge e, const std::string& s) override {
     EdgeValue v{};
     if (!EdgeTraits::fromString(v, s)) return false;
-    setEdgeValue(e, v);
+    setEdgeValue(e, std::move(v));
     return true;
   }
   bool setAllNodeStringValue(const std::string& s) override {
