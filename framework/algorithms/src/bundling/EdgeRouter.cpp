@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <limits>
 #include <thread>
 
@@ -14,103 +16,159 @@ constexpr double maxDoublings = 3; // cost floor: edgeCostDecay^3
 // Weight of the straight-line distance in the A* estimate. Above the cost floor it may
 // overestimate on cheap roads, trading exact shortest routes for far fewer expanded cells.
 constexpr double heuristicWeight = 0.5;
+// A route is searched among the cells whose distances to the two ends sum to at most this
+// factor of the ends' distance (plus the ends' box sizes), an ellipse; when no route lies in
+// it, everywhere.
+constexpr double routeReach = 1.25;
 constexpr size_t chunkSize = 8; // edges taken at a time by a routing thread
 // A round routes its long edges in this many batches, the costs updated after each batch:
 // a fixed order, whatever the thread count, in which later edges see the earlier roads.
 constexpr size_t batchesPerRound = 8;
 
-struct HeapEntry {
-  double f;
-  uint32_t cell;
-};
-
-// Min-heap order on f, ties broken by cell so that every run expands the same cells.
-bool later(const HeapEntry& a, const HeapEntry& b) {
-  return a.f > b.f || (a.f == b.f && a.cell > b.cell);
+// Heap keys: a non-negative float's bits order like the float, so (f, cell) packs into one
+// integer whose order breaks ties by cell and every run expands the same cells.
+uint64_t heapKey(float f, uint32_t cell) {
+  uint32_t bits;
+  std::memcpy(&bits, &f, sizeof bits);
+  return uint64_t(bits) << 32 | cell;
 }
+float keyCost(uint64_t key) {
+  const auto bits = uint32_t(key >> 32);
+  float f;
+  std::memcpy(&f, &bits, sizeof f);
+  return f;
+}
+
+// Search state of one cell, packed so that a visit touches one cache line.
+struct CellState {
+  float g = 0, h = 0;
+  uint32_t stamp = 0, parent = 0;
+  uint32_t targetStamp = 0;
+  float targetCost = 0;
+};
 
 // Per-thread search state, reset in O(1) per query through stamps.
 struct Scratch {
-  std::vector<double> g, h, targetCost;
-  std::vector<uint32_t> stamp, targetStamp, parent;
-  std::vector<HeapEntry> heap;
+  std::vector<CellState> cells;
+  std::vector<uint64_t> heap;
   uint32_t query = 0;
-  explicit Scratch(size_t cells)
-      : g(cells), h(cells), targetCost(cells), stamp(cells, 0), targetStamp(cells, 0),
-        parent(cells) {}
+  explicit Scratch(size_t cellCount) : cells(cellCount) {}
   void next() {
     if (++query == 0) {
-      std::fill(stamp.begin(), stamp.end(), 0);
-      std::fill(targetStamp.begin(), targetStamp.end(), 0);
+      for (CellState& c : cells)
+        c.stamp = c.targetStamp = 0;
       query = 1;
     }
     heap.clear();
   }
 };
 
+// A link seen from one of its cells: the cell at its other end and its current cost.
+struct Arc {
+  uint32_t to;
+  float cost;
+};
+
 class Router {
 public:
-  Router(const RoutingGrid& grid, const std::vector<NodeBox>& boxes, double heuristicWeight)
+  Router(const RoutingGrid& grid, const std::vector<NodeBox>& boxes, float heuristicWeight)
       : grid_(grid), boxes_(boxes), heuristicWeight_(heuristicWeight) {
-    cost.resize(grid.linkCount());
-    for (uint32_t l = 0; l < grid.linkCount(); ++l)
-      cost[l] = grid.linkLength(l);
+    const uint32_t cells = grid.freeCount();
+    centres_.resize(cells);
+    arcBegin_.resize(cells + 1);
+    arcs_.resize(grid.linkBegin(cells));
+    arcsOfLink_.assign(size_t(grid.linkCount()) * 2, UINT32_MAX);
+    for (uint32_t c = 0; c < cells; ++c) {
+      centres_[c] = grid.centre(c);
+      arcBegin_[c] = grid.linkBegin(c);
+      for (uint32_t i = grid.linkBegin(c); i < grid.linkBegin(c + 1); ++i) {
+        const uint32_t l = grid.linkId(i);
+        arcs_[i] = {grid.linkTarget(i), float(grid.linkLength(l))};
+        arcsOfLink_[2 * l + (arcsOfLink_[2 * l] != UINT32_MAX)] = i;
+      }
+    }
+    arcBegin_[cells] = uint32_t(arcs_.size());
+  }
+
+  void setCost(uint32_t link, float cost) {
+    arcs_[arcsOfLink_[2 * link]].cost = cost;
+    arcs_[arcsOfLink_[2 * link + 1]].cost = cost;
   }
 
   // Shortest route from a portal of s to a portal of t; empty when there is none.
   void route(uint32_t s, uint32_t t, Scratch& sc, std::vector<uint32_t>& path) const {
+    const double reach = routeReach * distance(boxes_[s].centre, boxes_[t].centre) +
+                         boxes_[s].halfW + boxes_[s].halfH + boxes_[t].halfW + boxes_[t].halfH;
+    search(s, t, reach, sc, path);
+    if (path.empty()) search(s, t, std::numeric_limits<double>::infinity(), sc, path);
+  }
+
+private:
+  void search(uint32_t s, uint32_t t, double reach, Scratch& sc,
+              std::vector<uint32_t>& path) const {
     path.clear();
     sc.next();
+    const uint32_t query = sc.query;
     const Point from = boxes_[s].centre, to = boxes_[t].centre;
-    auto relax = [&](uint32_t cell, double g, uint32_t parent) {
-      if (sc.stamp[cell] != sc.query) {
-        sc.stamp[cell] = sc.query;
-        sc.h[cell] = heuristicWeight_ * distance(grid_.centre(cell), to);
-      } else if (sc.g[cell] <= g) {
+    const float weight = heuristicWeight_;
+    auto relax = [&](uint32_t cell, float g, uint32_t parent) {
+      CellState& st = sc.cells[cell];
+      if (st.stamp != query) {
+        st.stamp = query;
+        const double toTarget = distance(centres_[cell], to);
+        if (toTarget + distance(centres_[cell], from) > reach) {
+          st.h = -1; // outside the search area
+          return;
+        }
+        st.h = weight * float(toTarget);
+      } else if (st.h < 0 || st.g <= g) {
         return;
       }
-      sc.g[cell] = g;
-      sc.parent[cell] = parent;
-      sc.heap.push_back({g + sc.h[cell], cell});
-      std::push_heap(sc.heap.begin(), sc.heap.end(), later);
+      st.g = g;
+      st.parent = parent;
+      sc.heap.push_back(heapKey(g + st.h, cell));
+      std::push_heap(sc.heap.begin(), sc.heap.end(), std::greater<uint64_t>());
     };
     for (uint32_t i = grid_.portalBegin(t); i < grid_.portalBegin(t + 1); ++i) {
       const uint32_t c = grid_.portal(i);
-      sc.targetStamp[c] = sc.query;
-      sc.targetCost[c] = distance(grid_.centre(c), to);
+      sc.cells[c].targetStamp = query;
+      sc.cells[c].targetCost = float(distance(centres_[c], to));
     }
     for (uint32_t i = grid_.portalBegin(s); i < grid_.portalBegin(s + 1); ++i) {
       const uint32_t c = grid_.portal(i);
-      relax(c, distance(from, grid_.centre(c)), UINT32_MAX);
+      relax(c, float(distance(from, centres_[c])), UINT32_MAX);
     }
-    double best = std::numeric_limits<double>::infinity();
+    float best = std::numeric_limits<float>::infinity();
     uint32_t bestCell = UINT32_MAX;
     while (!sc.heap.empty()) {
-      std::pop_heap(sc.heap.begin(), sc.heap.end(), later);
-      const HeapEntry top = sc.heap.back();
+      std::pop_heap(sc.heap.begin(), sc.heap.end(), std::greater<uint64_t>());
+      const uint64_t top = sc.heap.back();
       sc.heap.pop_back();
-      if (top.f >= best) break;
-      const uint32_t v = top.cell;
-      const double g = sc.g[v];
-      if (top.f > g + sc.h[v]) continue; // superseded by a shorter way to v
-      if (sc.targetStamp[v] == sc.query && g + sc.targetCost[v] < best) {
-        best = g + sc.targetCost[v];
+      const float f = keyCost(top);
+      if (f >= best) break;
+      const auto v = uint32_t(top);
+      const CellState& st = sc.cells[v];
+      const float g = st.g;
+      if (f > g + st.h) continue; // superseded by a shorter way to v
+      if (st.targetStamp == query && g + st.targetCost < best) {
+        best = g + st.targetCost;
         bestCell = v;
       }
-      for (uint32_t i = grid_.linkBegin(v); i < grid_.linkBegin(v + 1); ++i)
-        relax(grid_.linkTarget(i), g + cost[grid_.linkId(i)], v);
+      for (uint32_t i = arcBegin_[v]; i < arcBegin_[v + 1]; ++i)
+        relax(arcs_[i].to, g + arcs_[i].cost, v);
     }
-    for (uint32_t c = bestCell; c != UINT32_MAX; c = sc.parent[c])
+    for (uint32_t c = bestCell; c != UINT32_MAX; c = sc.cells[c].parent)
       path.push_back(c);
     std::reverse(path.begin(), path.end());
   }
 
-  std::vector<double> cost; // by link; fixed during a round
-
-private:
   const RoutingGrid& grid_;
   const std::vector<NodeBox>& boxes_;
-  double heuristicWeight_;
+  float heuristicWeight_;
+  std::vector<Point> centres_;
+  std::vector<uint32_t> arcBegin_;
+  std::vector<Arc> arcs_;
+  std::vector<uint32_t> arcsOfLink_; // the two arcs of every link
 };
 
 // Routes the edges `list` with `threads` threads into `paths` (one per entry of `list`);
@@ -181,7 +239,7 @@ private:
   }
   void updateCost(uint32_t l) {
     const double doublings = std::min(maxDoublings, std::log2(1.0 + usage_[l]));
-    router_.cost[l] = grid_.linkLength(l) * std::pow(decay_, doublings);
+    router_.setCost(l, float(grid_.linkLength(l) * std::pow(decay_, doublings)));
   }
 
   const RoutingGrid& grid_;
@@ -203,7 +261,10 @@ std::vector<Point> smoothRoute(const RoutingGrid& grid, const std::vector<uint32
       const Point a = i == 0 ? from : pts[i - 1];
       const Point b = i + 1 == pts.size() ? to : pts[i + 1];
       const Point c{(a.x + 2 * pts[i].x + b.x) / 4, (a.y + 2 * pts[i].y + b.y) / 4};
-      if (!grid.insideAnyBox(c)) next[i] = c;
+      // Bends are stored in single precision: a margin of a few of its units keeps the
+      // rounding from carrying a bend into a box.
+      const double margin = 1e-6 * std::max({std::abs(c.x), std::abs(c.y), 1.0});
+      if (!grid.insideAnyBox(c, margin)) next[i] = c;
     }
     pts.swap(next);
   }
@@ -256,7 +317,7 @@ RoutedEdges routeEdges(const std::vector<NodeBox>& boxes,
   }
 
   const double floor = std::pow(parameters.edgeCostDecay, maxDoublings);
-  Router router(grid, boxes, std::max(floor, heuristicWeight));
+  Router router(grid, boxes, float(std::max(floor, heuristicWeight)));
   unsigned threads = parameters.maxThreads;
   if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
   std::vector<Scratch> scratch(threads, Scratch(grid.freeCount()));

@@ -1,6 +1,7 @@
 #include "bundling/RoutingGrid.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -9,9 +10,12 @@ namespace kst::bundling {
 
 namespace {
 
-constexpr double coverFraction = 0.5;  // a cell next to a box: at most this share of its side
-constexpr double gapFraction = 0.25;   // a cell between two boxes: at most this share
-constexpr double marginFraction = 0.1; // free ring around the drawing, for routes around it
+constexpr double coverFraction = 1.0;    // a cell next to a box: at most this share of its side
+constexpr double gapFraction = 0.25;     // a cell between two boxes: at most this share
+constexpr double reachFraction = 0.49;   // a blocked cell reaches at most this share of the gap
+                                         // to the box's nearest neighbour beyond the box
+constexpr double marginFraction = 0.1;   // free ring around the drawing, for routes around it
+constexpr size_t maxBucketsPerBox = 256; // larger boxes are left out of the gap estimate
 
 struct Rect {
   double x0, y0, x1, y1;
@@ -28,6 +32,66 @@ bool overlaps(const Rect& a, const Rect& b) {
 
 bool covers(const Rect& box, const Rect& cell) {
   return box.x0 <= cell.x0 && box.y0 <= cell.y0 && box.x1 >= cell.x1 && box.y1 >= cell.y1;
+}
+
+// Free space next to a box on each side (left, right, below, above): the distance to the
+// nearest box that lies on that side (separated more along that axis than along the other).
+using Gaps = std::array<double, 4>;
+
+// True when `cell` reaches out of `box` on some side by more than `share` of that side's gap.
+bool reachesFar(const Rect& box, const Rect& cell, const Gaps& gaps, double share) {
+  return box.x0 - cell.x0 > share * gaps[0] || cell.x1 - box.x1 > share * gaps[1] ||
+         box.y0 - cell.y0 > share * gaps[2] || cell.y1 - box.y1 > share * gaps[3];
+}
+
+// Gaps of every box with area among the boxes up to one bucket away on a uniform grid;
+// infinity where there is none. Boxes that span very many buckets are left out.
+std::vector<Gaps> nearestGaps(const std::vector<NodeBox>& boxes, double x0, double y0,
+                              double extent) {
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  std::vector<Gaps> gaps(boxes.size(), Gaps{inf, inf, inf, inf});
+  const size_t side = std::max<size_t>(1, size_t(std::sqrt(double(boxes.size()))));
+  const double bucket = extent / double(side);
+  auto index = [&](double v, double origin) {
+    return size_t(std::clamp((v - origin) / bucket, 0.0, double(side - 1)));
+  };
+  std::vector<uint32_t> begin(side * side + 1, 0), members;
+  std::vector<std::pair<uint32_t, uint32_t>> entries; // (bucket, box)
+  for (uint32_t i = 0; i < boxes.size(); ++i) {
+    if (!boxes[i].hasArea()) continue;
+    const Rect r = boxRect(boxes[i]);
+    const size_t bx0 = index(r.x0, x0), bx1 = index(r.x1, x0);
+    const size_t by0 = index(r.y0, y0), by1 = index(r.y1, y0);
+    if ((bx1 - bx0 + 1) * (by1 - by0 + 1) > maxBucketsPerBox) continue;
+    for (size_t by = by0; by <= by1; ++by)
+      for (size_t bx = bx0; bx <= bx1; ++bx)
+        entries.push_back({uint32_t(by * side + bx), i});
+  }
+  std::sort(entries.begin(), entries.end());
+  for (auto [b, i] : entries) {
+    ++begin[b + 1];
+    members.push_back(i);
+  }
+  for (size_t b = 0; b < side * side; ++b)
+    begin[b + 1] += begin[b];
+  for (uint32_t i = 0; i < boxes.size(); ++i) {
+    if (!boxes[i].hasArea()) continue;
+    const Rect r = boxRect(boxes[i]);
+    const size_t bx0 = index(r.x0 - bucket, x0), bx1 = index(r.x1 + bucket, x0);
+    const size_t by0 = index(r.y0 - bucket, y0), by1 = index(r.y1 + bucket, y0);
+    if ((bx1 - bx0 + 1) * (by1 - by0 + 1) > maxBucketsPerBox) continue;
+    for (size_t by = by0; by <= by1; ++by)
+      for (size_t bx = bx0; bx <= bx1; ++bx)
+        for (uint32_t m = begin[by * side + bx]; m < begin[by * side + bx + 1]; ++m) {
+          const Rect o = boxRect(boxes[members[m]]);
+          const double sx = std::max(o.x0 - r.x1, r.x0 - o.x1);
+          const double sy = std::max(o.y0 - r.y1, r.y0 - o.y1);
+          if (std::max(sx, sy) <= 0) continue; // overlapping boxes leave no gap to keep
+          const size_t dir = sx >= sy ? (o.x0 >= r.x1 ? 1 : 0) : (o.y0 >= r.y1 ? 3 : 2);
+          gaps[i][dir] = std::min(gaps[i][dir], std::max(sx, sy));
+        }
+  }
+  return gaps;
 }
 
 struct Side {
@@ -59,6 +123,7 @@ void RoutingGrid::build() {
   extent = std::max({extent, magnitude * 1e-5, 1e-3});
   size_ = extent * (1 + 2 * marginFraction);
   origin_ = {(x0 + x1 - size_) / 2, (y0 + y1 - size_) / 2};
+  const std::vector<Gaps> gaps = nearestGaps(boxes_, x0, y0, extent);
 
   struct Item {
     uint32_t treeNode, level, ix, iy, begin, mid, end;
@@ -81,17 +146,19 @@ void RoutingGrid::build() {
     const double cs = size_ / double(1u << it.level);
     const Rect cell{origin_.x + it.ix * cs, origin_.y + it.iy * cs, origin_.x + (it.ix + 1) * cs,
                     origin_.y + (it.iy + 1) * cs};
-    bool covered = false;
+    bool covered = false, farReach = false;
     unsigned partial = 0;
     double minSide = std::numeric_limits<double>::infinity();
     for (uint32_t i = it.begin; i < it.mid; ++i) {
       const NodeBox& b = boxes_[pool[i]];
-      if (covers(boxRect(b), cell)) {
+      const Rect r = boxRect(b);
+      if (covers(r, cell)) {
         covered = true;
         break;
       }
       ++partial;
       minSide = std::min(minSide, 2 * std::min(b.halfW, b.halfH));
+      farReach = farReach || reachesFar(r, cell, gaps[pool[i]], reachFraction);
     }
     bool distinctCentres = false;
     for (uint32_t i = it.mid + 1; i < it.end && !distinctCentres; ++i) {
@@ -99,7 +166,7 @@ void RoutingGrid::build() {
       distinctCentres = a.x != b.x || a.y != b.y;
     }
     const bool split = it.level < maxDepth && !covered &&
-                       ((partial >= 1 && cs > coverFraction * minSide) ||
+                       ((partial >= 1 && (cs > coverFraction * minSide || farReach)) ||
                         (partial >= 2 && cs > gapFraction * minSide) || distinctCentres);
     if (!split) {
       const uint32_t c = uint32_t(cells_.size());
@@ -290,11 +357,23 @@ uint32_t RoutingGrid::locate(uint32_t x, uint32_t y) const {
   return tree_[t].cell;
 }
 
-bool RoutingGrid::insideAnyBox(Point p) const {
-  const uint32_t c = locate(p);
-  if (c == UINT32_MAX) return false;
-  for (uint32_t o = ownerBegin_[c]; o < ownerBegin_[c + 1]; ++o)
-    if (boxes_[owners_[o]].contains(p)) return true;
+bool RoutingGrid::insideAnyBox(Point p, double margin) const {
+  auto near = [&](uint32_t c) {
+    if (c == UINT32_MAX) return false;
+    for (uint32_t o = ownerBegin_[c]; o < ownerBegin_[c + 1]; ++o) {
+      const NodeBox& b = boxes_[owners_[o]];
+      if (margin == 0 ? b.contains(p)
+                      : std::abs(p.x - b.centre.x) < b.halfW + margin &&
+                            std::abs(p.y - b.centre.y) < b.halfH + margin)
+        return true;
+    }
+    return false;
+  };
+  if (near(locate(p))) return true;
+  if (margin == 0) return false;
+  // A box within the margin overlaps a cell that holds one of the diagonal neighbours.
+  for (auto [dx, dy] : {std::pair{1, 1}, {-1, 1}, {-1, -1}, {1, -1}})
+    if (near(locate(Point{p.x + dx * margin, p.y + dy * margin}))) return true;
   return false;
 }
 

@@ -9,13 +9,17 @@
 //    The free cells next to a node's blocked cells are the node's portals: where routes of
 //    that node's edges start or end. A node without area gets the free cell holding its
 //    centre as its only portal.
-//  - Refinement: a cell is split while it partly overlaps a box and is larger than a
-//    quarter of that box's smaller side, while it partly overlaps two boxes and is larger
-//    than a sixteenth of the smaller one (so narrow gaps between boxes stay open), and
-//    while it holds two distinct node centres; never beyond `maxDepth` levels.
+//  - Refinement: a cell is split while it partly overlaps a box and is larger than that
+//    box's smaller side or reaches out of the box by more than about half the gap to the
+//    nearest box on that side (so a gap between two boxes keeps free cells along its middle),
+//    while it partly overlaps two boxes and is larger than a quarter of the smaller one's
+//    side, and while it holds two distinct node centres; never beyond `maxDepth` levels.
+//    Free space away from the boxes is left in large cells, so the routing graph stays
+//    small: a few cells per node.
 //  - Built without recursion (explicit stack); deterministic.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -35,10 +39,9 @@ struct NodeBox {
   Point centre;
   double halfW = 0, halfH = 0;
   bool hasArea() const { return halfW > 0 && halfH > 0; }
-  // Strictly inside.
+  // Strictly inside; the same arithmetic as the intrusion count of measureBundling.
   bool contains(Point p) const {
-    return p.x > centre.x - halfW && p.x < centre.x + halfW && p.y > centre.y - halfH &&
-           p.y < centre.y + halfH;
+    return std::abs(p.x - centre.x) < halfW && std::abs(p.y - centre.y) < halfH;
   }
 };
 
@@ -66,8 +69,9 @@ public:
   uint32_t portalBegin(uint32_t n) const { return portalBegin_[n]; }
   uint32_t portal(uint32_t i) const { return portals_[i]; }
 
-  // True when p is strictly inside some node box.
-  bool insideAnyBox(Point p) const;
+  // True when p is strictly inside some node box, or, for a positive margin, within
+  // `margin` of one (assumed far smaller than a cell).
+  bool insideAnyBox(Point p, double margin = 0) const;
 
 private:
   struct Cell {
