@@ -4,7 +4,9 @@
 // Huizing, van Wijk, "Squarified Treemaps", 2000) inside nested frames, inner nodes drawn
 // as cushion-textured windows, leaves as squares, as the hierarchy view shows them. Edges:
 // 1e5 edges with three bends each between 1e4 nodes, drawn as curves (shape 4).
-// "Frame" re-draws an unchanged scene (buffers kept); "FirstFrame" includes building the
+// "Frame" re-draws an unchanged scene (buffers and the view's selection kept); "PanFrame"
+// moves the camera by a pixel before each frame (the view's level of detail is selected
+// and uploaded again, as while the user drags); "FirstFrame" includes building the
 // drawable data and uploading it.
 #include "GlRenderer.h"
 
@@ -193,7 +195,9 @@ GlTarget& target() {
   return *glTarget;
 }
 
-void drawFrames(benchmark::State& state, Graph* graph, bool firstFrame) {
+enum class FrameKind { Unchanged, Panned, First };
+
+void drawFrames(benchmark::State& state, Graph* graph, FrameKind kind) {
   GlTarget& t = target();
   if (!t.ok) {
     state.SkipWithError("no OpenGL (run under Xvfb)");
@@ -214,7 +218,8 @@ void drawFrames(benchmark::State& state, Graph* graph, bool firstFrame) {
   renderer.render(scene, QSize(kWidth, kHeight));
   f->glFinish();
   for (auto _ : state) {
-    if (firstFrame) {
+    if (kind == FrameKind::Panned) scene.translateBy(1, 0);
+    if (kind == FrameKind::First) {
       state.PauseTiming();
       scene.setGlGraphComposite(std::make_unique<GlGraphComposite>(graph));
       scene.getGlGraphComposite()->getRenderingParametersPointer()->setDisplayLabels(false);
@@ -223,19 +228,32 @@ void drawFrames(benchmark::State& state, Graph* graph, bool firstFrame) {
     renderer.render(scene, QSize(kWidth, kHeight));
     f->glFinish();
   }
+  GlRenderer::FrameStats drawn = renderer.lastFrame();
+  state.counters["glyphs"] = double(drawn.glyphs);
+  state.counters["points"] = double(drawn.points);
+  state.counters["edgeQuads"] = double(drawn.edgeQuads);
+  state.counters["lineVertices"] = double(drawn.edgeLineVertices);
 }
 
 void BM_TreemapFrame(benchmark::State& state) {
   auto g = treemap(unsigned(state.range(0)));
-  drawFrames(state, g.get(), false);
+  drawFrames(state, g.get(), FrameKind::Unchanged);
+}
+void BM_TreemapPanFrame(benchmark::State& state) {
+  auto g = treemap(unsigned(state.range(0)));
+  drawFrames(state, g.get(), FrameKind::Panned);
 }
 void BM_TreemapFirstFrame(benchmark::State& state) {
   auto g = treemap(unsigned(state.range(0)));
-  drawFrames(state, g.get(), true);
+  drawFrames(state, g.get(), FrameKind::First);
 }
 void BM_CurvedEdgesFrame(benchmark::State& state) {
   auto g = curvedEdges(unsigned(state.range(0)));
-  drawFrames(state, g.get(), false);
+  drawFrames(state, g.get(), FrameKind::Unchanged);
+}
+void BM_CurvedEdgesPanFrame(benchmark::State& state) {
+  auto g = curvedEdges(unsigned(state.range(0)));
+  drawFrames(state, g.get(), FrameKind::Panned);
 }
 void BM_TreemapPainter(benchmark::State& state) {
   auto g = treemap(unsigned(state.range(0)));
@@ -257,6 +275,12 @@ BENCHMARK(BM_TreemapFrame)
     ->Arg(1000000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK(BM_TreemapPanFrame)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_TreemapFirstFrame)
     ->Arg(10000)
     ->Arg(100000)
@@ -265,6 +289,7 @@ BENCHMARK(BM_TreemapFirstFrame)
     ->UseRealTime()
     ->Iterations(3);
 BENCHMARK(BM_CurvedEdgesFrame)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CurvedEdgesPanFrame)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TreemapPainter)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -1,12 +1,18 @@
-// The OpenGL 3.3 core back end. Node glyphs are one instanced draw of a quad per node
-// (shape, border, texture and anti-aliasing computed per fragment); edges and polygon
-// outlines are instanced quads per line segment; polygon fills are triangles. Buffers are
-// rebuilt only when the composite's data version of that part changed; a frame otherwise
-// sets a handful of uniforms. Depth follows "viewLayout" z (higher z nearer), tested with
-// LEQUAL so that, at equal z, what is drawn later covers what is drawn earlier.
+// The OpenGL 3.3 core back end. Node glyphs are quads (shape, border, texture and
+// anti-aliasing computed per fragment); edges and polygon outlines are quads per line
+// segment, or one-pixel line strips for dense views; polygon fills are triangles;
+// point-sized nodes are single-pixel points. Quads are four vertices carrying the same
+// attributes, drawn through a shared index buffer, rather than instances: Mesa's software
+// renderer runs its whole geometry pipeline once per instance, which made instanced quads
+// cost far more than their vertices. What a view draws and how (LevelOfDetail.h)
+// is selected on the CPU: again only when the data or the view changed, and uploaded only
+// when the selection differs from the last one. Curves are sampled once per change of the
+// edges and kept in a vertex buffer. Depth follows "viewLayout" z (higher z nearer), tested
+// with LEQUAL so that, at equal z, what is drawn later covers what is drawn earlier.
 #include "GlRenderer.h"
 
 #include "LabelPainter.h"
+#include "LevelOfDetail.h"
 #include "SceneData.h"
 #include "TextureCache.h"
 #include "ViewTransform.h"
@@ -21,6 +27,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 
 namespace kst {
@@ -71,9 +78,9 @@ flat out vec4 v_fill;
 flat out vec4 v_border;
 flat out vec3 v_style; // border width, shape, layer
 void main() {
-  vec2 corner = vec2((gl_VertexID & 1) == 0 ? -1.0 : 1.0, (gl_VertexID & 2) == 0 ? -1.0 : 1.0);
   v_half = abs(a_rect.zw) * 0.5 * u_zoom;
   // Half a pixel beyond the outline is where the coverage ramps reach zero.
+  vec2 corner = vec2((gl_VertexID & 1) == 0 ? -1.0 : 1.0, (gl_VertexID & 2) == 0 ? -1.0 : 1.0);
   v_local = corner * (v_half + 0.5);
   vec2 scene = a_rect.xy + v_local / u_zoom;
   gl_Position = toClip(scene, a_misc.x);
@@ -199,20 +206,47 @@ void copyColor(uint8_t* out, const Color& c) {
 struct GlRenderer::Impl {
   QOpenGLFunctions_3_3_Core* gl = nullptr;
   QOpenGLShaderProgram nodeProgram, segmentProgram, polygonProgram;
-  QOpenGLVertexArrayObject nodeVao, edgeVao, outlineVao, polygonVao;
+  QOpenGLVertexArrayObject nodeVao, edgeVao, outlineVao, polygonVao, pointVao, lineVao;
   QOpenGLBuffer nodeBuffer{QOpenGLBuffer::VertexBuffer}, edgeBuffer{QOpenGLBuffer::VertexBuffer},
-      outlineBuffer{QOpenGLBuffer::VertexBuffer}, polygonBuffer{QOpenGLBuffer::VertexBuffer};
+      outlineBuffer{QOpenGLBuffer::VertexBuffer}, polygonBuffer{QOpenGLBuffer::VertexBuffer},
+      pointBuffer{QOpenGLBuffer::VertexBuffer}, lineBuffer{QOpenGLBuffer::VertexBuffer},
+      lineIndexBuffer{QOpenGLBuffer::IndexBuffer}, quadIndexBuffer{QOpenGLBuffer::IndexBuffer};
+  size_t quadIndexCapacity = 0;
   GLuint textures = 0;
-  int nodeCount = 0, edgeSegments = 0, outlineSegments = 0, polygonVertices = 0;
+  int outlineSegments = 0, polygonVertices = 0;
   const GlGraphComposite* composite = nullptr;
   unsigned long long nodesVersion = 0, edgesVersion = 0;
   std::vector<std::string> texturePaths;
   float zMin = 0, zMax = 0;
+  // Lowest node z; lowest and highest edge point z.
+  float nodeZMin = 0, edgeZMin = 0, edgeZMax = 0;
+
+  // Every glyph instance, by position in SceneData::nodes (polygons: unused entries).
+  std::vector<NodeInstance> allNodes;
+  // The view the current selections were made for.
+  bool selectionValid = false;
+  ViewTransform selectedView;
+  NodeSelection nodeSelection;
+  EdgeSelection edgeSelection;
+  std::vector<uint32_t> pixelOwner;
+  // What the buffers hold now; a new selection equal to it is not uploaded again.
+  std::vector<NodeInstance> nodeStaging;
+  std::vector<PolygonVertex> pointStaging;
+  std::vector<SegmentInstance> edgeStaging;
+  std::vector<uint32_t> lineIndexStaging;
+  bool nodeUploaded = false, pointUploaded = false, edgeUploaded = false, lineUploaded = false;
 
   bool build(std::string& error);
   void uploadNodes(const SceneData& d);
   void uploadEdges(const SceneData& d);
   void uploadTextures(const SceneData& d);
+  void select(const SceneData& d, const ViewTransform& v);
+  void reserveQuadIndices(size_t quads);
+  // Draws `count` quads of the bound vertex array from quad `first` on.
+  void drawQuads(size_t first, size_t count) {
+    gl->glDrawElements(GL_TRIANGLES, GLsizei(count * 6), GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(first * 6 * sizeof(uint32_t)));
+  }
   void setCommonUniforms(QOpenGLShaderProgram& p, const ViewTransform& v, bool antialiased);
 };
 
@@ -230,6 +264,24 @@ bool link(QOpenGLShaderProgram& program, const char* vertex, const char* fragmen
   return true;
 }
 
+void nodeLayout(QOpenGLFunctions_3_3_Core* gl) {
+  const GLsizei stride = sizeof(NodeInstance);
+  for (GLuint i = 0; i < 4; ++i)
+    gl->glEnableVertexAttribArray(i);
+  gl->glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, stride, nullptr);
+  gl->glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, stride,
+                            reinterpret_cast<void*>(offsetof(NodeInstance, z)));
+  gl->glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                            reinterpret_cast<void*>(offsetof(NodeInstance, fill)));
+  gl->glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                            reinterpret_cast<void*>(offsetof(NodeInstance, border)));
+}
+
+// Four copies of each quad's attributes: one per corner, the corner being the vertex id.
+template <typename T> void appendQuad(std::vector<T>& out, const T& quad) {
+  out.insert(out.end(), 4, quad);
+}
+
 void segmentLayout(QOpenGLFunctions_3_3_Core* gl) {
   const GLsizei stride = sizeof(SegmentInstance);
   gl->glEnableVertexAttribArray(0);
@@ -243,8 +295,6 @@ void segmentLayout(QOpenGLFunctions_3_3_Core* gl) {
   gl->glEnableVertexAttribArray(3);
   gl->glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
                             reinterpret_cast<void*>(offsetof(SegmentInstance, color)));
-  for (GLuint i = 0; i < 4; ++i)
-    gl->glVertexAttribDivisor(i, 1);
 }
 
 } // namespace
@@ -269,20 +319,9 @@ bool GlRenderer::Impl::build(std::string& error) {
   nodeVao.bind();
   nodeBuffer.create();
   nodeBuffer.bind();
-  const GLsizei stride = sizeof(NodeInstance);
-  gl->glEnableVertexAttribArray(0);
-  gl->glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, stride, nullptr);
-  gl->glEnableVertexAttribArray(1);
-  gl->glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, stride,
-                            reinterpret_cast<void*>(offsetof(NodeInstance, z)));
-  gl->glEnableVertexAttribArray(2);
-  gl->glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                            reinterpret_cast<void*>(offsetof(NodeInstance, fill)));
-  gl->glEnableVertexAttribArray(3);
-  gl->glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                            reinterpret_cast<void*>(offsetof(NodeInstance, border)));
-  for (GLuint i = 0; i < 4; ++i)
-    gl->glVertexAttribDivisor(i, 1);
+  nodeLayout(gl);
+  quadIndexBuffer.create();
+  quadIndexBuffer.bind(); // recorded in the vertex array object
   nodeVao.release();
 
   for (auto [vao, buffer] :
@@ -292,19 +331,28 @@ bool GlRenderer::Impl::build(std::string& error) {
     buffer->create();
     buffer->bind();
     segmentLayout(gl);
+    quadIndexBuffer.bind();
     vao->release();
   }
 
-  polygonVao.create();
-  polygonVao.bind();
-  polygonBuffer.create();
-  polygonBuffer.bind();
-  gl->glEnableVertexAttribArray(0);
-  gl->glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(PolygonVertex), nullptr);
-  gl->glEnableVertexAttribArray(1);
-  gl->glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(PolygonVertex),
-                            reinterpret_cast<void*>(offsetof(PolygonVertex, color)));
-  polygonVao.release();
+  for (auto [vao, buffer] :
+       {std::pair{&polygonVao, &polygonBuffer}, std::pair{&pointVao, &pointBuffer},
+        std::pair{&lineVao, &lineBuffer}}) {
+    vao->create();
+    vao->bind();
+    buffer->create();
+    buffer->bind();
+    gl->glEnableVertexAttribArray(0);
+    gl->glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(PolygonVertex), nullptr);
+    gl->glEnableVertexAttribArray(1);
+    gl->glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(PolygonVertex),
+                              reinterpret_cast<void*>(offsetof(PolygonVertex, color)));
+    if (vao == &lineVao) {
+      lineIndexBuffer.create();
+      lineIndexBuffer.bind(); // recorded in the vertex array object
+    }
+    vao->release();
+  }
 
   gl->glGenTextures(1, &textures);
   gl->glBindTexture(GL_TEXTURE_2D_ARRAY, textures);
@@ -338,11 +386,16 @@ void GlRenderer::Impl::uploadTextures(const SceneData& d) {
 
 void GlRenderer::Impl::uploadNodes(const SceneData& d) {
   uploadTextures(d);
-  std::vector<NodeInstance> instances;
   std::vector<SegmentInstance> outlines;
   std::vector<PolygonVertex> triangles;
-  instances.reserve(d.nodes.size());
-  for (const NodeItem& item : d.nodes) {
+  std::vector<bool> textureMissing(d.texturePaths.size());
+  for (size_t i = 0; i < d.texturePaths.size(); ++i)
+    textureMissing[i] = textureImage(d.texturePaths[i]).isNull();
+  allNodes.resize(d.nodes.size());
+  nodeZMin = std::numeric_limits<float>::infinity();
+  for (size_t k = 0; k < d.nodes.size(); ++k) {
+    const NodeItem& item = d.nodes[k];
+    nodeZMin = std::min(nodeZMin, item.center.z);
     if (item.shape == GlyphShape::Polygon) {
       const PolygonItem& poly = d.polygons[size_t(item.polygon)];
       for (const Coord& c : poly.triangles) {
@@ -356,52 +409,135 @@ void GlRenderer::Impl::uploadNodes(const SceneData& d) {
           SegmentInstance s{a.x, a.y,           item.center.z,     b.x,
                             b.y, item.center.z, -item.borderWidth, {}};
           copyColor(s.color, item.border);
-          outlines.push_back(s);
+          appendQuad(outlines, s);
         }
       }
       continue;
     }
-    NodeInstance n{item.center.x,
-                   item.center.y,
-                   item.w,
-                   item.h,
-                   item.center.z,
-                   item.borderWidth,
-                   float(int(item.shape)),
-                   float(item.texture),
-                   {},
-                   {}};
-    if (item.texture >= 0 && textureImage(d.texturePaths[size_t(item.texture)]).isNull())
-      n.layer = -1;
+    NodeInstance& n = allNodes[k];
+    n = NodeInstance{item.center.x,
+                     item.center.y,
+                     item.w,
+                     item.h,
+                     item.center.z,
+                     item.borderWidth,
+                     float(int(item.shape)),
+                     float(item.texture),
+                     {},
+                     {}};
+    if (item.texture >= 0 && textureMissing[size_t(item.texture)]) n.layer = -1;
     copyColor(n.fill, item.fill);
     copyColor(n.border, item.border);
-    instances.push_back(n);
   }
-  nodeBuffer.bind();
-  nodeBuffer.allocate(instances.data(), int(instances.size() * sizeof(NodeInstance)));
-  nodeCount = int(instances.size());
   polygonBuffer.bind();
   polygonBuffer.allocate(triangles.data(), int(triangles.size() * sizeof(PolygonVertex)));
   polygonVertices = int(triangles.size());
   outlineBuffer.bind();
   outlineBuffer.allocate(outlines.data(), int(outlines.size() * sizeof(SegmentInstance)));
-  outlineSegments = int(outlines.size());
+  outlineSegments = int(outlines.size() / 4);
+  reserveQuadIndices(size_t(outlineSegments));
+  selectionValid = nodeUploaded = pointUploaded = false;
 }
 
 void GlRenderer::Impl::uploadEdges(const SceneData& d) {
-  std::vector<SegmentInstance> segments;
-  segments.reserve(d.edgePoints.size());
+  // Every sampled point once, for line strips; the quads are made per view.
+  std::vector<PolygonVertex> points(d.edgePoints.size());
+  edgeZMin = std::numeric_limits<float>::infinity();
+  edgeZMax = -edgeZMin;
+  for (const Coord& c : d.edgePoints) {
+    edgeZMin = std::min(edgeZMin, c.z);
+    edgeZMax = std::max(edgeZMax, c.z);
+  }
   for (const EdgeItem& e : d.edges) {
+    for (uint32_t i = 0; i < e.pointCount; ++i) {
+      const Coord& c = d.edgePoints[e.firstPoint + i];
+      PolygonVertex& v = points[e.firstPoint + i];
+      v = PolygonVertex{c.x, c.y, c.z, {}};
+      copyColor(v.color, e.color);
+    }
+  }
+  lineBuffer.bind();
+  lineBuffer.allocate(points.data(), int(points.size() * sizeof(PolygonVertex)));
+  selectionValid = edgeUploaded = lineUploaded = false;
+}
+
+namespace {
+
+bool sameView(const ViewTransform& a, const ViewTransform& b) {
+  return a.cx == b.cx && a.cy == b.cy && a.zoom == b.zoom && a.width == b.width &&
+         a.height == b.height;
+}
+
+// Uploads `data` unless the buffer already holds exactly it.
+template <typename T>
+void uploadIfChanged(QOpenGLBuffer& buffer, std::vector<T>& held, std::vector<T>& data,
+                     bool& uploaded) {
+  if (uploaded && held.size() == data.size() &&
+      (data.empty() || std::memcmp(held.data(), data.data(), data.size() * sizeof(T)) == 0))
+    return;
+  buffer.bind();
+  buffer.allocate(data.data(), int(data.size() * sizeof(T)));
+  held.swap(data);
+  uploaded = true;
+}
+
+} // namespace
+
+void GlRenderer::Impl::select(const SceneData& d, const ViewTransform& v) {
+  if (selectionValid && sameView(v, selectedView)) return;
+  selectNodes(d, v, nodeSelection, pixelOwner);
+  selectEdges(d, v, edgeSelection);
+  selectedView = v;
+  selectionValid = true;
+
+  std::vector<NodeInstance> quads;
+  quads.reserve(nodeSelection.quads.size() * 4);
+  for (uint32_t i : nodeSelection.quads)
+    appendQuad(quads, allNodes[i]);
+  uploadIfChanged(nodeBuffer, nodeStaging, quads, nodeUploaded);
+
+  std::vector<PolygonVertex> points;
+  points.reserve(nodeSelection.points.size());
+  for (uint32_t i : nodeSelection.points) {
+    const NodeItem& item = d.nodes[i];
+    PolygonVertex p{item.center.x, item.center.y, item.center.z, {}};
+    copyColor(p.color, item.fill);
+    points.push_back(p);
+  }
+  uploadIfChanged(pointBuffer, pointStaging, points, pointUploaded);
+
+  std::vector<SegmentInstance> segments;
+  for (uint32_t k : edgeSelection.quads) {
+    const EdgeItem& e = d.edges[k];
     for (uint32_t i = 1; i < e.pointCount; ++i) {
       const Coord &a = d.edgePoints[e.firstPoint + i - 1], &b = d.edgePoints[e.firstPoint + i];
       SegmentInstance s{a.x, a.y, a.z, b.x, b.y, b.z, e.width, {}};
       copyColor(s.color, e.color);
-      segments.push_back(s);
+      appendQuad(segments, s);
     }
   }
-  edgeBuffer.bind();
-  edgeBuffer.allocate(segments.data(), int(segments.size() * sizeof(SegmentInstance)));
-  edgeSegments = int(segments.size());
+  uploadIfChanged(edgeBuffer, edgeStaging, segments, edgeUploaded);
+  reserveQuadIndices(std::max({nodeStaging.size(), edgeStaging.size(), size_t(1)}) / 4);
+
+  std::vector<uint32_t> indices = edgeSelection.lineSegments;
+  lineVao.bind(); // the index buffer binding belongs to the vertex array object
+  uploadIfChanged(lineIndexBuffer, lineIndexStaging, indices, lineUploaded);
+  lineVao.release();
+}
+
+void GlRenderer::Impl::reserveQuadIndices(size_t quads) {
+  if (quads <= quadIndexCapacity) return;
+  size_t capacity = std::max(quads, 2 * quadIndexCapacity);
+  std::vector<uint32_t> indices;
+  indices.reserve(capacity * 6);
+  for (uint32_t k = 0; k < capacity; ++k)
+    for (uint32_t corner : {0u, 1u, 2u, 2u, 1u, 3u})
+      indices.push_back(4 * k + corner);
+  nodeVao.bind(); // element buffer bindings belong to a vertex array object
+  quadIndexBuffer.bind();
+  quadIndexBuffer.allocate(indices.data(), int(indices.size() * sizeof(uint32_t)));
+  nodeVao.release();
+  quadIndexCapacity = capacity;
 }
 
 void GlRenderer::Impl::setCommonUniforms(QOpenGLShaderProgram& p, const ViewTransform& v,
@@ -418,6 +554,15 @@ GlRenderer::GlRenderer() : impl_(std::make_unique<Impl>()) {}
 GlRenderer::~GlRenderer() {
   if (impl_->gl && impl_->textures && QOpenGLContext::currentContext())
     impl_->gl->glDeleteTextures(1, &impl_->textures);
+}
+
+GlRenderer::FrameStats GlRenderer::lastFrame() const {
+  FrameStats s;
+  s.glyphs = impl_->nodeStaging.size() / 4;
+  s.points = impl_->pointStaging.size();
+  s.edgeQuads = impl_->edgeStaging.size() / 4;
+  s.edgeLineVertices = impl_->lineIndexStaging.size();
+  return s;
 }
 
 bool GlRenderer::initialize() {
@@ -452,6 +597,7 @@ void GlRenderer::render(const GlScene& scene, QSize size) {
 
   const GlGraphRenderingParameters& params = *composite->getRenderingParametersPointer();
   ViewTransform v = ViewTransform::of(scene, size);
+  r.select(d, v);
   gl->glEnable(GL_DEPTH_TEST);
   gl->glDepthFunc(GL_LEQUAL);
   gl->glEnable(GL_BLEND);
@@ -459,24 +605,54 @@ void GlRenderer::render(const GlScene& scene, QSize size) {
   gl->glDisable(GL_CULL_FACE);
   bool aa = params.isAntialiased();
 
-  if (params.isDisplayEdges() && r.edgeSegments > 0) {
-    r.segmentProgram.bind();
-    r.setCommonUniforms(r.segmentProgram, v, aa);
-    r.edgeVao.bind();
-    gl->glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, r.edgeSegments);
-    r.edgeVao.release();
+  // Depth costs the software renderer a read and a write per fragment. Edges all in one
+  // plane and none above a node need no depth test; nodes need none either when they are
+  // drawn in z order and no edge lies above one (polygons are drawn after the glyphs, so
+  // they still need it).
+  const bool edgesShown =
+      params.isDisplayEdges() && !(r.edgeStaging.empty() && r.lineIndexStaging.empty());
+  const bool flatEdges = r.edgeZMin == r.edgeZMax && r.edgeZMax <= r.nodeZMin;
+  const bool nodesNeedDepth =
+      !params.isElementZOrdered() || r.polygonVertices > 0 || (edgesShown && !flatEdges);
+  if (params.isDisplayEdges()) {
+    if (flatEdges) gl->glDisable(GL_DEPTH_TEST);
+    if (!r.lineIndexStaging.empty()) {
+      r.polygonProgram.bind();
+      r.setCommonUniforms(r.polygonProgram, v, aa);
+      r.lineVao.bind();
+      gl->glDrawElements(GL_LINES, GLsizei(r.lineIndexStaging.size()), GL_UNSIGNED_INT, nullptr);
+      r.lineVao.release();
+    }
+    if (!r.edgeStaging.empty()) {
+      r.segmentProgram.bind();
+      r.setCommonUniforms(r.segmentProgram, v, aa);
+      r.edgeVao.bind();
+      r.drawQuads(0, r.edgeStaging.size() / 4);
+      r.edgeVao.release();
+    }
+    gl->glEnable(GL_DEPTH_TEST);
   }
   if (params.isDisplayNodes()) {
-    if (r.nodeCount > 0) {
-      r.nodeProgram.bind();
-      r.setCommonUniforms(r.nodeProgram, v, aa);
-      r.nodeProgram.setUniformValue("u_windowFrame", kWindowFrame);
-      r.nodeProgram.setUniformValue("u_windowTitle", kWindowTitle);
-      r.nodeProgram.setUniformValue("u_textures", 0);
+    if (!nodesNeedDepth) gl->glDisable(GL_DEPTH_TEST);
+    for (const NodeRun& run : r.nodeSelection.runs) {
+      if (run.kind == NodeRun::Point) {
+        r.polygonProgram.bind();
+        r.setCommonUniforms(r.polygonProgram, v, aa);
+        r.pointVao.bind();
+        gl->glDrawArrays(GL_POINTS, GLint(run.first), GLsizei(run.count));
+        r.pointVao.release();
+        continue;
+      }
+      QOpenGLShaderProgram& program = r.nodeProgram;
+      program.bind();
+      r.setCommonUniforms(program, v, aa);
+      program.setUniformValue("u_windowFrame", kWindowFrame);
+      program.setUniformValue("u_windowTitle", kWindowTitle);
+      program.setUniformValue("u_textures", 0);
       gl->glActiveTexture(GL_TEXTURE0);
       gl->glBindTexture(GL_TEXTURE_2D_ARRAY, r.textures);
       r.nodeVao.bind();
-      gl->glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, r.nodeCount);
+      r.drawQuads(run.first, run.count);
       r.nodeVao.release();
     }
     if (r.polygonVertices > 0) {
@@ -490,7 +666,7 @@ void GlRenderer::render(const GlScene& scene, QSize size) {
       r.segmentProgram.bind();
       r.setCommonUniforms(r.segmentProgram, v, aa);
       r.outlineVao.bind();
-      gl->glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, r.outlineSegments);
+      r.drawQuads(0, size_t(r.outlineSegments));
       r.outlineVao.release();
     }
   }

@@ -25,6 +25,12 @@ public:
   // Clears to the background and draws edges and nodes at `size` device pixels.
   void render(const GlScene& scene, QSize size);
 
+  // What the last frame drew, for benchmarks and tests.
+  struct FrameStats {
+    size_t glyphs = 0, points = 0, edgeQuads = 0, edgeLineVertices = 0;
+  };
+  FrameStats lastFrame() const;
+
 private:
   struct Impl;
   std::unique_ptr<Impl> impl_;

@@ -146,6 +146,16 @@ void buildEdges(SceneData& d, const Graph* g) {
     item.firstPoint = uint32_t(d.edgePoints.size());
     sampleEdgeLine(controls, edgeValue(shape, e, 0) == 4, d.edgePoints);
     item.pointCount = uint32_t(d.edgePoints.size()) - item.firstPoint;
+    if (item.pointCount > 0) {
+      const Coord& first = d.edgePoints[item.firstPoint];
+      item.minX = item.maxX = first.x;
+      item.minY = item.maxY = first.y;
+      for (uint32_t i = 1; i < item.pointCount; ++i) {
+        const Coord& c = d.edgePoints[item.firstPoint + i];
+        item.minX = std::min(item.minX, c.x), item.maxX = std::max(item.maxX, c.x);
+        item.minY = std::min(item.minY, c.y), item.maxY = std::max(item.maxY, c.y);
+      }
+    }
     float z = controls.front().z;
     for (const Coord& c : controls)
       z = std::max(z, c.z);

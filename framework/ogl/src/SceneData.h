@@ -44,9 +44,10 @@ struct PolygonItem {
 struct EdgeItem {
   edge e;
   Color color;
-  float width = 0;                         // scene units; drawn at least one pixel wide
-  float z = 0;                             // highest z of its points
-  uint32_t firstPoint = 0, pointCount = 0; // sampled line in SceneData::edgePoints
+  float width = 0;                              // scene units; drawn at least one pixel wide
+  float z = 0;                                  // highest z of its points
+  uint32_t firstPoint = 0, pointCount = 0;      // sampled line in SceneData::edgePoints
+  float minX = 0, minY = 0, maxX = 0, maxY = 0; // box of the sampled line
 };
 
 struct LabelItem {
