@@ -3,8 +3,9 @@
 // into a PNG (or other raster format) or SVG file.
 //
 // With a display, raster pictures are drawn with OpenGL; without one (no DISPLAY, no
-// WAYLAND_DISPLAY), Qt runs on its "offscreen" platform and the painter back end draws the
-// same scene model. SVG is always painted. `--backend` forces one back end.
+// WAYLAND_DISPLAY), the program runs Qt on its "offscreen" platform (the command works
+// without a display) and the painter back end draws the same scene model. SVG is always painted.
+// `--backend` forces one back end.
 #include "../Command.h"
 
 #include <kestrin/GlGraphComposite.h>
@@ -15,28 +16,12 @@
 
 #include <QColor>
 #include <QString>
-#include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 
 namespace {
 
 using namespace kst;
-
-// Before main builds the QApplication: without any display, choose Qt's offscreen platform
-// for this command, so it draws instead of aborting. Other commands are left alone.
-struct HeadlessPlatform {
-  HeadlessPlatform() {
-    if (std::getenv("QT_QPA_PLATFORM") || std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"))
-      return;
-    std::ifstream cmdline("/proc/self/cmdline", std::ios::binary);
-    std::string program, command;
-    std::getline(cmdline, program, '\0');
-    std::getline(cmdline, command, '\0');
-    if (command == "draw") setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  }
-} headlessPlatform;
 
 struct Options {
   std::string input, output;
@@ -154,6 +139,6 @@ int draw(const std::vector<std::string>& args) {
   return 0;
 }
 
-kst::app::KestrinCommand command({"draw", usageLine, draw, true});
+kst::app::KestrinCommand command({"draw", usageLine, draw, true, true});
 
 } // namespace

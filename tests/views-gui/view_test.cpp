@@ -11,9 +11,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QMenu>
+#include <QPainter>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QSvgRenderer>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -154,6 +157,24 @@ TEST(NodeLinkDiagram, ContextMenuOffersTheDiagramActions) {
   EXPECT_FALSE(f.view.renderingParameters()->isDisplayEdges());
   menu.actions()[1]->toggle();
   EXPECT_FALSE(f.view.renderingParameters()->isDisplayLabels());
+}
+
+TEST(NodeLinkDiagram, IconIsAPictureInTheResources) {
+  NodeLinkDiagramComponent view(nullptr);
+  QString path = QString::fromStdString(view.icon());
+  ASSERT_TRUE(QFile::exists(path)) << view.icon();
+  QSvgRenderer svg(path);
+  ASSERT_TRUE(svg.isValid());
+  QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  svg.render(&painter);
+  painter.end();
+  int drawn = 0;
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x)
+      drawn += qAlpha(image.pixel(x, y)) > 0;
+  EXPECT_GT(drawn, 100);
 }
 
 TEST(NodeLinkDiagram, QuickAccessBarFollowsTheParameters) {
