@@ -16,10 +16,10 @@ constexpr double maxDoublings = 3; // cost floor: edgeCostDecay^3
 // Weight of the straight-line distance in the A* estimate. Above the cost floor it may
 // overestimate on cheap roads, trading exact shortest routes for far fewer expanded cells.
 constexpr double heuristicWeight = 0.5;
-// A route is searched among the cells whose distances to the two ends sum to at most this
-// factor of the ends' distance (plus the ends' box sizes), an ellipse; when no route lies in
-// it, everywhere.
-constexpr double routeReach = 1.25;
+// A route is searched among the cells that reach into an ellipse around its ends: points
+// whose distances to the two ends sum to at most this factor of the ends' distance (plus the
+// ends' box sizes); when no route lies in it, everywhere.
+constexpr double routeReach = 1.08;
 constexpr size_t chunkSize = 8; // edges taken at a time by a routing thread
 // A round routes its long edges in this many batches, the costs updated after each batch:
 // a fixed order, whatever the thread count, in which later edges see the earlier roads.
@@ -41,32 +41,35 @@ float keyCost(uint64_t key) {
 
 // Search state of one cell, packed so that a visit touches one cache line.
 struct CellState {
-  float g = 0, h = 0;
+  float g = 0, h = 0; // h < 0: outside the search area
   uint32_t stamp = 0, parent = 0;
-  uint32_t targetStamp = 0;
-  float targetCost = 0;
 };
 
 // Per-thread search state, reset in O(1) per query through stamps.
 struct Scratch {
   std::vector<CellState> cells;
   std::vector<uint64_t> heap;
+  std::vector<std::pair<uint32_t, float>> targets; // portals of the target, cost to its centre
   uint32_t query = 0;
   explicit Scratch(size_t cellCount) : cells(cellCount) {}
   void next() {
     if (++query == 0) {
       for (CellState& c : cells)
-        c.stamp = c.targetStamp = 0;
+        c.stamp = 0;
       query = 1;
     }
     heap.clear();
+    targets.clear();
   }
 };
 
-// A link seen from one of its cells: the cell at its other end and its current cost.
+// A link seen from one of its cells: the cell at its other end, that cell's centre relative
+// to the grid's origin (so a visit reads no other array) and the link's current cost.
 struct Arc {
   uint32_t to;
   float cost;
+  float x, y;
+  float slack; // how far the cell reaches from its centre, for the search area
 };
 
 class Router {
@@ -74,16 +77,17 @@ public:
   Router(const RoutingGrid& grid, const std::vector<NodeBox>& boxes, float heuristicWeight)
       : grid_(grid), boxes_(boxes), heuristicWeight_(heuristicWeight) {
     const uint32_t cells = grid.freeCount();
-    centres_.resize(cells);
+    origin_ = cells ? grid.centre(0) : Point{};
     arcBegin_.resize(cells + 1);
     arcs_.resize(grid.linkBegin(cells));
     arcsOfLink_.assign(size_t(grid.linkCount()) * 2, UINT32_MAX);
     for (uint32_t c = 0; c < cells; ++c) {
-      centres_[c] = grid.centre(c);
       arcBegin_[c] = grid.linkBegin(c);
       for (uint32_t i = grid.linkBegin(c); i < grid.linkBegin(c + 1); ++i) {
-        const uint32_t l = grid.linkId(i);
-        arcs_[i] = {grid.linkTarget(i), float(grid.linkLength(l))};
+        const uint32_t l = grid.linkId(i), to = grid.linkTarget(i);
+        const Point p = relative(grid.centre(to));
+        arcs_[i] = {to, float(grid.linkLength(l)), float(p.x), float(p.y),
+                    float(2 * std::sqrt(2.0) * grid.halfSide(to))};
         arcsOfLink_[2 * l + (arcsOfLink_[2 * l] != UINT32_MAX)] = i;
       }
     }
@@ -104,23 +108,26 @@ public:
   }
 
 private:
+  Point relative(Point p) const { return {p.x - origin_.x, p.y - origin_.y}; }
+
   void search(uint32_t s, uint32_t t, double reach, Scratch& sc,
               std::vector<uint32_t>& path) const {
     path.clear();
     sc.next();
     const uint32_t query = sc.query;
-    const Point from = boxes_[s].centre, to = boxes_[t].centre;
-    const float weight = heuristicWeight_;
-    auto relax = [&](uint32_t cell, float g, uint32_t parent) {
+    const Point from = relative(boxes_[s].centre), to = relative(boxes_[t].centre);
+    const float fx = float(from.x), fy = float(from.y), tx = float(to.x), ty = float(to.y);
+    const float weight = heuristicWeight_, limit = float(reach);
+    auto relax = [&](uint32_t cell, float x, float y, float slack, float g, uint32_t parent) {
       CellState& st = sc.cells[cell];
       if (st.stamp != query) {
         st.stamp = query;
-        const double toTarget = distance(centres_[cell], to);
-        if (toTarget + distance(centres_[cell], from) > reach) {
-          st.h = -1; // outside the search area
+        const float toTarget = std::sqrt((x - tx) * (x - tx) + (y - ty) * (y - ty));
+        if (toTarget + std::sqrt((x - fx) * (x - fx) + (y - fy) * (y - fy)) - slack > limit) {
+          st.h = -1;
           return;
         }
-        st.h = weight * float(toTarget);
+        st.h = weight * toTarget;
       } else if (st.h < 0 || st.g <= g) {
         return;
       }
@@ -129,14 +136,18 @@ private:
       sc.heap.push_back(heapKey(g + st.h, cell));
       std::push_heap(sc.heap.begin(), sc.heap.end(), std::greater<uint64_t>());
     };
+    // Target portals lie next to the target's box: only cells that close need the lookup.
+    float targetReach = 0;
     for (uint32_t i = grid_.portalBegin(t); i < grid_.portalBegin(t + 1); ++i) {
       const uint32_t c = grid_.portal(i);
-      sc.cells[c].targetStamp = query;
-      sc.cells[c].targetCost = float(distance(centres_[c], to));
+      const float d = float(distance(relative(grid_.centre(c)), to));
+      sc.targets.push_back({c, d});
+      targetReach = std::max(targetReach, weight * d);
     }
     for (uint32_t i = grid_.portalBegin(s); i < grid_.portalBegin(s + 1); ++i) {
       const uint32_t c = grid_.portal(i);
-      relax(c, float(distance(from, centres_[c])), UINT32_MAX);
+      const Point p = relative(grid_.centre(c));
+      relax(c, float(p.x), float(p.y), 0, float(distance(from, p)), UINT32_MAX);
     }
     float best = std::numeric_limits<float>::infinity();
     uint32_t bestCell = UINT32_MAX;
@@ -147,15 +158,21 @@ private:
       const float f = keyCost(top);
       if (f >= best) break;
       const auto v = uint32_t(top);
+      // The next cell to expand is known now: start loading its links meanwhile.
+      if (!sc.heap.empty()) __builtin_prefetch(&arcs_[arcBegin_[uint32_t(sc.heap.front())]]);
       const CellState& st = sc.cells[v];
       const float g = st.g;
       if (f > g + st.h) continue; // superseded by a shorter way to v
-      if (st.targetStamp == query && g + st.targetCost < best) {
-        best = g + st.targetCost;
-        bestCell = v;
+      if (st.h <= targetReach)
+        for (auto [c, cost] : sc.targets)
+          if (c == v && g + cost < best) {
+            best = g + cost;
+            bestCell = v;
+          }
+      for (uint32_t i = arcBegin_[v]; i < arcBegin_[v + 1]; ++i) {
+        const Arc& arc = arcs_[i];
+        relax(arc.to, arc.x, arc.y, arc.slack, g + arc.cost, v);
       }
-      for (uint32_t i = arcBegin_[v]; i < arcBegin_[v + 1]; ++i)
-        relax(arcs_[i].to, g + arcs_[i].cost, v);
     }
     for (uint32_t c = bestCell; c != UINT32_MAX; c = sc.cells[c].parent)
       path.push_back(c);
@@ -165,7 +182,7 @@ private:
   const RoutingGrid& grid_;
   const std::vector<NodeBox>& boxes_;
   float heuristicWeight_;
-  std::vector<Point> centres_;
+  Point origin_; // coordinates in the search are relative to it, so floats keep precision
   std::vector<uint32_t> arcBegin_;
   std::vector<Arc> arcs_;
   std::vector<uint32_t> arcsOfLink_; // the two arcs of every link

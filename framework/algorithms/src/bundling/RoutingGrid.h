@@ -53,6 +53,7 @@ public:
 
   unsigned cellCount() const { return unsigned(cells_.size()); }
   Point centre(uint32_t cell) const { return cells_[cell].centre; }
+  double halfSide(uint32_t cell) const { return cells_[cell].half; }
   bool isFree(uint32_t cell) const { return ownerBegin_[cell] == ownerBegin_[cell + 1]; }
   // Free cells are numbered first: [0, freeCount()).
   uint32_t freeCount() const { return freeCount_; }
