@@ -4,7 +4,8 @@
 // Huizing, van Wijk, "Squarified Treemaps", 2000) inside nested frames, inner nodes drawn
 // as cushion-textured windows, leaves as squares, as the hierarchy view shows them. Edges:
 // 1e5 edges with three bends each between 1e4 nodes, drawn as curves (shape 4).
-// "Frame" re-draws an unchanged scene (buffers and the view's selection kept); "PanFrame"
+// "Labels" paints the labels of every treemap node over a frame again (the text widths
+// measured by the first paint are kept). "Frame" re-draws an unchanged scene (buffers and the view's selection kept); "PanFrame"
 // moves the camera by a pixel before each frame (the view's level of detail is selected
 // and uploaded again, as while the user drags); "FirstFrame" includes building the
 // drawable data and uploading it.
@@ -269,6 +270,29 @@ void BM_TreemapPainter(benchmark::State& state) {
   }
 }
 
+// Labels of a treemap painted over a frame (what the widget does after the OpenGL pass),
+// at the default parameters: unscaled, density 0.
+void BM_TreemapLabels(benchmark::State& state) {
+  auto g = treemap(unsigned(state.range(0)));
+  auto* label = g->getProperty<StringProperty>("viewLabel");
+  for (node n : g->nodes())
+    label->setNodeValue(n, "node " + std::to_string(n.id));
+  GlScene scene;
+  scene.setViewport(Viewport{0, 0, kWidth, kHeight});
+  scene.setGlGraphComposite(std::make_unique<GlGraphComposite>(g.get()));
+  scene.centerScene();
+  QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+  {
+    QPainter first(&image); // measures the text widths
+    paintSceneLabels(scene, first, image.size());
+  }
+  for (auto _ : state) {
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    paintSceneLabels(scene, painter, image.size());
+  }
+}
+
 BENCHMARK(BM_TreemapFrame)
     ->Arg(10000)
     ->Arg(100000)
@@ -290,6 +314,7 @@ BENCHMARK(BM_TreemapFirstFrame)
     ->Iterations(3);
 BENCHMARK(BM_CurvedEdgesFrame)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CurvedEdgesPanFrame)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TreemapLabels)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TreemapPainter)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -152,6 +152,32 @@ TEST_P(BackendTest, LabelsAreDrawnInTheirColourAndHiddenOnRequest) {
   EXPECT_EQ(countBlue(f.render(GetParam(), "label-hidden")), 0);
 }
 
+// Label widths are measured once and kept between pictures: a changed text is measured
+// again, so the new label is centred on its node as well.
+TEST_P(BackendTest, ChangedLabelTextStaysCentred) {
+  SceneFixture f(300, 120);
+  node n = f.addBox(Coord(0, 0), Size(30, 10), Color(255, 255, 255));
+  auto* label = f.graph->getProperty<StringProperty>("viewLabel");
+  f.graph->getProperty<ColorProperty>("viewLabelColor")->setNodeValue(n, kBlue);
+  f.graph->getProperty<IntegerProperty>("viewFontSize")->setNodeValue(n, 18);
+  f.scene.centerScene();
+  auto blueCentre = [](const QImage& image) {
+    double sum = 0;
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) {
+        QColor c = image.pixelColor(x, y);
+        if (c.blue() > 150 && c.red() < 100) sum += x, ++count;
+      }
+    return count > 0 ? sum / count : -1.0;
+  };
+  double centre = f.scene.sceneToScreen(Coord(0, 0)).x();
+  label->setNodeValue(n, "WWWWWWWWWWWW");
+  EXPECT_NEAR(blueCentre(f.render(GetParam(), "label-long")), centre, 4);
+  label->setNodeValue(n, "WW");
+  EXPECT_NEAR(blueCentre(f.render(GetParam(), "label-short")), centre, 4);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, BackendTest,
                          testing::Values(RenderBackend::Painter, RenderBackend::OpenGL),
                          backendName);

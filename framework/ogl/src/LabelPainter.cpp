@@ -11,6 +11,7 @@
 #include <QRectF>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -18,45 +19,50 @@ namespace kst {
 
 namespace {
 
-// Rectangles of the labels already drawn, bucketed in a coarse grid for overlap tests.
+// Rectangles of the labels already drawn, bucketed in a grid of `cell`-pixel cells over
+// the picture for overlap tests. Parts of rectangles beyond the picture fall into its
+// border cells, where the exact test still decides.
 class OccupancyGrid {
 public:
-  explicit OccupancyGrid(double cell) : cell_(cell) {}
+  OccupancyGrid(double cell, int width, int height)
+      : cell_(cell), columns_(std::max(1, int(std::ceil(width / cell)))),
+        rows_(std::max(1, int(std::ceil(height / cell)))), cells_(size_t(columns_) * rows_) {}
   bool overlaps(const QRectF& r) const {
     bool hit = false;
-    forCells(r, [&](long long key) {
-      auto it = cells_.find(key);
-      if (it == cells_.end()) return;
-      for (uint32_t i : it->second)
-        if (rects_[i].intersects(r)) hit = true;
+    forCells(r, [&](const std::vector<uint32_t>& cell) {
+      for (uint32_t i : cell)
+        if (!hit && rects_[i].intersects(r)) hit = true;
     });
     return hit;
   }
   bool covers(const QPointF& p) const {
-    auto it = cells_.find(keyOf(cellX(p.x()), cellY(p.y())));
-    if (it == cells_.end()) return false;
-    for (uint32_t i : it->second)
+    for (uint32_t i : cells_[size_t(row(p.y())) * columns_ + column(p.x())])
       if (rects_[i].contains(p)) return true;
     return false;
   }
   void add(const QRectF& r) {
     uint32_t index = uint32_t(rects_.size());
     rects_.push_back(r);
-    forCells(r, [&](long long key) { cells_[key].push_back(index); });
+    forCells(r, [&](std::vector<uint32_t>& cell) { cell.push_back(index); });
   }
 
 private:
-  long long cellX(double x) const { return (long long)std::floor(x / cell_); }
-  long long cellY(double y) const { return (long long)std::floor(y / cell_); }
-  static long long keyOf(long long x, long long y) { return (x << 32) ^ (y & 0xffffffffLL); }
+  int column(double x) const { return int(std::clamp(std::floor(x / cell_), 0.0, columns_ - 1.0)); }
+  int row(double y) const { return int(std::clamp(std::floor(y / cell_), 0.0, rows_ - 1.0)); }
   template <typename F> void forCells(const QRectF& r, F&& f) const {
-    for (long long x = cellX(r.left()); x <= cellX(r.right()); ++x)
-      for (long long y = cellY(r.top()); y <= cellY(r.bottom()); ++y)
-        f(keyOf(x, y));
+    for (int y = row(r.top()); y <= row(r.bottom()); ++y)
+      for (int x = column(r.left()); x <= column(r.right()); ++x)
+        f(cells_[size_t(y) * columns_ + x]);
+  }
+  template <typename F> void forCells(const QRectF& r, F&& f) {
+    for (int y = row(r.top()); y <= row(r.bottom()); ++y)
+      for (int x = column(r.left()); x <= column(r.right()); ++x)
+        f(cells_[size_t(y) * columns_ + x]);
   }
   double cell_;
+  int columns_, rows_;
   std::vector<QRectF> rects_;
-  std::unordered_map<long long, std::vector<uint32_t>> cells_;
+  std::vector<std::vector<uint32_t>> cells_;
 };
 
 // The rectangle a label claims for the overlap test: shrunk by a positive density (100:
@@ -82,6 +88,34 @@ Color legibleOn(const Color& text, const Color& band) {
   if (std::abs(luminance(text) - luminance(band)) >= 0.35) return text;
   return luminance(band) > 0.5 ? Color(0, 0, 0, text.a) : Color(255, 255, 255, text.a);
 }
+
+// No glyph is wider than this many ems, font height taken as the em (a generous bound).
+constexpr double kMaxEmsPerChar = 2.0;
+
+struct Font {
+  QFont font;
+  QFontMetricsF metrics;
+  explicit Font(const QFont& f) : font(f), metrics(f) {}
+};
+
+// The label font at each pixel size used in one picture, made once.
+class FontCache {
+public:
+  explicit FontCache(const QFont& base) : base_(base) {}
+  const Font& at(int pixelSize) {
+    auto it = fonts_.find(pixelSize);
+    if (it == fonts_.end()) {
+      QFont f = base_;
+      f.setPixelSize(pixelSize);
+      it = fonts_.emplace(pixelSize, std::make_unique<Font>(f)).first;
+    }
+    return *it->second;
+  }
+
+private:
+  QFont base_;
+  std::unordered_map<int, std::unique_ptr<Font>> fonts_;
+};
 
 struct PathPoint {
   QPointF p;
@@ -125,12 +159,19 @@ int paintLabels(const SceneData& data, const GlGraphRenderingParameters& paramet
   const double minSize = std::max(1, parameters.getMinSizeOfLabel());
   const double maxSize = std::max(minSize, double(parameters.getMaxSizeOfLabel()));
   const QRectF screen(0, 0, view.width, view.height);
-  OccupancyGrid placed(32);
+  OccupancyGrid placed(32, view.width, view.height);
   QFont font = painter.font();
   font.setStyleStrategy(QFont::PreferAntialias);
   font.setPixelSize(100);
   QFontMetricsF reference(font);
   painter.setRenderHint(QPainter::TextAntialiasing, true);
+  FontCache fonts(font);
+  const Font* currentFont = nullptr;
+  if (data.labelFont != font.key()) {
+    for (const LabelItem& l : data.labels)
+      l.referenceWidth = l.width = -1;
+    data.labelFont = font.key();
+  }
 
   for (const LabelItem& label : data.labels) {
     const NodeItem& item = data.nodes[label.nodeIndex];
@@ -154,7 +195,9 @@ int paintLabels(const SceneData& data, const GlGraphRenderingParameters& paramet
       for (const PathPoint& p : path)
         bounds |= QRectF(p.p, QSizeF(1, 1));
       double px = label.pathHeight > 0 ? label.pathHeight * view.zoom * 0.8 : label.fontSize;
-      double fitted = path.back().s * 100 / std::max(1.0, reference.horizontalAdvance(label.text));
+      if (label.referenceWidth < 0)
+        label.referenceWidth = float(reference.horizontalAdvance(label.text));
+      double fitted = path.back().s * 100 / std::max(1.0, double(label.referenceWidth));
       px = std::min({px, fitted, maxSize});
       if (px < minSize) continue;
       bounds.adjust(-px / 2, -px / 2, px / 2, px / 2);
@@ -165,6 +208,7 @@ int paintLabels(const SceneData& data, const GlGraphRenderingParameters& paramet
       f.setPixelSize(int(std::lround(px)));
       painter.setPen(qcolor(label.color));
       drawAlongPath(painter, f, label.text, path);
+      currentFont = nullptr;
       ++drawn;
       continue;
     }
@@ -172,28 +216,48 @@ int paintLabels(const SceneData& data, const GlGraphRenderingParameters& paramet
     // Windows carry their label in the title band.
     QRectF box(anchor.x() - w / 2, anchor.y() - h / 2, w, h);
     if (item.shape == GlyphShape::Window) box.setHeight(std::max(h * kWindowTitle, 1.0));
-    if (density <= 0 && placed.covers(box.center())) continue;
+    const QPointF centre = box.center();
+    if (density <= 0 && placed.covers(centre)) continue;
     double px = label.fontSize;
     if (scaled) {
-      double textWidth = std::max(1.0, reference.horizontalAdvance(label.text));
-      px = std::min(box.height() * 0.8 / (reference.height() / 100),
-                    box.width() * 0.9 * 100 / textWidth);
+      // The height bound first: most labels of a large scene stop here, unmeasured.
+      px = box.height() * 0.8 / (reference.height() / 100);
+      if (px < minSize) continue;
+      if (label.referenceWidth < 0)
+        label.referenceWidth = float(reference.horizontalAdvance(label.text));
+      double textWidth = std::max(1.0, double(label.referenceWidth));
+      px = std::min(px, box.width() * 0.9 * 100 / textWidth);
       if (px < minSize) continue;
       px = std::min(px, maxSize);
     }
-    QFont f = font;
-    f.setPixelSize(std::max(1, int(std::lround(px))));
-    QFontMetricsF fm(f);
-    double tw = fm.horizontalAdvance(label.text), th = fm.height();
-    QRectF rect(box.center().x() - tw / 2, box.center().y() - th / 2, tw, th);
+    const Font& f = fonts.at(std::max(1, int(std::lround(px))));
+    const double th = f.metrics.height();
+    // Before measuring the text (shaping is the costly part): its rectangle holds the
+    // vertical line through its centre and lies within kMaxEmsPerChar ems per character.
+    const double widest = kMaxEmsPerChar * f.metrics.height() * label.text.size();
+    if (!QRectF(centre.x() - widest / 2, centre.y() - th / 2, widest, th).intersects(screen))
+      continue;
+    if (density < 100 &&
+        placed.overlaps(claimed(QRectF(centre.x() - 5e-4, centre.y() - th / 2, 1e-3, th), density)))
+      continue;
+    const int pixels = std::max(1, int(std::lround(px)));
+    if (label.width < 0 || label.widthPixels != pixels) {
+      label.width = float(f.metrics.horizontalAdvance(label.text));
+      label.widthPixels = pixels;
+    }
+    double tw = label.width;
+    QRectF rect(centre.x() - tw / 2, centre.y() - th / 2, tw, th);
     if (!rect.intersects(screen)) continue;
     if (density < 100 && placed.overlaps(claimed(rect, density))) continue;
     if (density < 100) placed.add(claimed(rect, density));
-    painter.setFont(f);
+    if (currentFont != &f) {
+      painter.setFont(f.font);
+      currentFont = &f;
+    }
     Color colour =
         item.shape == GlyphShape::Window ? legibleOn(label.color, item.border) : label.color;
     painter.setPen(qcolor(colour));
-    painter.drawText(QPointF(rect.left(), rect.top() + fm.ascent()), label.text);
+    painter.drawText(QPointF(rect.left(), rect.top() + f.metrics.ascent()), label.text);
     ++drawn;
   }
   return drawn;

@@ -58,6 +58,12 @@ struct LabelItem {
   int path = -1;        // index into SceneData::labelPaths
   float pathHeight = 0; // scene units; 0: fontSize pixels
   double priority = 0;  // larger first
+  // Text widths measured by the label painter, kept while the labels and the font stay:
+  // shaping the text is the costly part of placing labels, and a pan or zoom needs the
+  // same widths again.
+  mutable float referenceWidth = -1; // at the 100-pixel reference size
+  mutable float width = -1;          // at widthPixels
+  mutable int widthPixels = 0;
 };
 
 struct SceneData {
@@ -68,6 +74,8 @@ struct SceneData {
   std::vector<Coord> edgePoints;
   std::vector<LabelItem> labels; // in placement order
   std::vector<std::vector<Coord>> labelPaths;
+  // The font (QFont::key) that the labels' measured widths belong to.
+  mutable QString labelFont;
   // Position of each node in `nodes` by node id (INVALID_ID for undrawn ids).
   std::vector<uint32_t> nodeIndexById;
 
