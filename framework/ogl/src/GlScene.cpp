@@ -184,8 +184,14 @@ std::vector<node> GlScene::pickNodes(const QRectF& screenRect) const {
 edge GlScene::pickEdge(const QPointF& screenPoint, double tolerance) const {
   if (!composite_ || !composite_->getRenderingParameters().isDisplayEdges()) return edge();
   const SceneData& d = composite_->sceneData();
+  const Coord p = screenToScene(screenPoint);
   for (auto it = d.edges.rbegin(); it != d.edges.rend(); ++it) {
     double halfWidth = std::max(0.5, it->width * camera_.getZoom() / 2);
+    // The box of the line first: most edges are far from the point.
+    double reach = (tolerance + halfWidth + 1) / camera_.getZoom();
+    if (p.x < it->minX - reach || p.x > it->maxX + reach || p.y < it->minY - reach ||
+        p.y > it->maxY + reach)
+      continue;
     for (uint32_t i = 1; i < it->pointCount; ++i) {
       QPointF a = sceneToScreen(d.edgePoints[it->firstPoint + i - 1]),
               b = sceneToScreen(d.edgePoints[it->firstPoint + i]);
