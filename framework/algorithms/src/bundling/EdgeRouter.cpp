@@ -13,8 +13,10 @@ namespace kst::bundling {
 namespace {
 
 constexpr double maxDoublings = 3; // cost floor: edgeCostDecay^3
-// Weight of the straight-line distance in the A* estimate. Above the cost floor it may
-// overestimate on cheap roads, trading exact shortest routes for far fewer expanded cells.
+// Least weight of the straight-line distance in the A* estimate. Above the cheapest link's
+// cost per length it may overestimate on cheap roads, trading exact shortest routes for far
+// fewer expanded cells. While no link is cheaper than its length (no roads yet) the weight
+// is 1: the estimate is then exact for open space, and the routes are shortest ones.
 constexpr double heuristicWeight = 0.5;
 // A route is searched among the cells that reach into an ellipse around its ends: points
 // whose distances to the two ends sum to at most this factor of the ends' distance (plus the
@@ -74,8 +76,7 @@ struct Arc {
 
 class Router {
 public:
-  Router(const RoutingGrid& grid, const std::vector<NodeBox>& boxes, float heuristicWeight)
-      : grid_(grid), boxes_(boxes), heuristicWeight_(heuristicWeight) {
+  Router(const RoutingGrid& grid, const std::vector<NodeBox>& boxes) : grid_(grid), boxes_(boxes) {
     const uint32_t cells = grid.freeCount();
     origin_ = cells ? grid.centre(0) : Point{};
     arcBegin_.resize(cells + 1);
@@ -93,6 +94,8 @@ public:
     }
     arcBegin_[cells] = uint32_t(arcs_.size());
   }
+
+  void setHeuristicWeight(float weight) { heuristicWeight_ = weight; }
 
   void setCost(uint32_t link, float cost) {
     arcs_[arcsOfLink_[2 * link]].cost = cost;
@@ -181,7 +184,7 @@ private:
 
   const RoutingGrid& grid_;
   const std::vector<NodeBox>& boxes_;
-  float heuristicWeight_;
+  float heuristicWeight_ = 1;
   Point origin_; // coordinates in the search are relative to it, so floats keep precision
   std::vector<uint32_t> arcBegin_;
   std::vector<Arc> arcs_;
@@ -226,6 +229,14 @@ ProgressState routeAll(const Router& router, const std::vector<uint32_t>& list,
   return state;
 }
 
+// Where batch b of round r starts in the list of n long edges. The first round's batches
+// double in size: while there are few roads a search spreads far, so few edges pay for it,
+// and the roads they lay guide the larger batches after them. Later rounds split evenly.
+size_t batchStart(unsigned r, size_t b, size_t batches, size_t n) {
+  if (r > 0) return b * n / batches;
+  return size_t(double(n) * double((size_t(1) << b) - 1) / double((size_t(1) << batches) - 1));
+}
+
 uint32_t linkBetween(const RoutingGrid& grid, uint32_t a, uint32_t b) {
   for (uint32_t i = grid.linkBegin(a); i < grid.linkBegin(a + 1); ++i)
     if (grid.linkTarget(i) == b) return grid.linkId(i);
@@ -247,7 +258,16 @@ public:
     current = std::move(next);
   }
 
+  // The smallest cost per length of any link.
+  double cheapestFactor() const {
+    const uint32_t most = usage_.empty() ? 0 : *std::max_element(usage_.begin(), usage_.end());
+    return factor(most);
+  }
+
 private:
+  double factor(uint32_t usage) const {
+    return std::pow(decay_, std::min(maxDoublings, std::log2(1.0 + usage)));
+  }
   template <typename F> void forEachLink(const std::vector<uint32_t>& path, F&& f) {
     for (size_t i = 1; i < path.size(); ++i) {
       const uint32_t l = linkBetween(grid_, path[i - 1], path[i]);
@@ -255,8 +275,7 @@ private:
     }
   }
   void updateCost(uint32_t l) {
-    const double doublings = std::min(maxDoublings, std::log2(1.0 + usage_[l]));
-    router_.setCost(l, float(grid_.linkLength(l) * std::pow(decay_, doublings)));
+    router_.setCost(l, float(grid_.linkLength(l) * factor(usage_[l])));
   }
 
   const RoutingGrid& grid_;
@@ -333,8 +352,7 @@ RoutedEdges routeEdges(const std::vector<NodeBox>& boxes,
     (length >= parameters.longEdgeThreshold * diagonal ? longEdges : shortEdges).push_back(e);
   }
 
-  const double floor = std::pow(parameters.edgeCostDecay, maxDoublings);
-  Router router(grid, boxes, float(std::max(floor, heuristicWeight)));
+  Router router(grid, boxes);
   unsigned threads = parameters.maxThreads;
   if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
   std::vector<Scratch> scratch(threads, Scratch(grid.freeCount()));
@@ -353,8 +371,9 @@ RoutedEdges routeEdges(const std::vector<NodeBox>& boxes,
   std::vector<uint32_t> batch;
   for (unsigned r = 0; r < rounds && state == KST_CONTINUE; ++r)
     for (size_t b = 0; b < batches && state == KST_CONTINUE; ++b) {
-      batch.assign(longEdges.begin() + b * longEdges.size() / batches,
-                   longEdges.begin() + (b + 1) * longEdges.size() / batches);
+      batch.assign(longEdges.begin() + batchStart(r, b, batches, longEdges.size()),
+                   longEdges.begin() + batchStart(r, b + 1, batches, longEdges.size()));
+      router.setHeuristicWeight(float(std::max(heuristicWeight, roads.cheapestFactor())));
       state = routeAll(router, batch, edges, batchPaths, scratch, progress, done, total);
       done += batch.size();
       if (state == KST_CANCEL) break;
@@ -363,6 +382,7 @@ RoutedEdges routeEdges(const std::vector<NodeBox>& boxes,
           roads.replace(paths[batch[i]], std::move(batchPaths[i]));
     }
   if (state == KST_CONTINUE) {
+    router.setHeuristicWeight(float(std::max(heuristicWeight, roads.cheapestFactor())));
     state = routeAll(router, shortEdges, edges, batchPaths, scratch, progress, done, total);
     for (size_t i = 0; i < shortEdges.size(); ++i)
       paths[shortEdges[i]] = std::move(batchPaths[i]);
