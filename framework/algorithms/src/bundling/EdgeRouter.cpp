@@ -1,6 +1,7 @@
 #include "bundling/EdgeRouter.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -247,7 +248,10 @@ uint32_t linkBetween(const RoutingGrid& grid, uint32_t a, uint32_t b) {
 class RoadBuilder {
 public:
   RoadBuilder(const RoutingGrid& grid, Router& router, double decay)
-      : grid_(grid), router_(router), decay_(decay), usage_(grid.linkCount(), 0) {}
+      : grid_(grid), router_(router), usage_(grid.linkCount(), 0) {
+    for (uint32_t u = 0; u < factors_.size(); ++u)
+      factors_[u] = std::pow(decay, std::min(maxDoublings, std::log2(1.0 + u)));
+  }
 
   // Replaces a route, updating the usage and the cost of every link it touches.
   void replace(std::vector<uint32_t>& current, std::vector<uint32_t>&& next) {
@@ -266,7 +270,7 @@ public:
 
 private:
   double factor(uint32_t usage) const {
-    return std::pow(decay_, std::min(maxDoublings, std::log2(1.0 + usage)));
+    return factors_[std::min<size_t>(usage, factors_.size() - 1)];
   }
   template <typename F> void forEachLink(const std::vector<uint32_t>& path, F&& f) {
     for (size_t i = 1; i < path.size(); ++i) {
@@ -280,7 +284,8 @@ private:
 
   const RoutingGrid& grid_;
   Router& router_;
-  double decay_;
+  // Cost factor by usage; from 2^maxDoublings - 1 routes on, the floor.
+  std::array<double, (1u << unsigned(maxDoublings))> factors_;
   std::vector<uint32_t> usage_;
 };
 

@@ -369,8 +369,15 @@ bool RoutingGrid::insideAnyBox(Point p, double margin) const {
     }
     return false;
   };
-  if (near(locate(p))) return true;
+  const uint32_t c = locate(p);
+  if (near(c)) return true;
   if (margin == 0) return false;
+  if (c != UINT32_MAX) {
+    const Cell& cell = cells_[c];
+    const double inner = cell.half - margin;
+    if (std::abs(p.x - cell.centre.x) < inner && std::abs(p.y - cell.centre.y) < inner)
+      return false; // the neighbours below lie in the same cell
+  }
   // A box within the margin overlaps a cell that holds one of the diagonal neighbours.
   for (auto [dx, dy] : {std::pair{1, 1}, {-1, 1}, {-1, -1}, {1, -1}})
     if (near(locate(Point{p.x + dx * margin, p.y + dy * margin}))) return true;
