@@ -4,15 +4,18 @@
 //
 // Method (graph-based bundling, after A. Lambert, R. Bourqui, D. Auber, "Winding Roads:
 // Routing edges into bundles", Computer Graphics Forum 29(3), 2010):
-//  1. A quadtree subdivides the drawing area, refined near the node boxes; its cells that
-//     overlap no box are the vertices of the routing graph, cells touching along a side or
-//     at a corner are linked, and a link costs the distance between the cell centres.
-//  2. Every edge is routed along a shortest path (A*) from a free cell next to its source's
-//     box to a free cell next to its target's box.
+//  1. A quadtree subdivides the drawing area, refined near the node boxes only as far as
+//     routing around them needs (gaps between boxes stay open); its cells that overlap no
+//     box are the vertices of the routing graph (a few per node), cells touching along a
+//     side or at a corner are linked, and a link costs the distance between the cell centres.
+//  2. Every edge is routed along a short path (weighted A*, searched inside an ellipse
+//     around its ends first) from a free cell next to its source's box to a free cell next
+//     to its target's box.
 //  3. The cost of a link falls with the number of routes through it (each doubling
 //     multiplies it by `edgeCostDecay`, down to a floor), so later routes join the roads
 //     of earlier ones. Long edges are routed in rounds, longest first, in fixed batches with
-//     the costs updated between batches, and each round re-routes them on the roads of the
+//     the costs updated between batches (the first round's batches double in size, so the
+//     first roads are laid by few edges), and each round re-routes them on the roads of the
 //     others. Short edges do not build roads; they are routed once, on the final roads.
 //  4. The cell centres of a route become its bends, smoothed by a few averaging passes
 //     that never move a bend into a node box.
