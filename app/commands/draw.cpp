@@ -6,6 +6,10 @@
 // WAYLAND_DISPLAY), the program runs Qt on its "offscreen" platform (the command works
 // without a display) and the painter back end draws the same scene model. SVG is always painted.
 // `--backend` forces one back end.
+//
+// A graph that carries no border or label properties at all (a layout fresh from
+// `kestrin layout`, say) is drawn with thin dark borders and with its "name" or "id" values
+// as labels, so that nested cells stay apart and can be told by name; the file is not changed.
 #include "../Command.h"
 
 #include <kestrin/GlGraphComposite.h>
@@ -108,6 +112,21 @@ bool parse(const std::vector<std::string>& args, Options& o, std::string& error)
   return error.empty();
 }
 
+void styleUnstyledGraph(Graph& graph) {
+  if (!graph.existProperty("viewBorderWidth") && !graph.existProperty("viewBorderColor")) {
+    graph.getProperty<DoubleProperty>("viewBorderWidth")->setAllNodeValue(1);
+    graph.getProperty<ColorProperty>("viewBorderColor")->setAllNodeValue(Color(60, 60, 60, 255));
+  }
+  if (graph.existProperty("viewLabel")) return;
+  for (const char* name : {"name", "id"}) {
+    PropertyInterface* source = graph.getProperty(name);
+    if (!source) continue;
+    StringProperty* label = graph.getProperty<StringProperty>("viewLabel");
+    for (node n : graph.nodes()) label->setNodeValue(n, source->getNodeStringValue(n));
+    return;
+  }
+}
+
 int draw(const std::vector<std::string>& args) {
   Options o;
   std::string error;
@@ -122,6 +141,7 @@ int draw(const std::vector<std::string>& args) {
   }
   for (const std::string& w : imported.warnings)
     std::cerr << "kestrin draw: warning: " << w << "\n";
+  styleUnstyledGraph(*imported.graph);
 
   GlScene scene;
   scene.setViewport(Viewport{0, 0, o.width, o.height});
