@@ -192,11 +192,25 @@ private:
   std::vector<uint32_t> arcsOfLink_; // the two arcs of every link
 };
 
+uint32_t linkBetween(const RoutingGrid& grid, uint32_t a, uint32_t b) {
+  for (uint32_t i = grid.linkBegin(a); i < grid.linkBegin(a + 1); ++i)
+    if (grid.linkTarget(i) == b) return grid.linkId(i);
+  return UINT32_MAX;
+}
+
+// A route: its cells, and the links between them (found on the routing thread, so that the
+// cost updates between batches only count).
+struct Route {
+  std::vector<uint32_t> cells, links;
+  bool empty() const { return cells.empty(); }
+};
+
 // Routes the edges `list` with `threads` threads into `paths` (one per entry of `list`);
 // only the calling thread talks to `progress`.
-ProgressState routeAll(const Router& router, const std::vector<uint32_t>& list,
+ProgressState routeAll(const RoutingGrid& grid, const Router& router,
+                       const std::vector<uint32_t>& list,
                        const std::vector<std::pair<uint32_t, uint32_t>>& edges,
-                       std::vector<std::vector<uint32_t>>& paths, std::vector<Scratch>& scratch,
+                       std::vector<Route>& paths, std::vector<Scratch>& scratch,
                        PluginProgress* progress, size_t doneBefore, size_t total) {
   paths.resize(list.size());
   std::atomic<size_t> next{0}, finished{0};
@@ -211,7 +225,12 @@ ProgressState routeAll(const Router& router, const std::vector<uint32_t>& list,
       for (size_t i = begin; i < end; ++i) {
         const uint32_t e = list[i];
         router.route(edges[e].first, edges[e].second, sc, path);
-        paths[i] = path;
+        paths[i].cells = path;
+        paths[i].links.clear();
+        for (size_t k = 1; k < path.size(); ++k) {
+          const uint32_t l = linkBetween(grid, path[k - 1], path[k]);
+          if (l != UINT32_MAX) paths[i].links.push_back(l);
+        }
       }
       const size_t done = finished.fetch_add(end - begin) + (end - begin);
       if (reports && progress) {
@@ -238,12 +257,6 @@ size_t batchStart(unsigned r, size_t b, size_t batches, size_t n) {
   return size_t(double(n) * double((size_t(1) << b) - 1) / double((size_t(1) << batches) - 1));
 }
 
-uint32_t linkBetween(const RoutingGrid& grid, uint32_t a, uint32_t b) {
-  for (uint32_t i = grid.linkBegin(a); i < grid.linkBegin(a + 1); ++i)
-    if (grid.linkTarget(i) == b) return grid.linkId(i);
-  return UINT32_MAX;
-}
-
 // Link usage by the current routes of the long edges, and the link costs it gives.
 class RoadBuilder {
 public:
@@ -254,11 +267,15 @@ public:
   }
 
   // Replaces a route, updating the usage and the cost of every link it touches.
-  void replace(std::vector<uint32_t>& current, std::vector<uint32_t>&& next) {
-    forEachLink(current, [&](uint32_t l) { --usage_[l]; });
-    forEachLink(next, [&](uint32_t l) { ++usage_[l]; });
-    forEachLink(current, [&](uint32_t l) { updateCost(l); });
-    forEachLink(next, [&](uint32_t l) { updateCost(l); });
+  void replace(Route& current, Route&& next) {
+    for (uint32_t l : current.links)
+      --usage_[l];
+    for (uint32_t l : next.links)
+      ++usage_[l];
+    for (uint32_t l : current.links)
+      updateCost(l);
+    for (uint32_t l : next.links)
+      updateCost(l);
     current = std::move(next);
   }
 
@@ -271,12 +288,6 @@ public:
 private:
   double factor(uint32_t usage) const {
     return factors_[std::min<size_t>(usage, factors_.size() - 1)];
-  }
-  template <typename F> void forEachLink(const std::vector<uint32_t>& path, F&& f) {
-    for (size_t i = 1; i < path.size(); ++i) {
-      const uint32_t l = linkBetween(grid_, path[i - 1], path[i]);
-      if (l != UINT32_MAX) f(l);
-    }
   }
   void updateCost(uint32_t l) {
     router_.setCost(l, float(grid_.linkLength(l) * factor(usage_[l])));
@@ -361,7 +372,7 @@ RoutedEdges routeEdges(const std::vector<NodeBox>& boxes,
   unsigned threads = parameters.maxThreads;
   if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
   std::vector<Scratch> scratch(threads, Scratch(grid.freeCount()));
-  std::vector<std::vector<uint32_t>> paths(edges.size()), batchPaths;
+  std::vector<Route> paths(edges.size()), batchPaths;
   // Longest edges first: they lay the roads that shorter ones join.
   std::stable_sort(longEdges.begin(), longEdges.end(), [&](uint32_t a, uint32_t b) {
     return distance(boxes[edges[a].first].centre, boxes[edges[a].second].centre) >
@@ -379,7 +390,7 @@ RoutedEdges routeEdges(const std::vector<NodeBox>& boxes,
       batch.assign(longEdges.begin() + batchStart(r, b, batches, longEdges.size()),
                    longEdges.begin() + batchStart(r, b + 1, batches, longEdges.size()));
       router.setHeuristicWeight(float(std::max(heuristicWeight, roads.cheapestFactor())));
-      state = routeAll(router, batch, edges, batchPaths, scratch, progress, done, total);
+      state = routeAll(grid, router, batch, edges, batchPaths, scratch, progress, done, total);
       done += batch.size();
       if (state == KST_CANCEL) break;
       for (size_t i = 0; i < batch.size(); ++i)
@@ -388,7 +399,7 @@ RoutedEdges routeEdges(const std::vector<NodeBox>& boxes,
     }
   if (state == KST_CONTINUE) {
     router.setHeuristicWeight(float(std::max(heuristicWeight, roads.cheapestFactor())));
-    state = routeAll(router, shortEdges, edges, batchPaths, scratch, progress, done, total);
+    state = routeAll(grid, router, shortEdges, edges, batchPaths, scratch, progress, done, total);
     for (size_t i = 0; i < shortEdges.size(); ++i)
       paths[shortEdges[i]] = std::move(batchPaths[i]);
   }
@@ -404,7 +415,7 @@ RoutedEdges routeEdges(const std::vector<NodeBox>& boxes,
     for (size_t begin; (begin = next.fetch_add(64)) < edges.size();)
       for (size_t e = begin; e < std::min(edges.size(), begin + 64); ++e)
         if (!paths[e].empty())
-          result.bends[e] = smoothRoute(grid, paths[e], boxes[edges[e].first].centre,
+          result.bends[e] = smoothRoute(grid, paths[e].cells, boxes[edges[e].first].centre,
                                         boxes[edges[e].second].centre, parameters.smoothing);
   };
   std::vector<std::thread> helpers;
