@@ -31,7 +31,8 @@ int usage(std::ostream& out) {
   out << "usage: kestrin COMMAND [ARGS...]\n\ncommands:\n";
   auto list = kst::app::commands();
   std::sort(list.begin(), list.end(), [](auto& a, auto& b) { return a.name < b.name; });
-  for (const auto& c : list) out << "  " << c.usage << "\n";
+  for (const auto& c : list)
+    out << "  " << c.usage << "\n";
   return 2;
 }
 

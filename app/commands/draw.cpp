@@ -122,7 +122,8 @@ void styleUnstyledGraph(Graph& graph) {
     PropertyInterface* source = graph.getProperty(name);
     if (!source) continue;
     StringProperty* label = graph.getProperty<StringProperty>("viewLabel");
-    for (node n : graph.nodes()) label->setNodeValue(n, source->getNodeStringValue(n));
+    for (node n : graph.nodes())
+      label->setNodeValue(n, source->getNodeStringValue(n));
     return;
   }
 }

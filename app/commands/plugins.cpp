@@ -24,6 +24,8 @@ int listPlugins(const std::vector<std::string>& args) {
   return 0;
 }
 
-kst::app::KestrinCommand command({"plugins", "plugins                       list every registered plug-in", listPlugins});
+kst::app::KestrinCommand command({"plugins",
+                                  "plugins                       list every registered plug-in",
+                                  listPlugins});
 
 } // namespace

@@ -3,9 +3,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <memory>
 #include <random>
-#include <malloc.h>
 #include <sys/resource.h>
 
 using namespace kst;
@@ -50,10 +50,12 @@ std::unique_ptr<Graph> buildGraph(bool withClone, bool withProperties, bool batc
   if (batch) {
     std::vector<std::pair<node, node>> ends;
     ends.reserve(kEdges);
-    for (auto [a, b] : randomEnds()) ends.emplace_back(nodes[a], nodes[b]);
+    for (auto [a, b] : randomEnds())
+      ends.emplace_back(nodes[a], nodes[b]);
     g->addEdges(ends);
   } else {
-    for (auto [a, b] : randomEnds()) g->addEdge(nodes[a], nodes[b]);
+    for (auto [a, b] : randomEnds())
+      g->addEdge(nodes[a], nodes[b]);
   }
   if (withClone) g->addCloneSubGraph("clone");
   if (withProperties) {
@@ -113,7 +115,8 @@ void BM_PropertyReads(benchmark::State& state) {
   auto* d = g->getProperty<DoubleProperty>("weight");
   for (auto _ : state) {
     double sum = 0;
-    for (node n : g->nodes()) sum += d->getNodeValue(n);
+    for (node n : g->nodes())
+      sum += d->getNodeValue(n);
     benchmark::DoNotOptimize(sum);
   }
   state.SetItemsProcessed(state.iterations() * kNodes);
@@ -125,7 +128,8 @@ void BM_PropertyWrites(benchmark::State& state) {
   auto* d = g->getProperty<DoubleProperty>("weight");
   double v = 0;
   for (auto _ : state)
-    for (node n : g->nodes()) d->setNodeValue(n, v += 1);
+    for (node n : g->nodes())
+      d->setNodeValue(n, v += 1);
   state.SetItemsProcessed(state.iterations() * kNodes);
 }
 BENCHMARK(BM_PropertyWrites)->Unit(benchmark::kMillisecond);

@@ -5,10 +5,10 @@
 // as cushion-textured windows, leaves as squares, as the hierarchy view shows them. Edges:
 // 1e5 edges with three bends each between 1e4 nodes, drawn as curves (shape 4).
 // "Labels" paints the labels of every treemap node over a frame again (the text widths
-// measured by the first paint are kept). "Frame" re-draws an unchanged scene (buffers and the view's selection kept); "PanFrame"
-// moves the camera by a pixel before each frame (the view's level of detail is selected
-// and uploaded again, as while the user drags); "FirstFrame" includes building the
-// drawable data and uploading it.
+// measured by the first paint are kept). "Frame" re-draws an unchanged scene (buffers and the
+// view's selection kept); "PanFrame" moves the camera by a pixel before each frame (the view's
+// level of detail is selected and uploaded again, as while the user drags); "FirstFrame" includes
+// building the drawable data and uploading it.
 #include "GlRenderer.h"
 
 #include <kestrin/BitmapDir.h>
@@ -314,7 +314,11 @@ BENCHMARK(BM_TreemapFirstFrame)
     ->Iterations(3);
 BENCHMARK(BM_CurvedEdgesFrame)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CurvedEdgesPanFrame)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_TreemapLabels)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TreemapLabels)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_TreemapPainter)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

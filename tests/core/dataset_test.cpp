@@ -15,7 +15,8 @@ TEST(DataSet, TypedEntriesInInsertionOrder) {
   d.set("b", 3); // in place
   ASSERT_EQ(d.size(), 3u);
   std::vector<std::string> keys;
-  for (const auto& [k, v] : d.getValues()) keys.push_back(k);
+  for (const auto& [k, v] : d.getValues())
+    keys.push_back(k);
   EXPECT_EQ(keys, (std::vector<std::string>{"b", "a", "c"}));
   int b = 0;
   EXPECT_TRUE(d.get("b", b));

@@ -53,7 +53,8 @@ TEST_F(GraphFixture, IterationKeepsInsertionOrderUnderDeletion) {
   EXPECT_EQ(g->getNodes(), (std::vector<node>{n[0], n[2], n[4], extra}));
   EXPECT_EQ(g->nodePos(extra), 3u);
   // A snapshot stays valid while the graph changes.
-  for (node x : g->getNodes()) g->delNode(x);
+  for (node x : g->getNodes())
+    g->delNode(x);
   EXPECT_TRUE(g->isEmpty());
 }
 
@@ -154,7 +155,8 @@ TEST(Graph, DeepSubgraphHierarchyIsDeletedWithoutRecursion) {
   std::unique_ptr<Graph> g(newGraph());
   node x = g->addNode();
   Graph* s = g.get();
-  for (int i = 0; i < 100000; ++i) s = s->addSubGraph("level");
+  for (int i = 0; i < 100000; ++i)
+    s = s->addSubGraph("level");
   s->addNode(x);
   g->delNode(x, true);
   EXPECT_FALSE(s->isElement(x));
@@ -165,8 +167,10 @@ TEST(Graph, StarCentreEdgesDeleteInLinearTime) {
   std::unique_ptr<Graph> g(newGraph());
   node centre = g->addNode();
   std::vector<edge> edges;
-  for (int i = 0; i < 200000; ++i) edges.push_back(g->addEdge(centre, g->addNode()));
-  for (edge e : edges) g->delEdge(e, true);
+  for (int i = 0; i < 200000; ++i)
+    edges.push_back(g->addEdge(centre, g->addNode()));
+  for (edge e : edges)
+    g->delEdge(e, true);
   EXPECT_EQ(g->outdeg(centre), 0u);
   EXPECT_TRUE(g->getOutEdges(centre).empty());
 }
@@ -213,7 +217,8 @@ TEST(Graph, BatchOfEdgesEqualsOneByOne) {
   // Existing incidences before the batch, too.
   one->addEdge(a[3], a[4]);
   batch->addEdge(b[3], b[4]);
-  for (auto [u, v] : ends) one->addEdge(a[u.id], a[v.id]);
+  for (auto [u, v] : ends)
+    one->addEdge(a[u.id], a[v.id]);
   std::vector<edge> added;
   batch->addEdges(ends, &added);
   ASSERT_EQ(added.size(), ends.size());
@@ -225,7 +230,8 @@ TEST(Graph, BatchOfEdgesEqualsOneByOne) {
     ASSERT_EQ(one->indeg(n), batch->indeg(n));
   }
   // Deleting afterwards works on batch-built lists.
-  for (edge e : added) batch->delEdge(e);
+  for (edge e : added)
+    batch->delEdge(e);
   EXPECT_EQ(batch->numberOfEdges(), 1u);
   EXPECT_EQ(batch->outdeg(b[3]), 1u);
 }

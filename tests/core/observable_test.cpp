@@ -14,7 +14,8 @@ struct Recorder : Observable {
   std::vector<std::string> log;
   void treatEvents(const std::vector<Event>& events) override {
     log.push_back("batch:" + std::to_string(events.size()));
-    for (const Event& e : events) log.push_back(describe(e));
+    for (const Event& e : events)
+      log.push_back(describe(e));
   }
   void treatEvent(const Event& e) override { log.push_back("now " + describe(e)); }
   static std::string describe(const Event& e) {

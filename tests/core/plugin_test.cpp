@@ -70,7 +70,8 @@ TEST(PluginLister, LooksUpPluginsByNameAndKind) {
   EXPECT_EQ(lister->getPluginObject<Algorithm>("No such plug-in", nullptr), nullptr);
 
   std::vector<std::string> order;
-  for (const PluginInformation* p : lister->plugins()) order.push_back(p->name());
+  for (const PluginInformation* p : lister->plugins())
+    order.push_back(p->name());
   EXPECT_EQ(order, (std::vector<std::string>{"Count nodes", "Add node"}));
   EXPECT_EQ(lister->availablePlugins<DoubleAlgorithm>(), std::vector<std::string>{"Count nodes"});
 }
@@ -113,7 +114,8 @@ TEST(PluginLoader, ReportsBrokenLibrariesAndLoadsTheRest) {
   EXPECT_EQ(report.failures[0].first, (dir / "broken.so").string());
   EXPECT_FALSE(report.failures[0].second.empty());
   ASSERT_EQ(report.loaded.size(), 1u);
-  const PluginInformation& info = PluginLister::instance()->pluginInformation("Loaded test plug-in");
+  const PluginInformation& info =
+      PluginLister::instance()->pluginInformation("Loaded test plug-in");
   EXPECT_EQ(info.library(), (dir / "testplugin.so").string());
 
   EXPECT_EQ(PluginLoader::loadPlugins((dir / "missing").string()).failures.size(), 1u);

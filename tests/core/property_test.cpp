@@ -41,7 +41,8 @@ TEST(Property, NamesLocalFirstEachOnce) {
   EXPECT_EQ(sub->propertyNames(), (std::vector<std::string>{"c", "a", "b"}));
   Iterator<std::string>* it = sub->getProperties();
   std::vector<std::string> names;
-  while (it->hasNext()) names.push_back(it->next());
+  while (it->hasNext())
+    names.push_back(it->next());
   delete it;
   EXPECT_EQ(names, sub->propertyNames());
 }
@@ -70,15 +71,24 @@ TEST(Property, StringForms) {
     const char* canonical; // null: the text is canonical
   };
   const Case cases[] = {
-      {"double", "0.1", nullptr},      {"double", "3", nullptr},
-      {"double", "-2.5e-300", nullptr}, {"double", "1e+300", nullptr},
-      {"double", "nan", nullptr},      {"double", "-inf", nullptr},
-      {"double", " 7.0 ", "7"},        {"int", "-42", nullptr},
-      {"int", "+5", "5"},              {"bool", "true", nullptr},
-      {"bool", "0", "false"},          {"string", " as is ", nullptr},
-      {"color", "(255,0,0,125)", nullptr}, {"color", "( 1, 2, 3, 4 )", "(1,2,3,4)"},
-      {"size", "(1,2.5,0)", nullptr},  {"layout", "(0.5,-1,2)", nullptr},
-      {"vector<coord>", "((0,0,0),(1,2,3))", nullptr}, {"vector<coord>", "()", nullptr},
+      {"double", "0.1", nullptr},
+      {"double", "3", nullptr},
+      {"double", "-2.5e-300", nullptr},
+      {"double", "1e+300", nullptr},
+      {"double", "nan", nullptr},
+      {"double", "-inf", nullptr},
+      {"double", " 7.0 ", "7"},
+      {"int", "-42", nullptr},
+      {"int", "+5", "5"},
+      {"bool", "true", nullptr},
+      {"bool", "0", "false"},
+      {"string", " as is ", nullptr},
+      {"color", "(255,0,0,125)", nullptr},
+      {"color", "( 1, 2, 3, 4 )", "(1,2,3,4)"},
+      {"size", "(1,2.5,0)", nullptr},
+      {"layout", "(0.5,-1,2)", nullptr},
+      {"vector<coord>", "((0,0,0),(1,2,3))", nullptr},
+      {"vector<coord>", "()", nullptr},
       {"vector<double>", "(1,0.25,-3)", nullptr},
   };
   std::unique_ptr<Graph> g(newGraph());
@@ -104,11 +114,18 @@ TEST(Property, StringForms) {
 TEST(Property, MalformedStringsChangeNothing) {
   std::unique_ptr<Graph> g(newGraph());
   node n = g->addNode();
-  const std::pair<const char*, const char*> bad[] = {
-      {"double", "abc"}, {"double", ""}, {"double", "1.5x"}, {"int", "1.5"},
-      {"int", "99999999999"}, {"bool", "yes"}, {"color", "(1,2,3)"},
-      {"color", "(1,2,3,256)"}, {"size", "(1,2"}, {"vector<coord>", "((1,2,3)"},
-      {"vector<double>", "(1,,2)"}, {"layout", "1,2,3"}};
+  const std::pair<const char*, const char*> bad[] = {{"double", "abc"},
+                                                     {"double", ""},
+                                                     {"double", "1.5x"},
+                                                     {"int", "1.5"},
+                                                     {"int", "99999999999"},
+                                                     {"bool", "yes"},
+                                                     {"color", "(1,2,3)"},
+                                                     {"color", "(1,2,3,256)"},
+                                                     {"size", "(1,2"},
+                                                     {"vector<coord>", "((1,2,3)"},
+                                                     {"vector<double>", "(1,,2)"},
+                                                     {"layout", "1,2,3"}};
   int k = 0;
   for (auto [type, text] : bad) {
     PropertyInterface* p = g->getLocalProperty("q" + std::to_string(k++), type);
@@ -145,8 +162,10 @@ TEST(Property, LayoutTranslateAndBoundingBox) {
 TEST(MutableContainer, DenseAndSparseAgree) {
   MutableContainer<int> c(-1);
   // Sparse ids far apart, then a dense run, then back to defaults.
-  for (uint32_t i = 0; i < 100; ++i) c.set(i * 100000, int(i));
-  for (uint32_t i = 0; i < 5000; ++i) c.set(i, int(i) + 7);
+  for (uint32_t i = 0; i < 100; ++i)
+    c.set(i * 100000, int(i));
+  for (uint32_t i = 0; i < 5000; ++i)
+    c.set(i, int(i) + 7);
   EXPECT_EQ(c.get(4999), 4999 + 7);
   EXPECT_EQ(c.get(200000), 2);
   EXPECT_EQ(c.get(12345678), -1);
@@ -167,7 +186,8 @@ TEST(MutableContainer, SmallSubsetsOfHugeIdsStaySmall) {
   // 10,000 containers each holding 10 values among ids up to 1e6.
   std::vector<MutableContainer<double>> many(10000, MutableContainer<double>(0.0));
   for (size_t k = 0; k < many.size(); ++k)
-    for (uint32_t j = 0; j < 10; ++j) many[k].set(uint32_t((k * 97 + j * 99991) % 1000000), 1.0);
+    for (uint32_t j = 0; j < 10; ++j)
+      many[k].set(uint32_t((k * 97 + j * 99991) % 1000000), 1.0);
   for (size_t k = 0; k < many.size(); k += 1000)
     EXPECT_EQ(many[k].numberOfNonDefaultValues(), 10u);
 }

@@ -24,7 +24,8 @@ TEST_P(IsTree, Recognises) {
   std::unique_ptr<Graph> g(newGraph());
   std::vector<node> n;
   g->addNodes(c.nodes, &n);
-  for (auto [u, v] : c.edges) g->addEdge(n[u], n[v]);
+  for (auto [u, v] : c.edges)
+    g->addEdge(n[u], n[v]);
   EXPECT_EQ(TreeTest::isTree(g.get()), c.tree);
 }
 

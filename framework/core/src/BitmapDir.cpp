@@ -19,8 +19,8 @@ namespace {
 std::string findBitmapDir() {
   std::string lib = kestrinLibraryDir();
   if (lib.empty()) return std::string();
-  std::filesystem::path dir = std::filesystem::path(lib).parent_path().parent_path() / "share" /
-                              "kestrin" / "bitmaps";
+  std::filesystem::path dir =
+      std::filesystem::path(lib).parent_path().parent_path() / "share" / "kestrin" / "bitmaps";
   return dir.string() + "/";
 }
 } // namespace

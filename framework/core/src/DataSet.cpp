@@ -13,9 +13,13 @@ DataSetBox& DataSetBox::operator=(const DataSetBox& o) {
 }
 DataSetBox::~DataSetBox() = default;
 
-bool operator==(const DataSetBox& a, const DataSetBox& b) { return a.get() == b.get(); }
+bool operator==(const DataSetBox& a, const DataSetBox& b) {
+  return a.get() == b.get();
+}
 
-bool operator==(const DataSet& a, const DataSet& b) { return a.entries_ == b.entries_; }
+bool operator==(const DataSet& a, const DataSet& b) {
+  return a.entries_ == b.entries_;
+}
 
 const DataValue* DataSet::find(const std::string& key) const {
   for (const auto& e : entries_)
@@ -42,12 +46,26 @@ bool DataSet::remove(const std::string& key) {
 }
 
 std::string DataSet::typeName(const std::string& key) const {
-  static const char* const names[] = {
-      "string",          "int",                 "unsigned",           "bool",
-      "double",          "Color",               "Coord",              "Size",
-      "DataSet",         "Graph",               "PropertyInterface",  "DoubleProperty",
-      "IntegerProperty", "BooleanProperty",     "ColorProperty",      "StringProperty",
-      "SizeProperty",    "LayoutProperty",      "CoordVectorProperty", "DoubleVectorProperty"};
+  static const char* const names[] = {"string",
+                                      "int",
+                                      "unsigned",
+                                      "bool",
+                                      "double",
+                                      "Color",
+                                      "Coord",
+                                      "Size",
+                                      "DataSet",
+                                      "Graph",
+                                      "PropertyInterface",
+                                      "DoubleProperty",
+                                      "IntegerProperty",
+                                      "BooleanProperty",
+                                      "ColorProperty",
+                                      "StringProperty",
+                                      "SizeProperty",
+                                      "LayoutProperty",
+                                      "CoordVectorProperty",
+                                      "DoubleVectorProperty"};
   static_assert(std::size(names) == std::variant_size_v<DataValue>);
   const DataValue* v = find(key);
   return v ? names[v->index()] : std::string();

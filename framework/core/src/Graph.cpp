@@ -18,8 +18,10 @@ void GraphStorage::append(node n, edge e) {
   uint32_t c = uint32_t(cells.size());
   cells.push_back({e, NONE});
   Incidence& inc = incidence[n.id];
-  if (inc.tail == NONE) inc.head = c;
-  else cells[inc.tail].next = c;
+  if (inc.tail == NONE)
+    inc.head = c;
+  else
+    cells[inc.tail].next = c;
   inc.tail = c;
   ++inc.size;
 }
@@ -51,10 +53,13 @@ void GraphStorage::appendBatch(uint32_t firstEdge) {
   for (uint32_t n = 0; n < incidence.size(); ++n) {
     uint32_t first = start[n + 1], last = fill[n];
     if (first == last) continue;
-    for (uint32_t c = first; c + 1 < last; ++c) cells[c].next = c + 1;
+    for (uint32_t c = first; c + 1 < last; ++c)
+      cells[c].next = c + 1;
     Incidence& inc = incidence[n];
-    if (inc.tail == NONE) inc.head = first;
-    else cells[inc.tail].next = first;
+    if (inc.tail == NONE)
+      inc.head = first;
+    else
+      cells[inc.tail].next = first;
     inc.tail = last - 1;
     inc.size += last - first;
   }
@@ -67,8 +72,10 @@ void GraphStorage::dropFromIncidence(node n) {
   uint32_t head = NONE, tail = NONE, size = 0;
   for (uint32_t c = inc.head; c != NONE; c = cells[c].next) {
     if (!alive(cells[c].e)) continue;
-    if (tail == NONE) head = c;
-    else cells[tail].next = c;
+    if (tail == NONE)
+      head = c;
+    else
+      cells[tail].next = c;
     tail = c;
     ++size;
   }
@@ -131,7 +138,9 @@ template <typename E> uint32_t Graph::ElementSet<E>::position(E e) const {
   return uint32_t(std::lower_bound(p.begin(), p.end(), e) - p.begin());
 }
 
-Graph* newGraph() { return new Graph(nullptr, new GraphStorage()); }
+Graph* newGraph() {
+  return new Graph(nullptr, new GraphStorage());
+}
 
 Graph::Graph(Graph* super, GraphStorage* storage)
     : super_(super), root_(super ? super->root_ : this), storage_(storage), id_(nextGraphId++) {
@@ -146,7 +155,8 @@ Graph::~Graph() {
     delete *it;
   }
   subGraphs_.clear();
-  for (auto it = properties_.rbegin(); it != properties_.rend(); ++it) delete *it;
+  for (auto it = properties_.rbegin(); it != properties_.rend(); ++it)
+    delete *it;
   properties_.clear();
   propertyByName_.clear();
   if (!super_) delete storage_;
@@ -170,13 +180,25 @@ void Graph::notifyInherited(GraphEvent::GraphEventType type, const std::string& 
 
 // --- elements ---------------------------------------------------------------------------------
 
-bool Graph::isElement(node n) const { return nodes_.contains(n); }
-bool Graph::isElement(edge e) const { return edges_.contains(e); }
+bool Graph::isElement(node n) const {
+  return nodes_.contains(n);
+}
+bool Graph::isElement(edge e) const {
+  return edges_.contains(e);
+}
 
-const std::vector<node>& Graph::nodes() const { return nodes_.view(); }
-const std::vector<edge>& Graph::edges() const { return edges_.view(); }
-unsigned Graph::nodePos(node n) const { return nodes_.position(n); }
-unsigned Graph::edgePos(edge e) const { return edges_.position(e); }
+const std::vector<node>& Graph::nodes() const {
+  return nodes_.view();
+}
+const std::vector<edge>& Graph::edges() const {
+  return edges_.view();
+}
+unsigned Graph::nodePos(node n) const {
+  return nodes_.position(n);
+}
+unsigned Graph::edgePos(edge e) const {
+  return edges_.position(e);
+}
 
 void Graph::addNodeHere(node n) {
   nodes_.add(n);
@@ -209,8 +231,10 @@ node Graph::addNode() {
   }
   // Top-down, so that each graph's ancestors already hold the node when it is told.
   std::vector<Graph*> chain;
-  for (Graph* g = this; g; g = g->super_) chain.push_back(g);
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) (*it)->addNodeHere(n);
+  for (Graph* g = this; g; g = g->super_)
+    chain.push_back(g);
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+    (*it)->addNodeHere(n);
   return n;
 }
 
@@ -226,8 +250,10 @@ void Graph::addNodes(unsigned count, std::vector<node>* added) {
 void Graph::addNode(node n) {
   if (!n.isValid() || isElement(n) || !root_->isElement(n)) return;
   std::vector<Graph*> chain;
-  for (Graph* g = this; g && !g->isElement(n); g = g->super_) chain.push_back(g);
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) (*it)->addNodeHere(n);
+  for (Graph* g = this; g && !g->isElement(n); g = g->super_)
+    chain.push_back(g);
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+    (*it)->addNodeHere(n);
 }
 
 edge Graph::addEdge(node source, node target) {
@@ -242,8 +268,10 @@ edge Graph::addEdge(node source, node target) {
     return e;
   }
   std::vector<Graph*> chain;
-  for (Graph* g = this; g; g = g->super_) chain.push_back(g);
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) (*it)->addEdgeHere(e);
+  for (Graph* g = this; g; g = g->super_)
+    chain.push_back(g);
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+    (*it)->addEdgeHere(e);
   return e;
 }
 
@@ -279,8 +307,10 @@ void Graph::addEdge(edge e) {
   addNode(ends.source);
   addNode(ends.target);
   std::vector<Graph*> chain;
-  for (Graph* g = this; g && !g->isElement(e); g = g->super_) chain.push_back(g);
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) (*it)->addEdgeHere(e);
+  for (Graph* g = this; g && !g->isElement(e); g = g->super_)
+    chain.push_back(g);
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+    (*it)->addEdgeHere(e);
 }
 
 void Graph::reserveNodes(size_t count) {
@@ -328,9 +358,11 @@ void Graph::removeEdgeFromSubtree(edge e) {
     stack.pop_back();
     if (!g->isElement(e)) continue;
     order.push_back(g);
-    for (Graph* s : g->subGraphs_) stack.push_back(s);
+    for (Graph* s : g->subGraphs_)
+      stack.push_back(s);
   }
-  for (auto it = order.rbegin(); it != order.rend(); ++it) (*it)->removeEdgeHere(e);
+  for (auto it = order.rbegin(); it != order.rend(); ++it)
+    (*it)->removeEdgeHere(e);
 }
 
 void Graph::removeNodeFromSubtree(node n) {
@@ -339,7 +371,8 @@ void Graph::removeNodeFromSubtree(node n) {
   storage_->forEachIncident(n, [&](edge e) {
     if (isElement(e)) incident.push_back(e);
   });
-  for (edge e : incident) removeEdgeFromSubtree(e);
+  for (edge e : incident)
+    removeEdgeFromSubtree(e);
   std::vector<Graph*> order;
   std::vector<Graph*> stack{this};
   while (!stack.empty()) {
@@ -347,9 +380,11 @@ void Graph::removeNodeFromSubtree(node n) {
     stack.pop_back();
     if (!g->isElement(n)) continue;
     order.push_back(g);
-    for (Graph* s : g->subGraphs_) stack.push_back(s);
+    for (Graph* s : g->subGraphs_)
+      stack.push_back(s);
   }
-  for (auto it = order.rbegin(); it != order.rend(); ++it) (*it)->removeNodeHere(n);
+  for (auto it = order.rbegin(); it != order.rend(); ++it)
+    (*it)->removeNodeHere(n);
 }
 
 void Graph::delEdge(edge e, bool deleteInAllGraphs) {
@@ -376,7 +411,8 @@ void Graph::delNode(node n, bool deleteInAllGraphs) {
     storage_->forEachIncident(n, [&](edge e) {
       if (storage_->alive(e)) incident.push_back(e);
     });
-    for (edge e : incident) delEdge(e, true);
+    for (edge e : incident)
+      delEdge(e, true);
     removeNodeFromSubtree(n);
     storage_->clearIncidence(n);
     return;
@@ -384,8 +420,12 @@ void Graph::delNode(node n, bool deleteInAllGraphs) {
   removeNodeFromSubtree(n);
 }
 
-node Graph::source(edge e) const { return isElement(e) ? storage_->ends[e.id].source : node(); }
-node Graph::target(edge e) const { return isElement(e) ? storage_->ends[e.id].target : node(); }
+node Graph::source(edge e) const {
+  return isElement(e) ? storage_->ends[e.id].source : node();
+}
+node Graph::target(edge e) const {
+  return isElement(e) ? storage_->ends[e.id].target : node();
+}
 
 node Graph::opposite(edge e, node n) const {
   if (!isElement(e)) return node();
@@ -437,7 +477,8 @@ std::vector<node> Graph::getInNodes(node n) const {
 
 std::vector<node> Graph::getInOutNodes(node n) const {
   std::vector<node> all;
-  for (edge e : getInOutEdges(n)) all.push_back(opposite(e, n));
+  for (edge e : getInOutEdges(n))
+    all.push_back(opposite(e, n));
   return all;
 }
 
@@ -505,9 +546,11 @@ Graph* Graph::addCloneSubGraph(const std::string& name, bool addSibling,
     g->outdeg_.set(ns[k].id, outdeg(ns[k]));
     g->indeg_.set(ns[k].id, indeg(ns[k]));
   }
-  for (uint32_t k = 0; k < es.size(); ++k) g->edges_.pos.set(es[k].id, k);
+  for (uint32_t k = 0; k < es.size(); ++k)
+    g->edges_.pos.set(es[k].id, k);
   if (addSiblingProperties)
-    for (PropertyInterface* p : properties_) p->clonePrototype(g, p->getName())->copyFrom(*p);
+    for (PropertyInterface* p : properties_)
+      p->clonePrototype(g, p->getName())->copyFrom(*p);
   return g;
 }
 
@@ -639,7 +682,8 @@ bool Graph::delLocalProperty(const std::string& name) {
 std::vector<std::string> Graph::localPropertyNames() const {
   std::vector<std::string> names;
   names.reserve(properties_.size());
-  for (PropertyInterface* p : properties_) names.push_back(p->getName());
+  for (PropertyInterface* p : properties_)
+    names.push_back(p->getName());
   return names;
 }
 

@@ -145,7 +145,9 @@ void Observable::removeListener(Observable* listener) const {
     ObservationRegistry::unlinkIfUnused(this, listener);
 }
 
-void Observable::holdObservers() { ++ObservationRegistry::get().holdCount; }
+void Observable::holdObservers() {
+  ++ObservationRegistry::get().holdCount;
+}
 
 void Observable::unholdObservers() {
   auto& reg = ObservationRegistry::get();
@@ -154,7 +156,9 @@ void Observable::unholdObservers() {
   if (--reg.holdCount == 0) reg.flush();
 }
 
-bool Observable::observersHeld() { return ObservationRegistry::get().holdCount > 0; }
+bool Observable::observersHeld() {
+  return ObservationRegistry::get().holdCount > 0;
+}
 
 void Observable::treatEvents(const std::vector<Event>&) {}
 void Observable::treatEvent(const Event&) {}

@@ -28,9 +28,10 @@ void PluginLister::resolvePending() {
     if (!p) continue;
     std::string name = p->name();
     if (byName_.count(name)) {
-      std::cerr << "kestrin: a plug-in named \"" << name << "\" is already registered; the one from "
-                << (library.empty() ? std::string("the application") : library)
-                << " is ignored" << std::endl;
+      std::cerr << "kestrin: a plug-in named \"" << name
+                << "\" is already registered; the one from "
+                << (library.empty() ? std::string("the application") : library) << " is ignored"
+                << std::endl;
       continue;
     }
     auto info = std::make_unique<PluginInformation>();
@@ -58,7 +59,9 @@ FactoryInterface* PluginLister::findFactory(const std::string& name) {
   return it == byName_.end() ? nullptr : it->second->factory_;
 }
 
-bool PluginLister::pluginExists(const std::string& name) { return findFactory(name) != nullptr; }
+bool PluginLister::pluginExists(const std::string& name) {
+  return findFactory(name) != nullptr;
+}
 
 const PluginInformation& PluginLister::pluginInformation(const std::string& name) {
   static const PluginInformation unknown;
@@ -71,7 +74,8 @@ std::vector<const PluginInformation*> PluginLister::plugins() {
   resolvePending();
   std::vector<const PluginInformation*> out;
   out.reserve(plugins_.size());
-  for (const auto& p : plugins_) out.push_back(p.get());
+  for (const auto& p : plugins_)
+    out.push_back(p.get());
   return out;
 }
 

@@ -35,8 +35,10 @@ template <typename F> std::string shortest(F v) {
 }
 
 std::string_view trim(std::string_view s) {
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())))
+    s.remove_prefix(1);
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
+    s.remove_suffix(1);
   return s;
 }
 
@@ -72,8 +74,10 @@ bool splitList(std::string_view s, std::vector<std::string_view>& items) {
   int depth = 0;
   size_t start = 0;
   for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '(') ++depth;
-    else if (s[i] == ')' && --depth < 0) return false;
+    if (s[i] == '(')
+      ++depth;
+    else if (s[i] == ')' && --depth < 0)
+      return false;
     else if (s[i] == ',' && depth == 0) {
       items.push_back(trim(s.substr(start, i - start)));
       start = i + 1;
@@ -94,10 +98,16 @@ template <typename F, size_t N> bool parseFloats(std::string_view s, F (&out)[N]
 
 } // namespace
 
-std::string DoubleType::toString(double v) { return shortest(v); }
-bool DoubleType::fromString(double& v, const std::string& s) { return parseFloat(s, v); }
+std::string DoubleType::toString(double v) {
+  return shortest(v);
+}
+bool DoubleType::fromString(double& v, const std::string& s) {
+  return parseFloat(s, v);
+}
 
-std::string IntegerType::toString(int v) { return std::to_string(v); }
+std::string IntegerType::toString(int v) {
+  return std::to_string(v);
+}
 bool IntegerType::fromString(int& v, const std::string& s) {
   std::string_view t = trim(s);
   if (!t.empty() && t.front() == '+') t.remove_prefix(1);
@@ -108,18 +118,23 @@ bool IntegerType::fromString(int& v, const std::string& s) {
   return true;
 }
 
-std::string BooleanType::toString(bool v) { return v ? "true" : "false"; }
+std::string BooleanType::toString(bool v) {
+  return v ? "true" : "false";
+}
 bool BooleanType::fromString(bool& v, const std::string& s) {
   std::string_view t = trim(s);
-  if (t == "true" || t == "1") v = true;
-  else if (t == "false" || t == "0") v = false;
-  else return false;
+  if (t == "true" || t == "1")
+    v = true;
+  else if (t == "false" || t == "0")
+    v = false;
+  else
+    return false;
   return true;
 }
 
 std::string ColorType::toString(const Color& c) {
-  return "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) +
-         "," + std::to_string(c.a) + ")";
+  return "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + "," +
+         std::to_string(c.a) + ")";
 }
 bool ColorType::fromString(Color& c, const std::string& s) {
   std::vector<std::string_view> items;
@@ -207,7 +222,8 @@ double DoubleProperty::getNodeMin(const Graph* g) const {
   if (!g) g = getGraph();
   if (!g || g->isEmpty()) return 0;
   double m = std::numeric_limits<double>::infinity();
-  for (node n : g->nodes()) m = std::min(m, getNodeValue(n));
+  for (node n : g->nodes())
+    m = std::min(m, getNodeValue(n));
   return m;
 }
 
@@ -215,7 +231,8 @@ double DoubleProperty::getNodeMax(const Graph* g) const {
   if (!g) g = getGraph();
   if (!g || g->isEmpty()) return 0;
   double m = -std::numeric_limits<double>::infinity();
-  for (node n : g->nodes()) m = std::max(m, getNodeValue(n));
+  for (node n : g->nodes())
+    m = std::max(m, getNodeValue(n));
   return m;
 }
 
@@ -223,12 +240,14 @@ void LayoutProperty::translate(const Coord& move, const Graph* g) {
   if (!g) g = getGraph();
   if (!g) return;
   Observable::holdObservers();
-  for (node n : g->nodes()) setNodeValue(n, getNodeValue(n) + move);
+  for (node n : g->nodes())
+    setNodeValue(n, getNodeValue(n) + move);
   for (edge e : g->edges()) {
     const CoordVector& bends = getEdgeValue(e);
     if (bends.empty()) continue;
     CoordVector moved = bends;
-    for (Coord& c : moved) c += move;
+    for (Coord& c : moved)
+      c += move;
     setEdgeValue(e, moved);
   }
   Observable::unholdObservers();
@@ -243,9 +262,11 @@ std::pair<Coord, Coord> LayoutProperty::getBoundingBox(const Graph* g) const {
     lo = Coord(std::min(lo.x, c.x), std::min(lo.y, c.y), std::min(lo.z, c.z));
     hi = Coord(std::max(hi.x, c.x), std::max(hi.y, c.y), std::max(hi.z, c.z));
   };
-  for (node n : g->nodes()) grow(getNodeValue(n));
+  for (node n : g->nodes())
+    grow(getNodeValue(n));
   for (edge e : g->edges())
-    for (const Coord& c : getEdgeValue(e)) grow(c);
+    for (const Coord& c : getEdgeValue(e))
+      grow(c);
   return {lo, hi};
 }
 

@@ -5,13 +5,13 @@
 
 namespace kst {
 
-#define KST_GLYPH(CLASS, NAME, ID, INFO)                                                        \
-  class CLASS : public Glyph {                                                                   \
-  public:                                                                                        \
-    using Glyph::Glyph;                                                                          \
-    KST_PLUGIN_INFORMATION(NAME, "Kestrin Team", "20/12/2026", INFO, "1.0", "2D")                \
-    int id() const override { return ID; }                                                       \
-  };                                                                                             \
+#define KST_GLYPH(CLASS, NAME, ID, INFO)                                                           \
+  class CLASS : public Glyph {                                                                     \
+  public:                                                                                          \
+    using Glyph::Glyph;                                                                            \
+    KST_PLUGIN_INFORMATION(NAME, "Kestrin Team", "20/12/2026", INFO, "1.0", "2D")                  \
+    int id() const override { return ID; }                                                         \
+  };                                                                                               \
   KST_PLUGIN(CLASS)
 
 KST_GLYPH(SquareGlyph, SquareGlyphName, SquareGlyphId, "A filled square")

@@ -253,8 +253,8 @@ struct GraphStorage {
     uint32_t head = NONE, tail = NONE, size = 0, dead = 0;
     uint32_t out = 0, in = 0; // degrees in the root graph
   };
-  std::vector<Ends> ends;          // by edge id
-  std::vector<Cell> cells;         // incidence cells of every node
+  std::vector<Ends> ends;           // by edge id
+  std::vector<Cell> cells;          // incidence cells of every node
   std::vector<Incidence> incidence; // by node id
 
   void append(node n, edge e);
@@ -264,7 +264,8 @@ struct GraphStorage {
   void clearIncidence(node n) { incidence[n.id] = Incidence(); }
   bool alive(edge e) const { return ends[e.id].source.isValid(); }
   template <typename F> void forEachIncident(node n, F&& f) const {
-    for (uint32_t c = incidence[n.id].head; c != NONE; c = cells[c].next) f(cells[c].e);
+    for (uint32_t c = incidence[n.id].head; c != NONE; c = cells[c].next)
+      f(cells[c].e);
   }
 };
 

@@ -123,7 +123,8 @@ public:
       for (size_t k = 0; k < dense_.size(); ++k)
         if (!(dense_[k].v == defaultValue_)) f(uint32_t(first_ + k), dense_[k].v);
     } else {
-      for (const auto& [i, v] : sparse_) f(i, v);
+      for (const auto& [i, v] : sparse_)
+        f(i, v);
     }
   }
 
@@ -149,7 +150,8 @@ private:
   void toDense() {
     dense_.assign(size_t(hi_ - lo_) + 1, Cell{defaultValue_});
     first_ = lo_;
-    for (auto& [i, v] : sparse_) dense_[i - lo_].v = std::move(v);
+    for (auto& [i, v] : sparse_)
+      dense_[i - lo_].v = std::move(v);
     sparse_.clear();
     sparse_ = {};
     denseMode_ = true;

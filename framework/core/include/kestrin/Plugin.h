@@ -45,24 +45,38 @@ public:
 
 // Declares the metadata of a plug-in class, in order: name, author, date, info, release,
 // group. The framework release is the current one.
-#define KST_PLUGIN_INFORMATION(NAME, AUTHOR, DATE, INFO, RELEASE, GROUP)                        \
-  std::string name() const override { return NAME; }                                            \
-  std::string author() const override { return AUTHOR; }                                        \
-  std::string date() const override { return DATE; }                                            \
-  std::string info() const override { return INFO; }                                            \
-  std::string release() const override { return RELEASE; }                                      \
-  std::string kestrinRelease() const override { return "4.9.0"; }                               \
-  std::string group() const override { return GROUP; }
+#define KST_PLUGIN_INFORMATION(NAME, AUTHOR, DATE, INFO, RELEASE, GROUP)                           \
+  std::string name() const override {                                                              \
+    return NAME;                                                                                   \
+  }                                                                                                \
+  std::string author() const override {                                                            \
+    return AUTHOR;                                                                                 \
+  }                                                                                                \
+  std::string date() const override {                                                              \
+    return DATE;                                                                                   \
+  }                                                                                                \
+  std::string info() const override {                                                              \
+    return INFO;                                                                                   \
+  }                                                                                                \
+  std::string release() const override {                                                           \
+    return RELEASE;                                                                                \
+  }                                                                                                \
+  std::string kestrinRelease() const override {                                                    \
+    return "4.9.0";                                                                                \
+  }                                                                                                \
+  std::string group() const override {                                                             \
+    return GROUP;                                                                                  \
+  }
 
 // Defines the factory of a plug-in class and its static registration object.
-#define KST_PLUGIN(CLASS)                                                                        \
-  namespace {                                                                                    \
-  class CLASS##Factory : public ::kst::FactoryInterface {                                        \
-  public:                                                                                        \
-    CLASS##Factory() { ::kst::PluginLister::registerPlugin(this); }                              \
-    ::kst::Plugin* createPluginObject(::kst::PluginContext* context) override {                  \
-      return new CLASS(context);                                                                 \
-    }                                                                                            \
-  };                                                                                             \
-  CLASS##Factory CLASS##FactoryInitializer;                                                      \
+#define KST_PLUGIN(CLASS)                                                                          \
+  namespace {                                                                                      \
+  class CLASS##Factory : public ::kst::FactoryInterface {                                          \
+  public:                                                                                          \
+    CLASS##Factory() { ::kst::PluginLister::registerPlugin(this); }                                \
+    ::kst::Plugin* createPluginObject(::kst::PluginContext* context) override {                    \
+      return new CLASS(context);                                                                   \
+    }                                                                                              \
+  };                                                                                               \
+  CLASS##Factory CLASS##FactoryInitializer;                                                        \
   }

@@ -33,7 +33,8 @@ public:
 
   const std::string& getName() const { return name_; }
   Graph* getGraph() const { return graph_; }
-  // "double", "int", "bool", "color", "string", "size", "layout", "vector<coord>", "vector<double>".
+  // "double", "int", "bool", "color", "string", "size", "layout", "vector<coord>",
+  // "vector<double>".
   virtual const char* getTypename() const = 0;
 
   virtual std::string getNodeStringValue(node n) const = 0;
@@ -227,62 +228,86 @@ public:
     edges_.forEachNonDefault([&](uint32_t id, const EdgeValue& v) { f(edge(id), v); });
   }
 
-protected:
-  TypedProperty(Graph* graph, std::string name, NodeValue nodeDefault = {},
-                EdgeValue edgeDefault = {})
-      : PropertyInterface(graph, std::move(name)), nodes_(std::move(nodeDefault)),
+  const char* getTypename() const override { return Derived::propertyTypename; }
+
+  // A property of `graph` that no graph lists when constructed directly (unregistered);
+  // graphs make registered ones through getProperty / getLocalProperty.
+  explicit TypedProperty(Graph* graph, const std::string& name = std::string(),
+                         NodeValue nodeDefault = {}, EdgeValue edgeDefault = {})
+      : PropertyInterface(graph, name), nodes_(std::move(nodeDefault)),
         edges_(std::move(edgeDefault)) {}
 
+protected:
   MutableContainer<NodeValue> nodes_;
   MutableContainer<EdgeValue> edges_;
 };
 
-#define KST_PROPERTY_CLASS(Class, NodeTraits, EdgeTraits, TypeName, ...)                        \
-  class Class : public TypedProperty<NodeTraits, EdgeTraits, Class> {                             \
-  public:                                                                                        \
-    static constexpr const char* propertyTypename = TypeName;                                    \
-    explicit Class(Graph* graph, const std::string& name = std::string())                        \
-        : TypedProperty(graph, name __VA_OPT__(, ) __VA_ARGS__) {}                               \
-    const char* getTypename() const override { return propertyTypename; }
-
-KST_PROPERTY_CLASS(DoubleProperty, DoubleType, DoubleType, "double")
+class DoubleProperty : public TypedProperty<DoubleType, DoubleType, DoubleProperty> {
+public:
+  static constexpr const char* propertyTypename = "double";
+  using TypedProperty::TypedProperty;
   // Minimum and maximum over the nodes of `graph` (the property's graph when null); 0 and 0
   // for a graph without nodes.
   double getNodeMin(const Graph* graph = nullptr) const;
   double getNodeMax(const Graph* graph = nullptr) const;
 };
 
-KST_PROPERTY_CLASS(IntegerProperty, IntegerType, IntegerType, "int")
+class IntegerProperty : public TypedProperty<IntegerType, IntegerType, IntegerProperty> {
+public:
+  static constexpr const char* propertyTypename = "int";
+  using TypedProperty::TypedProperty;
 };
 
-KST_PROPERTY_CLASS(BooleanProperty, BooleanType, BooleanType, "bool")
+class BooleanProperty : public TypedProperty<BooleanType, BooleanType, BooleanProperty> {
+public:
+  static constexpr const char* propertyTypename = "bool";
+  using TypedProperty::TypedProperty;
 };
 
-KST_PROPERTY_CLASS(StringProperty, StringType, StringType, "string")
+class StringProperty : public TypedProperty<StringType, StringType, StringProperty> {
+public:
+  static constexpr const char* propertyTypename = "string";
+  using TypedProperty::TypedProperty;
 };
 
-KST_PROPERTY_CLASS(ColorProperty, ColorType, ColorType, "color")
+class ColorProperty : public TypedProperty<ColorType, ColorType, ColorProperty> {
+public:
+  static constexpr const char* propertyTypename = "color";
+  using TypedProperty::TypedProperty;
 };
 
-KST_PROPERTY_CLASS(SizeProperty, SizeType, SizeType, "size", Size(1, 1, 1),
-                   Size(0.125f, 0.125f, 0.5f))
+// Nodes default to a unit box, edges to a thin one.
+class SizeProperty : public TypedProperty<SizeType, SizeType, SizeProperty> {
+public:
+  static constexpr const char* propertyTypename = "size";
+  explicit SizeProperty(Graph* graph, const std::string& name = std::string())
+      : TypedProperty(graph, name, Size(1, 1, 1), Size(0.125f, 0.125f, 0.5f)) {}
 };
 
-KST_PROPERTY_CLASS(CoordVectorProperty, CoordVectorType, CoordVectorType, "vector<coord>")
+class CoordVectorProperty
+    : public TypedProperty<CoordVectorType, CoordVectorType, CoordVectorProperty> {
+public:
+  static constexpr const char* propertyTypename = "vector<coord>";
+  using TypedProperty::TypedProperty;
 };
 
-KST_PROPERTY_CLASS(DoubleVectorProperty, DoubleVectorType, DoubleVectorType, "vector<double>")
+class DoubleVectorProperty
+    : public TypedProperty<DoubleVectorType, DoubleVectorType, DoubleVectorProperty> {
+public:
+  static constexpr const char* propertyTypename = "vector<double>";
+  using TypedProperty::TypedProperty;
 };
 
 // Node positions and edge bends (the points an edge passes through between its ends).
-KST_PROPERTY_CLASS(LayoutProperty, PointType, CoordVectorType, "layout")
+class LayoutProperty : public TypedProperty<PointType, CoordVectorType, LayoutProperty> {
+public:
+  static constexpr const char* propertyTypename = "layout";
+  using TypedProperty::TypedProperty;
   // Moves every node position and edge bend of `graph` (of the property's graph when null).
   void translate(const Coord& move, const Graph* graph = nullptr);
   // Smallest box holding the node positions and bends of `graph` (the property's graph when
   // null); both corners are the origin for an empty graph.
   std::pair<Coord, Coord> getBoundingBox(const Graph* graph = nullptr) const;
 };
-
-#undef KST_PROPERTY_CLASS
 
 } // namespace kst
