@@ -316,7 +316,11 @@ std::vector<Point> smoothRoute(const RoutingGrid& grid, const std::vector<uint32
       // Bends are stored in single precision: a margin of a few of its units keeps the
       // rounding from carrying a bend into a box.
       const double margin = 1e-6 * std::max({std::abs(c.x), std::abs(c.y), 1.0});
-      if (!grid.insideAnyBox(c, margin)) next[i] = c;
+      // Inside the route's own cell, which is free, no box needs looking up.
+      const Point home = grid.centre(path[i]);
+      const double inner = grid.halfSide(path[i]) - margin;
+      const bool atHome = std::abs(c.x - home.x) < inner && std::abs(c.y - home.y) < inner;
+      if (atHome || !grid.insideAnyBox(c, margin)) next[i] = c;
     }
     pts.swap(next);
   }
