@@ -95,8 +95,9 @@ protected:
       x[c] = x[p] + distance * std::cos(heading[c]);
       y[c] = y[p] + distance * std::sin(heading[c]);
     }
-    for (uint32_t i = 0; i < n; ++i)
+    tree.forEachInNodeOrder([&](uint32_t i) {
       result->setNodeValue(tree.nodes[i], Coord(finiteFloat(x[i]), finiteFloat(y[i]), 0.0f));
+    });
     straightenEdges(*result);
     return true;
   }

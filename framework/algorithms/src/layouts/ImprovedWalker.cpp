@@ -76,9 +76,10 @@ protected:
     }
     if (!ticker.nextPhase()) return false;
 
-    for (uint32_t i = 0; i < n; ++i)
+    tree.forEachInNodeOrder([&](uint32_t i) {
       result->setNodeValue(tree.nodes[i],
                            Coord(finiteFloat(x[i]), finiteFloat(levelY[tree.depth[i]]), 0.0f));
+    });
     straightenEdges(*result);
     return true;
   }

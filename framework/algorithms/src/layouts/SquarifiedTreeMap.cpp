@@ -4,7 +4,7 @@
 #include <kestrin/PluginLister.h>
 #include <kestrin/TreeLayouts.h>
 
-#include <numeric>
+#include <algorithm>
 
 namespace kst {
 
@@ -26,7 +26,11 @@ protected:
     std::vector<TreemapRect> rects(n);
     const double side = 10.0 * std::sqrt(double(std::max(1u, tree.leaves())));
     rects[0] = {0.0, 0.0, side, side};
-    std::vector<uint32_t> order;
+    struct Child {
+      double weight;
+      uint32_t index;
+    };
+    std::vector<Child> order;
     std::vector<double> weights;
     std::vector<TreemapRect> cells;
     for (uint32_t i = 0; i < n; ++i) {
@@ -34,28 +38,29 @@ protected:
       if (tree.isLeaf(i)) continue;
       const uint32_t begin = tree.childBegin[i], count = tree.childCount(i);
       order.resize(count);
-      std::iota(order.begin(), order.end(), begin);
+      for (uint32_t k = 0; k < count; ++k)
+        order[k] = {tree.weight[begin + k], begin + k};
       // Heavier first, ties in child order (indices are in child order).
-      std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-        return tree.weight[a] > tree.weight[b] || (tree.weight[a] == tree.weight[b] && a < b);
+      std::sort(order.begin(), order.end(), [](const Child& a, const Child& b) {
+        return a.weight > b.weight || (a.weight == b.weight && a.index < b.index);
       });
       weights.resize(count);
       for (uint32_t k = 0; k < count; ++k)
-        weights[k] = tree.weight[order[k]];
+        weights[k] = order[k].weight;
       cells.resize(count);
       squarify(content(rects[i]), weights.data(), count, cells.data());
       for (uint32_t k = 0; k < count; ++k)
-        rects[order[k]] = cells[k];
+        rects[order[k].index] = cells[k];
     }
     if (!ticker.nextPhase()) return false;
 
     SizeProperty* sizes = graph->getProperty<SizeProperty>("viewSize");
-    for (uint32_t i = 0; i < n; ++i) {
+    tree.forEachInNodeOrder([&](uint32_t i) {
       const TreemapRect& r = rects[i];
       result->setNodeValue(tree.nodes[i], Coord(finiteFloat(r.x + r.w / 2),
                                                 finiteFloat(r.y + r.h / 2), float(tree.depth[i])));
       if (sizes) sizes->setNodeValue(tree.nodes[i], Size(finiteFloat(r.w), finiteFloat(r.h), 1.0f));
-    }
+    });
     straightenEdges(*result);
     return true;
   }

@@ -17,6 +17,11 @@ double worstRatio(double largest, double smallest, double sum, double side) {
 } // namespace
 
 void squarify(const TreemapRect& area, const double* weights, size_t count, TreemapRect* out) {
+  if (count == 1) { // an only child (chains): its parent's whole area, or nothing
+    const bool filled = weights[0] > 0 && area.w > 0 && area.h > 0;
+    out[0] = filled ? area : TreemapRect{area.x, area.y, 0.0, 0.0};
+    return;
+  }
   double total = 0;
   for (size_t i = 0; i < count; ++i)
     total += weights[i];

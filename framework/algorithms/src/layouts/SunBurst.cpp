@@ -5,6 +5,7 @@
 #include <kestrin/PluginLister.h>
 #include <kestrin/TreeLayouts.h>
 
+#include <limits>
 #include <numbers>
 
 namespace kst {
@@ -87,33 +88,53 @@ protected:
     paths->setAllNodeValue(CoordVector()); // only sectors with room for a label get one
     pathSizes->setAllNodeValue(DoubleVector());
 
-    CoordVector outline, path;
+    // Arc points come from a rotation recurrence: one sine and cosine for the start angle
+    // and one for the step, shared by the outer, inner and middle arcs. A sector's start is
+    // usually its previous sibling's end, whose direction is then reused. The end point is
+    // computed exactly so that neighbouring outlines meet.
     std::vector<double> cosines, sines;
-    DoubleVector pathSize(2);
-    for (uint32_t i = 0; i < n; ++i) {
-      if (!ticker.step(i)) return false;
+    double cachedAngle = std::numeric_limits<double>::quiet_NaN(), cachedCos = 1, cachedSin = 0;
+    auto direction = [&](double angle, double& c, double& s) {
+      if (angle == cachedAngle) {
+        c = cachedCos, s = cachedSin;
+        return;
+      }
+      c = std::cos(angle), s = std::sin(angle);
+    };
+    // Writing is not cancellable: once the properties are being changed, a stop halfway
+    // would leave some sectors of this run and some of the last.
+    size_t written = 0;
+    tree.forEachInNodeOrder([&](uint32_t i) {
+      ticker.step(written++);
       const double r0 = tree.depth[i] * ringWidth, r1 = r0 + ringWidth;
       const double a0 = start[i], a = span[i];
       const bool full = a >= fullTurn * (1 - 1e-12);
       const int segments = std::max(1, int(std::ceil(a / step)));
-      // One sine and cosine per arc angle, shared by the outer, inner and middle arcs.
-      cosines.resize(size_t(segments) + 1);
-      sines.resize(size_t(segments) + 1);
-      for (int k = 0; k <= segments; ++k) {
-        const double angle = a0 + a * k / segments;
-        cosines[size_t(k)] = std::cos(angle);
-        sines[size_t(k)] = std::sin(angle);
+      const size_t points = size_t(segments) + 1;
+      cosines.resize(points);
+      sines.resize(points);
+      direction(a0, cosines[0], sines[0]);
+      if (segments > 1) {
+        const double d = a / segments, cd = std::cos(d), sd = std::sin(d);
+        for (size_t k = 1; k < size_t(segments); ++k) {
+          cosines[k] = cosines[k - 1] * cd - sines[k - 1] * sd;
+          sines[k] = sines[k - 1] * cd + cosines[k - 1] * sd;
+        }
       }
-      auto at = [&](double r, int k) {
-        return Coord(finiteFloat(r * cosines[size_t(k)]), finiteFloat(r * sines[size_t(k)]), 0.0f);
+      cachedAngle = a0 + a;
+      cachedCos = cosines[size_t(segments)] = std::cos(cachedAngle);
+      cachedSin = sines[size_t(segments)] = std::sin(cachedAngle);
+      auto at = [&](double r, size_t k) {
+        return Coord(finiteFloat(r * cosines[k]), finiteFloat(r * sines[k]), 0.0f);
       };
-      outline.clear();
-      for (int k = 0; k <= segments; ++k) {
-        if (full && r0 == 0 && k == segments) break; // a disc: the circle closes itself
+      CoordVector outline;
+      outline.reserve(2 * points);
+      for (size_t k = 0; k < points; ++k) {
+        if (full && r0 == 0 && k == size_t(segments)) break; // a disc: the circle closes itself
         outline.push_back(at(r1, k));
       }
       if (r0 > 0)
-        for (int k = segments; k >= 0; --k)
+        for (size_t k = points; k-- > 0;)
           outline.push_back(at(r0, k));
       else if (!full)
         outline.push_back(Coord(0, 0, 0));
@@ -123,7 +144,6 @@ protected:
         minX = std::min(minX, c.x), maxX = std::max(maxX, c.x);
         minY = std::min(minY, c.y), maxY = std::max(maxY, c.y);
       }
-      path.clear();
       const double rm = r0 > 0 ? (r0 + r1) / 2 : 0.0, am = a0 + a / 2;
       // The mid angle's direction is the normalised mean of the arc ends' while the arc is
       // under half a turn; wider arcs are rare enough to pay for their own sine.
@@ -137,31 +157,29 @@ protected:
         cm = std::cos(am);
         sm = std::sin(am);
       }
-      if (r0 > 0) {
-        const bool upper = sm > 0; // read left to right: clockwise on the top
-        for (int k = 0; k <= segments; ++k)
-          path.push_back(at(rm, upper ? segments - k : k));
-        pathSize[0] = 0.9 * rm * a;
-      } else {
-        path.push_back(Coord(finiteFloat(-0.8 * r1), 0, 0));
-        path.push_back(Coord(finiteFloat(0.8 * r1), 0, 0));
-        pathSize[0] = 1.6 * r1;
-      }
-      pathSize[1] = 0.8 * ringWidth;
+      const double labelWidth = r0 > 0 ? 0.9 * rm * a : 1.6 * r1;
       // A sector narrower than a tenth of its ring's width has no room for a label: its
       // label path and size keep the empty default.
-      const bool labelled = pathSize[0] >= 0.1 * ringWidth;
+      const bool labelled = labelWidth >= 0.1 * ringWidth;
 
       const node v = tree.nodes[i];
       layout->setNodeValue(v, r0 > 0 ? Coord(finiteFloat(rm * cm), finiteFloat(rm * sm), 0.0f)
                                      : Coord(0, 0, 0));
       sizes->setNodeValue(v, Size(maxX - minX, maxY - minY, 1.0f));
-      polygons->setNodeValue(v, outline);
-      if (labelled) {
-        paths->setNodeValue(v, path);
-        pathSizes->setNodeValue(v, pathSize);
+      polygons->setNodeValue(v, std::move(outline));
+      if (!labelled) return;
+      CoordVector path;
+      if (r0 > 0) {
+        path.reserve(points);
+        const bool upper = sm > 0; // read left to right: clockwise on the top
+        for (size_t k = 0; k < points; ++k)
+          path.push_back(at(rm, upper ? size_t(segments) - k : k));
+      } else {
+        path = {Coord(finiteFloat(-0.8 * r1), 0, 0), Coord(finiteFloat(0.8 * r1), 0, 0)};
       }
-    }
+      paths->setNodeValue(v, std::move(path));
+      pathSizes->setNodeValue(v, DoubleVector{labelWidth, 0.8 * ringWidth});
+    });
     straightenEdges(*layout);
     return true;
   }

@@ -27,6 +27,30 @@ void sumWeights(TreeHierarchy& tree) {
     tree.weight[tree.parent[i]] += tree.weight[i];
 }
 
+// Names why a graph with one edge fewer than nodes is not a tree, `root` being the node the
+// walk started from.
+void diagnose(const Graph& graph, node root, TreeHierarchy& tree, std::string& error) {
+  for (node v : graph.nodes()) {
+    if (!v.isValid()) continue;
+    const unsigned in = graph.indeg(v);
+    if (in == 0 && v != root) {
+      fail(tree, error,
+           "The graph is not a tree: nodes " + std::to_string(root.id) + " and " +
+               std::to_string(v.id) + " both have no parent (a tree has one root)");
+      return;
+    }
+    if (in > 1) {
+      fail(tree, error,
+           "The graph is not a tree: node " + std::to_string(v.id) + " has " + std::to_string(in) +
+               " parents");
+      return;
+    }
+  }
+  fail(tree, error,
+       "The graph is not a tree: it has a cycle not reachable from root node " +
+           std::to_string(root.id));
+}
+
 } // namespace
 
 bool TreeHierarchy::build(const Graph& graph, const DoubleProperty* metric, TreeHierarchy& tree,
@@ -42,24 +66,19 @@ bool TreeHierarchy::build(const Graph& graph, const DoubleProperty* metric, Tree
                     " edges, while a tree has one edge fewer than nodes");
   LayoutProgress ticker(progress, n, 3);
 
-  node root;
+  // A graph with one edge fewer than nodes is a tree exactly when the breadth-first walk
+  // from a node without parent meets every node once. So the walk starts from the first
+  // parentless node (the root comes first in most graphs) and only a failed walk pays for
+  // the full scan that names the problem.
   uint32_t maxId = 0;
-  for (node v : all) {
-    if (!v.isValid()) continue;
-    maxId = std::max(maxId, v.id);
-    unsigned in = graph.indeg(v);
-    if (in == 0) {
-      if (root.isValid())
-        return fail(tree, error,
-                    "The graph is not a tree: nodes " + std::to_string(root.id) + " and " +
-                        std::to_string(v.id) + " both have no parent (a tree has one root)");
+  for (node v : all)
+    if (v.isValid()) maxId = std::max(maxId, v.id);
+  node root;
+  for (node v : all)
+    if (v.isValid() && graph.indeg(v) == 0) {
       root = v;
-    } else if (in > 1) {
-      return fail(tree, error,
-                  "The graph is not a tree: node " + std::to_string(v.id) + " has " +
-                      std::to_string(in) + " parents");
+      break;
     }
-  }
   if (!root.isValid())
     return fail(tree, error, "The graph is not a tree: every node has a parent (a cycle)");
 
@@ -74,15 +93,15 @@ bool TreeHierarchy::build(const Graph& graph, const DoubleProperty* metric, Tree
   tree.depth.push_back(0);
   tree.parentEdge.push_back(edge());
   index[root.id] = 0;
-  bool cycle = false;
-  for (uint32_t head = 0; head < tree.nodes.size() && !cycle; ++head) {
+  bool revisit = false;
+  for (uint32_t head = 0; head < tree.nodes.size() && !revisit; ++head) {
     if (!ticker.step(head)) return fail(tree, error, "Cancelled");
     tree.childBegin.push_back(uint32_t(tree.nodes.size()));
     const uint32_t childDepth = tree.depth[head] + 1;
     graph.forEachOutEdge(tree.nodes[head], [&](edge e) {
       node c = graph.target(e);
-      if (cycle || index[c.id] != NoParent) {
-        cycle = true;
+      if (revisit || index[c.id] != NoParent) {
+        revisit = true;
         return;
       }
       index[c.id] = uint32_t(tree.nodes.size());
@@ -92,12 +111,18 @@ bool TreeHierarchy::build(const Graph& graph, const DoubleProperty* metric, Tree
       tree.parentEdge.push_back(e);
     });
   }
-  if (cycle || tree.nodes.size() != n)
-    return fail(tree, error,
-                "The graph is not a tree: it has a cycle not reachable from root node " +
-                    std::to_string(root.id));
+  if (revisit || tree.nodes.size() != n) {
+    diagnose(graph, root, tree, error);
+    return false;
+  }
   tree.childBegin.push_back(uint32_t(n));
   tree.height = tree.depth.back();
+  if (!std::is_sorted(tree.nodes.begin(), tree.nodes.end(),
+                      [](node a, node b) { return a.id < b.id; })) {
+    tree.byNodeId.reserve(n);
+    for (uint32_t i : index)
+      if (i != NoParent) tree.byNodeId.push_back(i);
+  }
   if (!ticker.nextPhase()) return fail(tree, error, "Cancelled");
 
   tree.leafCount.assign(n, 0);

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace kst {
 
@@ -71,12 +72,15 @@ protected:
     return boxes;
   }
 
-  // Clears stale bends of the tree's edges in a layout that draws them straight.
+  // Clears stale bends of the tree's edges in a layout that draws them straight. Visits the
+  // bent edges only (usually none), not every edge of the tree.
   void straightenEdges(LayoutProperty& layout) const {
-    static const CoordVector none;
-    for (size_t i = 1; i < tree.size(); ++i)
-      if (layout.hasNonDefaultEdgeValue(tree.parentEdge[i]))
-        layout.setEdgeValue(tree.parentEdge[i], none);
+    std::vector<edge> bent;
+    layout.forEachNonDefaultEdge([&](edge e, const CoordVector&) {
+      if (this->graph->isElement(e)) bent.push_back(e);
+    });
+    for (edge e : bent)
+      layout.setEdgeValue(e, CoordVector());
   }
 
   TreeHierarchy tree;

@@ -86,11 +86,11 @@ protected:
     }
     if (!ticker.nextPhase()) return false;
 
-    for (uint32_t i = 0; i < n; ++i) {
+    tree.forEachInNodeOrder([&](uint32_t i) {
       const double r = ring * tree.depth[i];
       result->setNodeValue(tree.nodes[i], Coord(finiteFloat(r * std::cos(angle[i])),
                                                 finiteFloat(r * std::sin(angle[i])), 0.0f));
-    }
+    });
     straightenEdges(*result);
     return true;
   }
