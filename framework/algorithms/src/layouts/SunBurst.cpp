@@ -71,6 +71,20 @@ protected:
     }
     if (!ticker.nextPhase()) return false;
 
+    // The width a label may take along the sector's mid arc. A sector narrower than a tenth
+    // of its ring's width has no room for a label: its label path and size stay empty.
+    auto labelWidth = [&](uint32_t i) {
+      const double r0 = tree.depth[i] * ringWidth;
+      return r0 > 0 ? 0.9 * (r0 + ringWidth / 2) * span[i] : 1.6 * ringWidth;
+    };
+    auto hasLabel = [&](uint32_t i) { return labelWidth(i) >= 0.1 * ringWidth; };
+    size_t labels = 0;
+    for (uint32_t i = 0; i < n; ++i)
+      labels += hasLabel(i);
+    // Few labels (bushy trees): clear the label tables and fill in the labelled sectors.
+    // Many (deep, narrow trees): replace every value in place, sparing the tables' rebuild.
+    const bool replaceAll = labels * 4 > n;
+
     LayoutProperty* layout = graph->getLocalProperty<LayoutProperty>("viewLayout");
     SizeProperty* sizes = graph->getLocalProperty<SizeProperty>("viewSize");
     IntegerProperty* shapes = graph->getLocalProperty<IntegerProperty>("viewShape");
@@ -85,8 +99,10 @@ protected:
       return false;
     }
     shapes->setAllNodeValue(PolygonGlyphId);
-    paths->setAllNodeValue(CoordVector()); // only sectors with room for a label get one
-    pathSizes->setAllNodeValue(DoubleVector());
+    if (!replaceAll) {
+      paths->setAllNodeValue(CoordVector());
+      pathSizes->setAllNodeValue(DoubleVector());
+    }
 
     // Arc points come from a rotation recurrence: one sine and cosine for the start angle
     // and one for the step, shared by the outer, inner and middle arcs. A sector's start is
@@ -122,8 +138,9 @@ protected:
         }
       }
       cachedAngle = a0 + a;
-      cachedCos = cosines[size_t(segments)] = std::cos(cachedAngle);
-      cachedSin = sines[size_t(segments)] = std::sin(cachedAngle);
+      const double endCos = std::cos(cachedAngle), endSin = std::sin(cachedAngle);
+      cachedCos = cosines[size_t(segments)] = endCos;
+      cachedSin = sines[size_t(segments)] = endSin;
       auto at = [&](double r, size_t k) {
         return Coord(finiteFloat(r * cosines[k]), finiteFloat(r * sines[k]), 0.0f);
       };
@@ -151,23 +168,26 @@ protected:
       const double mx = cosines.front() + cosines.back(), my = sines.front() + sines.back();
       const double ml = std::sqrt(mx * mx + my * my);
       if (a < 3.0 && ml > 0) {
-        cm = mx / ml;
-        sm = my / ml;
+        const double inverse = 1 / ml;
+        cm = mx * inverse;
+        sm = my * inverse;
       } else {
         cm = std::cos(am);
         sm = std::sin(am);
       }
-      const double labelWidth = r0 > 0 ? 0.9 * rm * a : 1.6 * r1;
-      // A sector narrower than a tenth of its ring's width has no room for a label: its
-      // label path and size keep the empty default.
-      const bool labelled = labelWidth >= 0.1 * ringWidth;
 
       const node v = tree.nodes[i];
       layout->setNodeValue(v, r0 > 0 ? Coord(finiteFloat(rm * cm), finiteFloat(rm * sm), 0.0f)
                                      : Coord(0, 0, 0));
       sizes->setNodeValue(v, Size(maxX - minX, maxY - minY, 1.0f));
       polygons->setNodeValue(v, std::move(outline));
-      if (!labelled) return;
+      if (!hasLabel(i)) {
+        if (replaceAll) {
+          paths->setNodeValue(v, CoordVector());
+          pathSizes->setNodeValue(v, DoubleVector());
+        }
+        return;
+      }
       CoordVector path;
       if (r0 > 0) {
         path.reserve(points);
@@ -178,7 +198,7 @@ protected:
         path = {Coord(finiteFloat(-0.8 * r1), 0, 0), Coord(finiteFloat(0.8 * r1), 0, 0)};
       }
       paths->setNodeValue(v, std::move(path));
-      pathSizes->setNodeValue(v, DoubleVector{labelWidth, 0.8 * ringWidth});
+      pathSizes->setNodeValue(v, DoubleVector{labelWidth(i), 0.8 * ringWidth});
     });
     straightenEdges(*layout);
     return true;
