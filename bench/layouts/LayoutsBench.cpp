@@ -113,6 +113,11 @@ template <const char* const* Name> void BM_Layout(benchmark::State& state) {
     if (!ok) state.SkipWithError(error.c_str());
   }
   state.counters["nodes"] = t.graph->numberOfNodes();
+  // The trees are shared by the benchmarks: what one layout wrote (sizes that the node-link
+  // layouts would honour, outlines that burden the heap) must not reach the next.
+  for (const char* written :
+       {"viewSize", "viewShape", "viewPolygonCoords", "viewLabelPaths", "viewLabelPathsSize"})
+    t.graph->delLocalProperty(written);
 }
 
 const char* const squarified = SquarifiedTreeMapName;

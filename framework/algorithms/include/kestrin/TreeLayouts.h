@@ -43,8 +43,10 @@ inline constexpr const char* BubbleTreeName = "Bubble Tree";
 inline constexpr const char* ImprovedWalkerName = "Improved Walker";
 inline constexpr const char* TreeRadialName = "Tree Radial";
 
+// Lower-left corner and extent. Without member initialisers, so that large arrays of cells
+// can be allocated without a zeroing pass (`TreemapRect{}` is still all zeros).
 struct TreemapRect {
-  double x = 0, y = 0, w = 0, h = 0; // lower-left corner and extent
+  double x, y, w, h;
 };
 
 // Bruls' squarified tiling of `area` by `count` weights sorted in decreasing order (zero

@@ -5,6 +5,7 @@
 #include <kestrin/TreeLayouts.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace kst {
 
@@ -23,7 +24,8 @@ protected:
   bool layout() override {
     const size_t n = tree.size();
     LayoutProgress ticker(pluginProgress, n, 2);
-    std::vector<TreemapRect> rects(n);
+    // Every cell is written before it is read: the root's here, the others by their parent.
+    const auto rects = std::make_unique_for_overwrite<TreemapRect[]>(n);
     const double side = 10.0 * std::sqrt(double(std::max(1u, tree.leaves())));
     rects[0] = {0.0, 0.0, side, side};
     struct Child {
@@ -40,10 +42,20 @@ protected:
       order.resize(count);
       for (uint32_t k = 0; k < count; ++k)
         order[k] = {tree.weight[begin + k], begin + k};
-      // Heavier first, ties in child order (indices are in child order).
-      std::sort(order.begin(), order.end(), [](const Child& a, const Child& b) {
-        return a.weight > b.weight || (a.weight == b.weight && a.index < b.index);
-      });
+      // Heavier first, ties in child order: a stable sort of children listed in child order.
+      // Fan-outs are mostly small, where insertion sort is fastest.
+      if (count <= 32) {
+        for (uint32_t k = 1; k < count; ++k) {
+          const Child c = order[k];
+          uint32_t j = k;
+          for (; j > 0 && order[j - 1].weight < c.weight; --j)
+            order[j] = order[j - 1];
+          order[j] = c;
+        }
+      } else {
+        std::stable_sort(order.begin(), order.end(),
+                         [](const Child& a, const Child& b) { return a.weight > b.weight; });
+      }
       weights.resize(count);
       for (uint32_t k = 0; k < count; ++k)
         weights[k] = order[k].weight;

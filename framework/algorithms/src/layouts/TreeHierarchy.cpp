@@ -82,40 +82,44 @@ bool TreeHierarchy::build(const Graph& graph, const DoubleProperty* metric, Tree
   if (!root.isValid())
     return fail(tree, error, "The graph is not a tree: every node has a parent (a cycle)");
 
-  tree.nodes.reserve(n);
-  tree.parent.reserve(n);
-  tree.depth.reserve(n);
-  tree.parentEdge.reserve(n);
-  tree.childBegin.reserve(n + 1);
+  // Sized once and filled through a cursor: every node is placed exactly once or the walk
+  // stops at the first node met twice.
+  tree.nodes.resize(n);
+  tree.parent.resize(n);
+  tree.depth.resize(n);
+  tree.parentEdge.resize(n);
+  tree.childBegin.resize(n + 1);
   std::vector<uint32_t> index(size_t(maxId) + 1, NoParent);
-  tree.nodes.push_back(root);
-  tree.parent.push_back(NoParent);
-  tree.depth.push_back(0);
-  tree.parentEdge.push_back(edge());
+  tree.nodes[0] = root;
+  tree.parent[0] = NoParent;
+  tree.depth[0] = 0;
+  tree.parentEdge[0] = edge();
   index[root.id] = 0;
+  uint32_t placed = 1;
   bool revisit = false;
-  for (uint32_t head = 0; head < tree.nodes.size() && !revisit; ++head) {
+  for (uint32_t head = 0; head < placed && !revisit; ++head) {
     if (!ticker.step(head)) return fail(tree, error, "Cancelled");
-    tree.childBegin.push_back(uint32_t(tree.nodes.size()));
+    tree.childBegin[head] = placed;
     const uint32_t childDepth = tree.depth[head] + 1;
     graph.forEachOutEdge(tree.nodes[head], [&](edge e) {
-      node c = graph.target(e);
-      if (revisit || index[c.id] != NoParent) {
+      const node c = graph.target(e);
+      if (revisit || index[c.id] != NoParent || placed == n) {
         revisit = true;
         return;
       }
-      index[c.id] = uint32_t(tree.nodes.size());
-      tree.nodes.push_back(c);
-      tree.parent.push_back(head);
-      tree.depth.push_back(childDepth);
-      tree.parentEdge.push_back(e);
+      index[c.id] = placed;
+      tree.nodes[placed] = c;
+      tree.parent[placed] = head;
+      tree.depth[placed] = childDepth;
+      tree.parentEdge[placed] = e;
+      ++placed;
     });
   }
-  if (revisit || tree.nodes.size() != n) {
+  if (revisit || placed != n) {
     diagnose(graph, root, tree, error);
     return false;
   }
-  tree.childBegin.push_back(uint32_t(n));
+  tree.childBegin[n] = uint32_t(n);
   tree.height = tree.depth.back();
   if (!std::is_sorted(tree.nodes.begin(), tree.nodes.end(),
                       [](node a, node b) { return a.id < b.id; })) {
