@@ -71,9 +71,20 @@ TEST(SunBurst, RingsAndAnglesByWeight) {
       double sum = 0;
       for (uint32_t c = h.childBegin[v]; c < h.childBegin[v + 1]; ++c) {
         if (h.weight[c] == h.weight[0]) continue; // a full ring has no measurable span
-        const double span = sectorSpan(polygons->getNodeValue(h.nodes[c]));
+        const CoordVector& outline = polygons->getNodeValue(h.nodes[c]);
+        const double span = sectorSpan(outline);
         EXPECT_NEAR(span / (2 * std::numbers::pi), h.weight[c] / h.weight[0], 1e-5);
         sum += span;
+        // The sector's point sits on its mid angle; neighbours share their boundary.
+        double mid = angleOf(layout->getNodeValue(h.nodes[c])) - angleOf(outline[0]);
+        if (mid < -1e-6) mid += 2 * std::numbers::pi;
+        EXPECT_NEAR(mid, span / 2, 1e-5);
+        if (c + 1 < h.childBegin[v + 1]) {
+          const Coord& end = outline[outline.size() / 2 - 1];
+          const Coord& next = polygons->getNodeValue(h.nodes[c + 1])[0];
+          EXPECT_NEAR(end.x, next.x, 1e-4);
+          EXPECT_NEAR(end.y, next.y, 1e-4);
+        }
       }
       if (!full && h.childCount(v) > 0) {
         EXPECT_NEAR(sum, sectorSpan(polygons->getNodeValue(h.nodes[v])), 1e-5);

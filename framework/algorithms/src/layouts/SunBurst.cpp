@@ -6,6 +6,7 @@
 #include <kestrin/TreeLayouts.h>
 
 #include <limits>
+#include <memory>
 #include <numbers>
 
 namespace kst {
@@ -15,6 +16,25 @@ namespace kst {
 // weight gets a zero-angle sector (an outline of no area) at its place in the ring. A full ring (a
 // single child all the way round) is drawn as an outline that runs round the outer circle and back
 // round the inner one. O(n).
+namespace {
+
+// Sectors up to this angle turn their start direction by series instead of calling sine
+// and cosine; the series' error there is below 1e-12.
+constexpr double smallAngle = 0.1;
+
+struct Turn {
+  double c, s;
+};
+
+// Cosine and sine of |x| <= smallAngle by their Taylor series.
+Turn smallTurn(double x) {
+  const double x2 = x * x;
+  return {1 - x2 / 2 * (1 - x2 / 12 * (1 - x2 / 30)),
+          x * (1 - x2 / 6 * (1 - x2 / 20 * (1 - x2 / 42)))};
+}
+
+} // namespace
+
 class SunBurst : public TreeLayoutBase<Algorithm> {
 public:
   using TreeLayoutBase::TreeLayoutBase;
@@ -53,7 +73,9 @@ protected:
     constexpr double fullTurn = 2 * std::numbers::pi;
     const size_t n = tree.size();
     LayoutProgress ticker(pluginProgress, n, 2);
-    std::vector<double> start(n), span(n);
+    // Every entry is written before it is read: the root's here, the others by their parent.
+    const auto start = std::make_unique_for_overwrite<double[]>(n);
+    const auto span = std::make_unique_for_overwrite<double[]>(n);
     start[0] = 0;
     span[0] = fullTurn;
     for (uint32_t i = 0; i < n; ++i) {
@@ -138,7 +160,14 @@ protected:
         }
       }
       cachedAngle = a0 + a;
-      const double endCos = std::cos(cachedAngle), endSin = std::sin(cachedAngle);
+      double endCos, endSin;
+      if (a <= smallAngle) { // most sectors: the end is the start turned by a
+        const Turn t = smallTurn(a);
+        endCos = cosines[0] * t.c - sines[0] * t.s;
+        endSin = sines[0] * t.c + cosines[0] * t.s;
+      } else {
+        endCos = std::cos(cachedAngle), endSin = std::sin(cachedAngle);
+      }
       cachedCos = cosines[size_t(segments)] = endCos;
       cachedSin = sines[size_t(segments)] = endSin;
       auto at = [&](double r, size_t k) {
@@ -162,12 +191,16 @@ protected:
         minY = std::min(minY, c.y), maxY = std::max(maxY, c.y);
       }
       const double rm = r0 > 0 ? (r0 + r1) / 2 : 0.0, am = a0 + a / 2;
-      // The mid angle's direction is the normalised mean of the arc ends' while the arc is
-      // under half a turn; wider arcs are rare enough to pay for their own sine.
+      // The mid angle's direction: the start turned by half the angle for small sectors,
+      // the normalised mean of the arc ends' up to half a turn; wider arcs are rare enough to
+      // pay for their own sine.
       double cm, sm;
       const double mx = cosines.front() + cosines.back(), my = sines.front() + sines.back();
-      const double ml = std::sqrt(mx * mx + my * my);
-      if (a < 3.0 && ml > 0) {
+      if (a <= smallAngle) {
+        const Turn t = smallTurn(a / 2);
+        cm = cosines[0] * t.c - sines[0] * t.s;
+        sm = sines[0] * t.c + cosines[0] * t.s;
+      } else if (const double ml = std::sqrt(mx * mx + my * my); a < 3.0 && ml > 0) {
         const double inverse = 1 / ml;
         cm = mx * inverse;
         sm = my * inverse;
