@@ -30,4 +30,11 @@ struct KestrinCommand {
 // Loads the application's plug-in folder, reporting failures on standard error.
 void loadApplicationPlugins();
 
+// Takes an argument that is not one of the command's options as its one input file; false,
+// with a message, for an unknown option or a second input.
+bool takeInputArgument(const std::string& arg, std::string& input, std::string& error);
+
+// The most memory this process has held, in megabytes.
+double peakRssMb();
+
 } // namespace kst::app

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <sys/resource.h>
 
 namespace kst::app {
 
@@ -21,6 +22,22 @@ void loadApplicationPlugins() {
   PluginLoadReport report = PluginLoader::loadPlugins(PluginLoader::defaultPluginFolder());
   for (const auto& [path, error] : report.failures)
     std::cerr << "kestrin: cannot load plug-in " << path << ": " << error << std::endl;
+}
+
+bool takeInputArgument(const std::string& arg, std::string& input, std::string& error) {
+  if (!arg.empty() && arg[0] == '-')
+    error = "unknown option " + arg;
+  else if (!input.empty())
+    error = "more than one input file";
+  else
+    input = arg;
+  return error.empty();
+}
+
+double peakRssMb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return double(usage.ru_maxrss) / 1024.0;
 }
 
 } // namespace kst::app

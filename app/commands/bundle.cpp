@@ -5,8 +5,6 @@
 #include <kestrin/EdgeBundling.h>
 #include <kestrin/GraphIO.h>
 
-#include <sys/resource.h>
-
 #include <chrono>
 #include <cstdio>
 #include <iostream>
@@ -74,16 +72,14 @@ int bundle(const std::vector<std::string>& args) {
     return 1;
   }
   const kst::BundlingQuality quality = kst::measureBundling(graph, *layout, *size);
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
   const unsigned threads =
       maxThreads ? maxThreads : std::max(1u, std::thread::hardware_concurrency());
   char line[512];
   std::snprintf(line, sizeof line,
                 "{\"nodes\":%u,\"edges\":%u,\"ms\":%.1f,\"threads\":%u,\"peak_rss_mb\":%.1f,"
                 "\"ink_ratio\":%.4f,\"intrusions\":%u}",
-                graph.numberOfNodes(), graph.numberOfEdges(), ms, threads,
-                double(usage.ru_maxrss) / 1024.0, quality.inkRatio, quality.intrusions);
+                graph.numberOfNodes(), graph.numberOfEdges(), ms, threads, kst::app::peakRssMb(),
+                quality.inkRatio, quality.intrusions);
   std::cout << line << std::endl;
   if (!output.empty() && !kst::exportGraph(graph, output, error)) {
     std::cerr << "kestrin bundle: " << error << "\n";

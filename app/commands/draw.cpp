@@ -95,13 +95,7 @@ bool parse(const std::vector<std::string>& args, Options& o, std::string& error)
         error = "--backend needs auto, opengl or painter, not \"" + v + "\"";
         return false;
       }
-    } else if (!a.empty() && a[0] == '-') {
-      error = "unknown option " + a;
-      return false;
-    } else if (o.input.empty()) {
-      o.input = a;
-    } else {
-      error = "more than one input file";
+    } else if (!kst::app::takeInputArgument(a, o.input, error)) {
       return false;
     }
   }

@@ -9,8 +9,6 @@
 #include <kestrin/TreeHierarchy.h>
 #include <kestrin/TreeLayouts.h>
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -60,13 +58,7 @@ bool parse(const std::vector<std::string>& args, Options& o, std::string& error)
         return false;
       }
       o.repeat = int(r);
-    } else if (!a.empty() && a[0] == '-') {
-      error = "unknown option " + a;
-      return false;
-    } else if (o.input.empty()) {
-      o.input = a;
-    } else {
-      error = "more than one input file";
+    } else if (!kst::app::takeInputArgument(a, o.input, error)) {
       return false;
     }
   }
@@ -75,12 +67,6 @@ bool parse(const std::vector<std::string>& args, Options& o, std::string& error)
   else if (o.algorithm.empty())
     error = "no --algorithm";
   return error.empty();
-}
-
-double peakRssMb() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return double(usage.ru_maxrss) / 1024.0;
 }
 
 struct Box {
@@ -315,7 +301,7 @@ int runLayout(const std::vector<std::string>& args) {
        << ",\"leaves\":" << tree.leaves() << ",\"height\":" << tree.height
        << ",\"best_ms\":" << number(sorted.front())
        << ",\"median_ms\":" << number(sorted[sorted.size() / 2])
-       << ",\"peak_rss_mb\":" << number(peakRssMb());
+       << ",\"peak_rss_mb\":" << number(kst::app::peakRssMb());
   auto* sizes = dynamic_cast<SizeProperty*>(graph->getProperty("viewSize"));
   auto* positions = dynamic_cast<LayoutProperty*>(graph->getProperty("viewLayout"));
   if (positions && sizes && (o.algorithm == SquarifiedTreeMapName || o.algorithm == "Geo Treemap"))
