@@ -127,18 +127,18 @@ protected:
     }
 
     // Arc points come from a rotation recurrence: one sine and cosine for the start angle
-    // and one for the step, shared by the outer, inner and middle arcs. A sector's start is
-    // usually its previous sibling's end, whose direction is then reused. The end point is
-    // computed exactly so that neighbouring outlines meet.
-    std::vector<double> cosines, sines;
-    double cachedAngle = std::numeric_limits<double>::quiet_NaN(), cachedCos = 1, cachedSin = 0;
-    auto direction = [&](double angle, double& c, double& s) {
-      if (angle == cachedAngle) {
-        c = cachedCos, s = cachedSin;
-        return;
+    // and one for the step, shared by the outer, inner and middle arcs. The last start, step
+    // and end are remembered: a sector usually starts where the previous one (its sibling)
+    // ended, and the sectors of a chain repeat one another. The end point is computed on its
+    // own (not by the recurrence) so that neighbouring outlines meet.
+    struct Remembered {
+      double angle = std::numeric_limits<double>::quiet_NaN(), c = 1, s = 0;
+      void lookUp(double x) {
+        if (x != angle) angle = x, c = std::cos(x), s = std::sin(x);
       }
-      c = std::cos(angle), s = std::sin(angle);
     };
+    Remembered lastStart, lastStep, lastEnd;
+    std::vector<double> cosines, sines;
     // Writing is not cancellable: once the properties are being changed, a stop halfway
     // would leave some sectors of this run and some of the last.
     size_t written = 0;
@@ -151,25 +151,30 @@ protected:
       const size_t points = size_t(segments) + 1;
       cosines.resize(points);
       sines.resize(points);
-      direction(a0, cosines[0], sines[0]);
+      if (a0 == lastEnd.angle) {
+        cosines[0] = lastEnd.c, sines[0] = lastEnd.s;
+      } else {
+        lastStart.lookUp(a0);
+        cosines[0] = lastStart.c, sines[0] = lastStart.s;
+      }
       if (segments > 1) {
-        const double d = a / segments, cd = std::cos(d), sd = std::sin(d);
+        lastStep.lookUp(a / segments);
+        const double cd = lastStep.c, sd = lastStep.s;
         for (size_t k = 1; k < size_t(segments); ++k) {
           cosines[k] = cosines[k - 1] * cd - sines[k - 1] * sd;
           sines[k] = sines[k - 1] * cd + cosines[k - 1] * sd;
         }
       }
-      cachedAngle = a0 + a;
-      double endCos, endSin;
       if (a <= smallAngle) { // most sectors: the end is the start turned by a
         const Turn t = smallTurn(a);
-        endCos = cosines[0] * t.c - sines[0] * t.s;
-        endSin = sines[0] * t.c + cosines[0] * t.s;
+        lastEnd.angle = a0 + a;
+        lastEnd.c = cosines[0] * t.c - sines[0] * t.s;
+        lastEnd.s = sines[0] * t.c + cosines[0] * t.s;
       } else {
-        endCos = std::cos(cachedAngle), endSin = std::sin(cachedAngle);
+        lastEnd.lookUp(a0 + a);
       }
-      cachedCos = cosines[size_t(segments)] = endCos;
-      cachedSin = sines[size_t(segments)] = endSin;
+      cosines[size_t(segments)] = lastEnd.c;
+      sines[size_t(segments)] = lastEnd.s;
       auto at = [&](double r, size_t k) {
         return Coord(finiteFloat(r * cosines[k]), finiteFloat(r * sines[k]), 0.0f);
       };
