@@ -32,8 +32,8 @@ for n in "${sizes[@]}"; do
   [ -f "$f" ] || node "$root/bench/tools/gen-tree.mjs" --kind random --leaves "$n" --seed 1 -o "$f"
   trees+=("$f")
 done
-for spec in chain:1000000 star:100000 $([[ " ${sizes[*]} " == *" 1000000 "* ]] && echo star:1000000); do
-  kind="${spec%%:*}" n="${spec##*:}" f="$data/$kind-$n.csv"
+for tree in chain:1000000 star:100000 $([[ " ${sizes[*]} " == *" 1000000 "* ]] && echo star:1000000); do
+  kind="${tree%%:*}" n="${tree##*:}" f="$data/$kind-$n.csv"
   [ -f "$f" ] || node "$root/bench/tools/gen-tree.mjs" --kind "$kind" --leaves "$n" --seed 1 -o "$f"
   trees+=("$f")
 done
