@@ -5,17 +5,6 @@
 
 namespace kst {
 
-namespace {
-
-// Worst aspect ratio of a row of total area `sum` along a side of length `side`, whose
-// largest cell has area `largest` and smallest `smallest`.
-double worstRatio(double largest, double smallest, double sum, double side) {
-  const double s2 = sum * sum, side2 = side * side;
-  return std::max(side2 * largest / s2, s2 / (side2 * smallest));
-}
-
-} // namespace
-
 void squarify(const TreemapRect& area, const double* weights, size_t count, TreemapRect* out) {
   if (count == 1) { // an only child (chains): its parent's whole area, or nothing
     const bool filled = weights[0] > 0 && area.w > 0 && area.h > 0;
@@ -32,25 +21,33 @@ void squarify(const TreemapRect& area, const double* weights, size_t count, Tree
     if (!(weights[i] * scale > 0) || !(free.w > 0) || !(free.h > 0)) break;
     const bool column = free.w >= free.h; // the row runs along the shorter side
     const double side = column ? free.h : free.w;
-    const double first = weights[i] * scale;
+    // Bruls' row test without divisions: areas are taken in units of side^2, so a row of
+    // total s, largest cell f and smallest a has the worst ratio max(f / s^2, s^2 / a) =
+    // max(f a, s^4) / (s^2 a), and two such fractions compare by cross-multiplying.
+    const double unit = scale / (side * side);
+    const double first = weights[i] * unit;
     double sum = first;
-    double worst = worstRatio(first, first, sum, side);
+    double worstNum = std::max(first * first, sum * sum * sum * sum), worstDen = sum * sum * first;
     size_t j = i + 1;
     for (; j < count; ++j) {
-      const double a = weights[j] * scale;
+      const double a = weights[j] * unit;
       if (!(a > 0)) break;
-      const double ratio = worstRatio(first, a, sum + a, side);
-      if (ratio > worst) break;
-      worst = ratio;
-      sum += a;
+      const double s = sum + a, s2 = s * s;
+      const double num = std::max(first * a, s2 * s2), den = s2 * a;
+      if (num * worstDen > worstNum * den) break;
+      worstNum = num;
+      worstDen = den;
+      sum = s;
     }
+    sum *= side * side;
     const bool last = j == count || !(weights[j] > 0);
     // The last row takes exactly what is left, so rounding does not leave a sliver.
     const double thickness =
         last ? (column ? free.w : free.h) : std::min(sum / side, column ? free.w : free.h);
+    const double lengthPerWeight = side * scale / sum;
     double offset = 0;
     for (size_t k = i; k < j; ++k) {
-      const double length = k + 1 == j ? side - offset : side * (weights[k] * scale) / sum;
+      const double length = k + 1 == j ? side - offset : weights[k] * lengthPerWeight;
       if (column) // a column at the left, filled from the top down
         out[k] = {free.x, free.y + free.h - offset - length, thickness, length};
       else // a strip along the top, filled from left to right
