@@ -154,51 +154,66 @@ private:
   // Smallest circle centred on the ray from v through the heaviest child's bubble, holding
   // v's disc (at the origin) and the children's bubbles at (px, py). Centred there, a heavy
   // child adds only what its siblings stick out, so bubbles do not inflate along heavy
-  // paths. Convex along the ray, found by golden section.
+  // paths. The radius is convex along the ray, the maximum of v's and the children's
+  // distances, so the tangents at the ends of a bracket cut it: their crossing is the next
+  // probe (halving instead when one end stays put), and a minimum at a crossing of two
+  // distances, the usual case, is found in a few probes.
   void enclose(uint32_t begin, uint32_t end, const std::vector<double>& px,
                const std::vector<double>& py, double own, const std::vector<double>& bubble,
                uint32_t heaviest, double& cx, double& cy, double& enclosing) const {
     const double hx = px[heaviest - begin], hy = py[heaviest - begin];
     const double length = std::hypot(hx, hy);
     const double ux = length > 0 ? hx / length : 1.0, uy = length > 0 ? hy / length : 0.0;
-    auto radiusAt = [&](double t) {
-      double r = own + std::abs(t);
+    // The radius at t along the ray and its slope there (that of the farthest circle).
+    auto radiusAt = [&](double t, double& slope) {
+      double r = own + t;
+      slope = 1;
       for (uint32_t c = begin; c < end; ++c) {
         const double dx = px[c - begin] - t * ux, dy = py[c - begin] - t * uy;
-        r = std::max(r, std::sqrt(dx * dx + dy * dy) + bubble[c]);
+        const double d = std::sqrt(dx * dx + dy * dy), reach = d + bubble[c];
+        if (reach > r) {
+          r = reach;
+          slope = d > 0 ? -(dx * ux + dy * uy) / d : 0.0;
+        }
       }
       return r;
     };
+    double t = 0, slope = 0;
     if (end - begin == 1) { // own + t = (length - t) + R balances v's disc and the child's
-      const double t = std::clamp((length + bubble[begin] - own) / 2, 0.0, length);
-      cx = t * ux;
-      cy = t * uy;
-      enclosing = radiusAt(t);
-      return;
-    }
-    double lo = 0, hi = length;
-    constexpr double g = 0.6180339887498949;
-    double a = hi - g * (hi - lo), b = lo + g * (hi - lo);
-    double fa = radiusAt(a), fb = radiusAt(b);
-    for (int k = 0; k < 32 && hi - lo > 1e-7 * (1 + hi); ++k) {
-      if (fa <= fb) {
-        hi = b;
-        b = a;
-        fb = fa;
-        a = hi - g * (hi - lo);
-        fa = radiusAt(a);
-      } else {
-        lo = a;
-        a = b;
-        fa = fb;
-        b = lo + g * (hi - lo);
-        fb = radiusAt(b);
+      t = std::clamp((length + bubble[begin] - own) / 2, 0.0, length);
+      enclosing = radiusAt(t, slope);
+    } else {
+      double lo = 0, hi = length, sLo = 0, sHi = 0;
+      double fLo = radiusAt(lo, sLo), fHi = radiusAt(hi, sHi);
+      t = fLo <= fHi ? lo : hi;
+      enclosing = std::min(fLo, fHi);
+      const double tolerance = 1e-7 * (1 + length);
+      int stuck = 0; // probes in a row that moved the same end
+      for (int k = 0; k < 100 && sLo < 0 && sHi > 0 && hi - lo > tolerance; ++k) {
+        // Where the tangents cross, they bound the radius from below on the bracket; the best
+        // probe and the minimum both lie where the tangents stay under the best radius.
+        const double crossing = (fHi - fLo + sLo * lo - sHi * hi) / (sLo - sHi);
+        const double gap = enclosing - (fLo + sLo * (crossing - lo));
+        if (gap * (1 / sHi - 1 / sLo) <= tolerance) break;
+        const bool inside = crossing > lo && crossing < hi;
+        const double probe = std::abs(stuck) >= 2 || !inside ? (lo + hi) / 2 : crossing;
+        const double f = radiusAt(probe, slope);
+        if (f < enclosing) {
+          enclosing = f;
+          t = probe;
+        }
+        if (slope == 0) break;
+        if (slope > 0) {
+          hi = probe, fHi = f, sHi = slope;
+          stuck = stuck > 0 ? stuck + 1 : 1;
+        } else {
+          lo = probe, fLo = f, sLo = slope;
+          stuck = stuck < 0 ? stuck - 1 : -1;
+        }
       }
     }
-    const double t = (lo + hi) / 2;
     cx = t * ux;
     cy = t * uy;
-    enclosing = radiusAt(t);
   }
 };
 
