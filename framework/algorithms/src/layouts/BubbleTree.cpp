@@ -46,7 +46,7 @@ protected:
 
     std::vector<double> bubble(n), qx(n, 0.0), qy(n, 0.0); // bubble radius and centre
     std::vector<double> reach(n, 0.0), turn(n, 0.0);       // child's bubble centre: distance, angle
-    std::vector<double> px, py;
+    std::vector<double> px, py, nearest;
     for (uint32_t v = n; v-- > 0;) {
       if (!ticker.step(n - v)) return false;
       const uint32_t begin = tree.childBegin[v], end = tree.childBegin[v + 1];
@@ -56,13 +56,15 @@ protected:
       }
       const double available = v == 0 ? 2 * pi : 2 * pi * 2 / 3;
       const double rho =
-          fitDistance(begin, end, bubble, spacing / 2, radius[v] + spacing, available);
+          fitDistance(begin, end, bubble, spacing / 2, radius[v] + spacing, available, nearest);
       double used = 0;
       uint32_t heaviest = begin;
       for (uint32_t c = begin; c < end; ++c) {
         const double padded = bubble[c] + spacing / 2;
-        reach[c] = std::max(rho, radius[v] + spacing + padded);
-        const double a = 2 * std::asin(std::min(1.0, padded / reach[c]));
+        const double closest = radius[v] + spacing + padded;
+        reach[c] = std::max(rho, closest);
+        const double a =
+            rho <= closest ? nearest[c - begin] : 2 * std::asin(std::min(1.0, padded / reach[c]));
         turn[c] = used + a / 2;
         used += a;
         if (bubble[c] > bubble[heaviest]) heaviest = c;
@@ -106,16 +108,28 @@ private:
   // Smallest distance rho such that the children's sectors fit in `available` when child c
   // sits at max(rho, clear + R_c) (R_c its padded bubble radius, `clear` what v needs),
   // taking 2 asin(R_c / distance). The total angle decreases with rho; safeguarded Newton
-  // steps inside a shrinking bracket find it in a few evaluations.
+  // steps inside a shrinking bracket find it in a few evaluations. `nearest` receives each
+  // child's sector at clear + R_c, which the evaluations and the caller share.
   static double fitDistance(uint32_t begin, uint32_t end, const std::vector<double>& bubble,
-                            double pad, double clear, double available) {
+                            double pad, double clear, double available,
+                            std::vector<double>& nearest) {
+    nearest.resize(end - begin);
+    double lastR = -1, lastAngle = 0; // siblings often share a size (leaves, mostly)
+    for (uint32_t c = begin; c < end; ++c) {
+      const double R = bubble[c] + pad;
+      if (R != lastR) {
+        lastR = R;
+        lastAngle = 2 * std::asin(R / (clear + R));
+      }
+      nearest[c - begin] = lastAngle;
+    }
     auto excess = [&](double r, double& slope) {
       double sum = 0;
       slope = 0;
       for (uint32_t c = begin; c < end; ++c) {
         const double R = bubble[c] + pad, d = clear + R;
         if (r <= d) {
-          sum += 2 * std::asin(R / d);
+          sum += nearest[c - begin];
         } else {
           sum += 2 * std::asin(R / r);
           slope -= 2 * R / (r * std::sqrt(r * r - R * R));
