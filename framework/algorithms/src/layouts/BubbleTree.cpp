@@ -124,15 +124,20 @@ private:
       nearest[c - begin] = lastAngle;
     }
     auto excess = [&](double r, double& slope) {
-      double sum = 0;
+      double sum = 0, lastR = -1, lastAngle = 0, lastSlope = 0;
       slope = 0;
       for (uint32_t c = begin; c < end; ++c) {
         const double R = bubble[c] + pad, d = clear + R;
         if (r <= d) {
           sum += nearest[c - begin];
         } else {
-          sum += 2 * std::asin(R / r);
-          slope -= 2 * R / (r * std::sqrt(r * r - R * R));
+          if (R != lastR) {
+            lastR = R;
+            lastAngle = 2 * std::asin(R / r);
+            lastSlope = 2 * R / (r * std::sqrt(r * r - R * R));
+          }
+          sum += lastAngle;
+          slope -= lastSlope;
         }
       }
       return sum - available;
