@@ -57,14 +57,17 @@ protected:
       const double available = v == 0 ? 2 * pi : 2 * pi * 2 / 3;
       const double rho =
           fitDistance(begin, end, bubble, spacing / 2, radius[v] + spacing, available, nearest);
-      double used = 0;
+      double used = 0, lastPadded = -1, lastAngle = 0;
       uint32_t heaviest = begin;
       for (uint32_t c = begin; c < end; ++c) {
         const double padded = bubble[c] + spacing / 2;
         const double closest = radius[v] + spacing + padded;
         reach[c] = std::max(rho, closest);
-        const double a =
-            rho <= closest ? nearest[c - begin] : 2 * std::asin(std::min(1.0, padded / reach[c]));
+        if (rho > closest && padded != lastPadded) { // at rho, one size makes one sector
+          lastPadded = padded;
+          lastAngle = 2 * std::asin(std::min(1.0, padded / rho));
+        }
+        const double a = rho <= closest ? nearest[c - begin] : lastAngle;
         turn[c] = used + a / 2;
         used += a;
         if (bubble[c] > bubble[heaviest]) heaviest = c;
