@@ -39,14 +39,16 @@ protected:
     std::vector<double> radius(n);
     double largest = 0;
     for (uint32_t i = 0; i < n; ++i) {
-      radius[i] = std::hypot(boxes[i].w, boxes[i].h) / 2;
+      // Sizes are floats, so their squares cannot overflow a double.
+      radius[i] = std::sqrt(boxes[i].w * boxes[i].w + boxes[i].h * boxes[i].h) / 2;
       largest = std::max(largest, radius[i]);
     }
     const double spacing = largest > 0 ? largest : 0.5;
 
     std::vector<double> bubble(n), qx(n, 0.0), qy(n, 0.0); // bubble radius and centre
-    std::vector<double> reach(n, 0.0), turn(n, 0.0);       // child's bubble centre: distance, angle
-    std::vector<double> px, py, nearest;
+    // A child's bubble centre in its parent's frame: distance and direction.
+    std::vector<double> reach(n, 0.0), towardsX(n, 1.0), towardsY(n, 0.0);
+    std::vector<double> px, py, nearest, turn;
     for (uint32_t v = n; v-- > 0;) {
       if (!ticker.step(n - v)) return false;
       const uint32_t begin = tree.childBegin[v], end = tree.childBegin[v + 1];
@@ -57,6 +59,7 @@ protected:
       const double available = v == 0 ? 2 * pi : 2 * pi * 2 / 3;
       const double rho =
           fitDistance(begin, end, bubble, spacing / 2, radius[v] + spacing, available, nearest);
+      turn.resize(end - begin);
       double used = 0, lastPadded = -1, lastAngle = 0;
       uint32_t heaviest = begin;
       for (uint32_t c = begin; c < end; ++c) {
@@ -68,37 +71,49 @@ protected:
           lastAngle = 2 * std::asin(std::min(1.0, padded / rho));
         }
         const double a = rho <= closest ? nearest[c - begin] : lastAngle;
-        turn[c] = used + a / 2;
+        turn[c - begin] = used + a / 2;
         used += a;
         if (bubble[c] > bubble[heaviest]) heaviest = c;
       }
       // The largest bubble goes on the axis, where v's own bubble can be centred on it: off
       // the axis, a heavy path would inflate the bubbles level after level.
-      const double start = std::clamp(-turn[heaviest], -available / 2, available / 2 - used);
+      const double start =
+          std::clamp(-turn[heaviest - begin], -available / 2, available / 2 - used);
       px.resize(end - begin);
       py.resize(end - begin);
       for (uint32_t c = begin; c < end; ++c) {
-        turn[c] += start;
-        px[c - begin] = reach[c] * std::cos(turn[c]);
-        py[c - begin] = reach[c] * std::sin(turn[c]);
+        const double angle = turn[c - begin] + start;
+        towardsX[c] = std::cos(angle);
+        towardsY[c] = std::sin(angle);
+        px[c - begin] = reach[c] * towardsX[c];
+        py[c - begin] = reach[c] * towardsY[c];
       }
       enclose(begin, end, px, py, radius[v], bubble, heaviest, qx[v], qy[v], bubble[v]);
     }
     if (!ticker.nextPhase()) return false;
 
     // Top-down: each child frame is turned so that the line from the child to its parent
-    // runs along the child's -x axis, the middle of its free sector.
-    std::vector<double> x(n), y(n), heading(n);
+    // runs along the child's -x axis, the middle of its free sector. Frames are turned by
+    // multiplying unit vectors, which needs no angles.
+    std::vector<double> x(n), y(n), headingX(n), headingY(n);
     x[0] = y[0] = 0;
-    heading[0] = -pi / 2; // the root's children hang below it
+    headingX[0] = std::cos(-pi / 2); // the root's children hang below it
+    headingY[0] = std::sin(-pi / 2);
     for (uint32_t c = 1; c < n; ++c) {
       if (!ticker.step(c)) return false;
       const uint32_t p = tree.parent[c];
       const double along = std::sqrt(std::max(0.0, reach[c] * reach[c] - qy[c] * qy[c]));
       const double distance = along - qx[c];
-      heading[c] = heading[p] + turn[c] - std::atan2(qy[c], along);
-      x[c] = x[p] + distance * std::cos(heading[c]);
-      y[c] = y[p] + distance * std::sin(heading[c]);
+      // Turned towards the child's bubble centre, then back by the angle at which the
+      // child sees that centre, (along, qy).
+      const double seen = std::sqrt(along * along + qy[c] * qy[c]);
+      const double backX = seen > 0 ? along / seen : 1.0, backY = seen > 0 ? -qy[c] / seen : 0.0;
+      const double tx = towardsX[c] * backX - towardsY[c] * backY;
+      const double ty = towardsX[c] * backY + towardsY[c] * backX;
+      headingX[c] = headingX[p] * tx - headingY[p] * ty;
+      headingY[c] = headingX[p] * ty + headingY[p] * tx;
+      x[c] = x[p] + distance * headingX[c];
+      y[c] = y[p] + distance * headingY[c];
     }
     tree.forEachInNodeOrder([&](uint32_t i) {
       result->setNodeValue(tree.nodes[i], Coord(finiteFloat(x[i]), finiteFloat(y[i]), 0.0f));
