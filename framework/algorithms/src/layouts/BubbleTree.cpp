@@ -215,15 +215,20 @@ private:
       }
       return r;
     };
-    double t = 0, slope = 0;
-    if (end - begin == 1) { // own + t = (length - t) + R balances v's disc and the child's
-      t = std::clamp((length + bubble[begin] - own) / 2, 0.0, length);
-      enclosing = radiusAt(t, slope);
-    } else {
+    // own + t = (length - t) + R balances v's disc and the heaviest child's; when no sibling
+    // sticks out there, the usual case, that is the answer.
+    double t = std::clamp((length + bubble[heaviest] - own) / 2, 0.0, length), slope = 0;
+    enclosing = radiusAt(t, slope);
+    const double balanced = std::max(own + t, length - t + bubble[heaviest]);
+    if (end - begin > 1 && enclosing > balanced * (1 + 1e-12) && slope != 0) {
       double lo = 0, hi = length, sLo = 0, sHi = 0;
       double fLo = radiusAt(lo, sLo), fHi = radiusAt(hi, sHi);
-      t = fLo <= fHi ? lo : hi;
-      enclosing = std::min(fLo, fHi);
+      if (slope > 0) // the balance point is a first probe
+        hi = t, fHi = enclosing, sHi = slope;
+      else
+        lo = t, fLo = enclosing, sLo = slope;
+      if (fLo < enclosing) t = lo, enclosing = fLo;
+      if (fHi < enclosing) t = hi, enclosing = fHi;
       const double tolerance = 1e-7 * (1 + length);
       int stuck = 0; // probes in a row that moved the same end
       for (int k = 0; k < 100 && sLo < 0 && sHi > 0 && hi - lo > tolerance; ++k) {
