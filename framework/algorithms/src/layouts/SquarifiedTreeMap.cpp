@@ -39,6 +39,10 @@ protected:
       if (!ticker.step(i)) return false;
       if (tree.isLeaf(i)) continue;
       const uint32_t begin = tree.childBegin[i], count = tree.childCount(i);
+      if (count == 1) { // chains: nothing to order
+        squarify(content(rects[i]), &tree.weight[begin], 1, &rects[begin]);
+        continue;
+      }
       order.resize(count);
       for (uint32_t k = 0; k < count; ++k)
         order[k] = {tree.weight[begin + k], begin + k};
