@@ -30,6 +30,11 @@ struct KestrinCommand {
 // Loads the application's plug-in folder, reporting failures on standard error.
 void loadApplicationPlugins();
 
+// Takes the argument after option args[i] into `into` and moves i past it; false, with a
+// message, when the option is the last argument.
+bool takeOptionValue(const std::vector<std::string>& args, size_t& i, std::string& into,
+                     std::string& error);
+
 // Takes an argument that is not one of the command's options as its one input file; false,
 // with a message, for an unknown option or a second input.
 bool takeInputArgument(const std::string& arg, std::string& input, std::string& error);

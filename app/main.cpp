@@ -24,6 +24,16 @@ void loadApplicationPlugins() {
     std::cerr << "kestrin: cannot load plug-in " << path << ": " << error << std::endl;
 }
 
+bool takeOptionValue(const std::vector<std::string>& args, size_t& i, std::string& into,
+                     std::string& error) {
+  if (i + 1 >= args.size()) {
+    error = args[i] + " needs a value";
+    return false;
+  }
+  into = args[++i];
+  return true;
+}
+
 bool takeInputArgument(const std::string& arg, std::string& input, std::string& error) {
   if (!arg.empty() && arg[0] == '-')
     error = "unknown option " + arg;

@@ -53,14 +53,7 @@ bool parseSize(const std::string& text, int& w, int& h) {
 bool parse(const std::vector<std::string>& args, Options& o, std::string& error) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    auto value = [&](std::string& into) {
-      if (i + 1 >= args.size()) {
-        error = a + " needs a value";
-        return false;
-      }
-      into = args[++i];
-      return true;
-    };
+    auto value = [&](std::string& into) { return kst::app::takeOptionValue(args, i, into, error); };
     std::string v;
     if (a == "-o" || a == "--output") {
       if (!value(o.output)) return false;

@@ -34,14 +34,7 @@ const char* usageLine =
 bool parse(const std::vector<std::string>& args, Options& o, std::string& error) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    auto value = [&](std::string& into) {
-      if (i + 1 >= args.size()) {
-        error = a + " needs a value";
-        return false;
-      }
-      into = args[++i];
-      return true;
-    };
+    auto value = [&](std::string& into) { return kst::app::takeOptionValue(args, i, into, error); };
     if (a == "--algorithm" || a == "-a") {
       if (!value(o.algorithm)) return false;
     } else if (a == "--measure" || a == "-m") {
