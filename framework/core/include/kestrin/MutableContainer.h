@@ -6,6 +6,8 @@
 // when they hold few elements of a large graph. Reads and writes are O(1).
 #pragma once
 
+#include <kestrin/Parallel.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <unordered_map>
@@ -96,6 +98,50 @@ public:
     } else {
       it->second = std::move(value);
     }
+  }
+
+  // Sets `count` values at once, as many set(idOf(k), valueOf(k)) calls would. The ids must
+  // be distinct. When they make the table dense the values are computed and stored by up to
+  // `threads` threads (0: the default), so valueOf must be safe to call concurrently.
+  template <typename IdOf, typename ValueOf>
+  void setMany(size_t count, IdOf&& idOf, ValueOf&& valueOf, unsigned threads = 0) {
+    if (count == 0) return;
+    uint32_t lo = UINT32_MAX, hi = 0;
+    for (size_t k = 0; k < count; ++k) {
+      const uint32_t i = idOf(k);
+      lo = std::min(lo, i), hi = std::max(hi, i);
+    }
+    if (denseMode_ && !dense_.empty()) {
+      lo = std::min(lo, first_);
+      hi = std::max<uint32_t>(hi, uint32_t(first_ + dense_.size() - 1));
+    }
+    const uint64_t range = uint64_t(hi) - lo + 1;
+    if (!denseMode_ || range > 4 * (uint64_t(stored_) + count) + 64) {
+      for (size_t k = 0; k < count; ++k)
+        set(idOf(k), valueOf(k));
+      return;
+    }
+    if (dense_.empty()) {
+      dense_.assign(size_t(range), Cell{defaultValue_});
+    } else {
+      if (lo < first_) dense_.insert(dense_.begin(), first_ - lo, Cell{defaultValue_});
+      dense_.resize(size_t(range), Cell{defaultValue_});
+    }
+    first_ = lo;
+    constexpr size_t grain = 4096;
+    std::vector<int64_t> added((count + grain - 1) / grain, 0);
+    parallelFor(count, grain, threads, [&](size_t begin, size_t end) {
+      int64_t delta = 0;
+      for (size_t k = begin; k < end; ++k) {
+        T& slot = dense_[idOf(k) - first_].v;
+        T value = valueOf(k);
+        delta += int(!(value == defaultValue_)) - int(!(slot == defaultValue_));
+        slot = std::move(value);
+      }
+      added[begin / grain] = delta;
+    });
+    for (int64_t d : added)
+      stored_ = uint32_t(int64_t(stored_) + d);
   }
 
   // Makes room for `i` in dense storage when that is a cheap extension of the dense range,

@@ -145,6 +145,17 @@ public:
     edges_.set(e.id, std::move(v));
     if (hasOnlookers()) notifyEdge(PropertyEvent::KST_AFTER_SET_EDGE_VALUE, e);
   }
+  // Sets node nodes[k] to valueOf(k) for k < count, as setNodeValue would one by one (the same
+  // events, in that order). The nodes must be valid and distinct; valueOf may be called from
+  // up to `threads` threads at once (0: the default).
+  template <typename ValueOf>
+  void setNodeValues(const node* nodes, size_t count, ValueOf&& valueOf, unsigned threads = 0) {
+    nodes_.setMany(
+        count, [nodes](size_t k) { return nodes[k].id; }, valueOf, threads);
+    if (hasOnlookers())
+      for (size_t k = 0; k < count; ++k)
+        notifyNode(PropertyEvent::KST_AFTER_SET_NODE_VALUE, nodes[k]);
+  }
   // Every node value, and the node default, become `v`.
   void setAllNodeValue(const NodeValue& v) {
     nodes_.setAll(v);

@@ -1,0 +1,39 @@
+// Data-parallel loops on a process-wide pool of worker threads.
+//
+// A loop is cut into chunks of `grain` indices (the last one shorter); the chunk boundaries
+// depend on the loop's length and grain only, never on the thread count, so a loop whose
+// chunks write disjoint results, or whose per-chunk partial results are combined in chunk
+// order, gives the same output with one thread or many. The calling thread takes part; a loop
+// started from inside another loop's body, or while another thread's loop runs, runs on the
+// calling thread alone. An exception thrown by a body is rethrown by the loop once every
+// chunk has finished or been skipped.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+namespace kst {
+
+// The threads a loop uses by default: the environment variable KESTRIN_THREADS when it holds
+// a positive number, the hardware's thread count otherwise.
+unsigned defaultThreadCount();
+
+// Calls body(chunk) for every chunk in [0, chunks) on up to `threads` threads (0: the default).
+void runChunks(size_t chunks, unsigned threads, const std::function<void(size_t)>& body);
+
+// Calls f(begin, end) for the chunks of [0, n).
+template <typename F> void parallelFor(size_t n, size_t grain, unsigned threads, F&& f) {
+  if (n == 0) return;
+  if (grain == 0) grain = 1;
+  const size_t chunks = (n + grain - 1) / grain;
+  if (chunks == 1) {
+    f(size_t(0), n);
+    return;
+  }
+  runChunks(chunks, threads, [&](size_t c) {
+    const size_t begin = c * grain;
+    f(begin, begin + grain < n ? begin + grain : n);
+  });
+}
+
+} // namespace kst

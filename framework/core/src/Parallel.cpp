@@ -1,0 +1,130 @@
+#include <kestrin/Parallel.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace kst {
+
+namespace {
+
+// Set on pool workers and on a thread while it runs a loop: loops started there run inline.
+thread_local bool insideLoop = false;
+
+class Pool {
+public:
+  ~Pool() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : workers_)
+      t.join();
+  }
+
+  // Runs the loop on the caller and up to `helpers` workers; false when the pool is busy.
+  bool run(size_t chunks, unsigned helpers, const std::function<void(size_t)>& body) {
+    std::unique_lock caller(callMutex_, std::try_to_lock);
+    if (!caller.owns_lock()) return false;
+    {
+      std::lock_guard lock(mutex_);
+      while (workers_.size() < helpers)
+        workers_.emplace_back([this, index = unsigned(workers_.size())] { work(index); });
+      body_ = &body;
+      chunks_ = chunks;
+      next_.store(0, std::memory_order_relaxed);
+      failure_ = nullptr;
+      helpers_ = helpers;
+      pending_ = helpers;
+      ++generation_;
+    }
+    wake_.notify_all();
+    insideLoop = true;
+    drain();
+    insideLoop = false;
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [this] { return pending_ == 0; });
+    body_ = nullptr;
+    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+    return true;
+  }
+
+private:
+  void work(unsigned index) {
+    insideLoop = true;
+    uint64_t seen = 0;
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
+      if (stopping_) return;
+      seen = generation_;
+      if (index >= helpers_) continue;
+      lock.unlock();
+      drain();
+      lock.lock();
+      if (--pending_ == 0) done_.notify_one();
+    }
+  }
+
+  void drain() {
+    for (;;) {
+      const size_t c = next_.fetch_add(1, std::memory_order_relaxed);
+      if (c >= chunks_) return;
+      try {
+        (*body_)(c);
+      } catch (...) {
+        std::lock_guard lock(mutex_);
+        if (!failure_) failure_ = std::current_exception();
+        next_.store(chunks_, std::memory_order_relaxed);
+      }
+    }
+  }
+
+  std::mutex callMutex_; // one loop at a time
+  std::mutex mutex_;     // guards what follows, except next_
+  std::condition_variable wake_, done_;
+  std::vector<std::thread> workers_;
+  const std::function<void(size_t)>* body_ = nullptr;
+  size_t chunks_ = 0;
+  std::atomic<size_t> next_{0};
+  std::exception_ptr failure_;
+  unsigned helpers_ = 0, pending_ = 0;
+  uint64_t generation_ = 0;
+  bool stopping_ = false;
+};
+
+Pool& pool() {
+  static Pool instance;
+  return instance;
+}
+
+} // namespace
+
+unsigned defaultThreadCount() {
+  static const unsigned count = [] {
+    if (const char* v = std::getenv("KESTRIN_THREADS")) {
+      char* end = nullptr;
+      const long n = std::strtol(v, &end, 10);
+      if (end != v && *end == '\0' && n > 0) return unsigned(std::min(n, 256L));
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
+  }();
+  return count;
+}
+
+void runChunks(size_t chunks, unsigned threads, const std::function<void(size_t)>& body) {
+  if (threads == 0) threads = defaultThreadCount();
+  const unsigned helpers = unsigned(std::min<size_t>(std::min(threads, 256u), chunks)) - 1;
+  if (helpers > 0 && !insideLoop && pool().run(chunks, helpers, body)) return;
+  for (size_t c = 0; c < chunks; ++c)
+    body(c);
+}
+
+} // namespace kst

@@ -1,0 +1,124 @@
+#include <kestrin/Graph.h>
+#include <kestrin/Parallel.h>
+#include <kestrin/Property.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <numeric>
+#include <stdexcept>
+#include <vector>
+
+using namespace kst;
+
+namespace {
+
+TEST(Parallel, EveryIndexOnceWithChunksFixedByLengthAndGrain) {
+  struct Case {
+    size_t n, grain;
+    unsigned threads;
+  };
+  for (const Case& c :
+       {Case{0, 8, 4}, Case{1, 8, 4}, Case{8, 8, 4}, Case{9, 8, 4}, Case{100000, 64, 1},
+        Case{100000, 64, 3}, Case{100000, 64, 0}, Case{7, 0, 2}}) {
+    std::vector<std::atomic<int>> hits(c.n);
+    std::vector<std::pair<size_t, size_t>> chunks((c.n + std::max<size_t>(c.grain, 1) - 1) /
+                                                  std::max<size_t>(c.grain, 1));
+    parallelFor(c.n, c.grain, c.threads, [&](size_t begin, size_t end) {
+      chunks[begin / std::max<size_t>(c.grain, 1)] = {begin, end};
+      for (size_t i = begin; i < end; ++i)
+        ++hits[i];
+    });
+    for (size_t i = 0; i < c.n; ++i)
+      ASSERT_EQ(hits[i], 1) << "n " << c.n << " index " << i;
+    for (size_t k = 0; k < chunks.size(); ++k) {
+      const size_t g = std::max<size_t>(c.grain, 1);
+      EXPECT_EQ(chunks[k].first, k * g);
+      EXPECT_EQ(chunks[k].second, std::min(c.n, (k + 1) * g));
+    }
+  }
+}
+
+TEST(Parallel, NestedLoopsRunAndExceptionsReachTheCaller) {
+  std::atomic<long> sum = 0;
+  parallelFor(64, 1, 4, [&](size_t begin, size_t) {
+    parallelFor(100, 10, 4, [&](size_t b, size_t e) {
+      for (size_t i = b; i < e; ++i)
+        sum += long(begin * 100 + i);
+    });
+  });
+  long expected = 0;
+  for (long i = 0; i < 6400; ++i)
+    expected += i;
+  EXPECT_EQ(sum, expected);
+
+  EXPECT_THROW(parallelFor(1000, 10, 4,
+                           [](size_t begin, size_t) {
+                             if (begin == 500) throw std::runtime_error("chunk 50");
+                           }),
+               std::runtime_error);
+  // The pool is usable after a failed loop.
+  std::atomic<int> after = 0;
+  parallelFor(1000, 10, 4, [&](size_t b, size_t e) { after += int(e - b); });
+  EXPECT_EQ(after, 1000);
+}
+
+TEST(MutableContainer, SetManyMatchesOneByOne) {
+  struct Case {
+    const char* name;
+    std::vector<uint32_t> before; // ids set to 5 first
+    std::vector<uint32_t> ids;
+  };
+  std::vector<uint32_t> dense(20000), shuffled(20000), farApart;
+  std::iota(dense.begin(), dense.end(), 100u);
+  for (uint32_t k = 0; k < shuffled.size(); ++k)
+    shuffled[k] = (k * 7919u) % 20000u + 3u;
+  for (uint32_t k = 0; k < 100; ++k)
+    farApart.push_back(k * 1000003u);
+  const Case cases[] = {{"empty table, dense ids", {}, dense},
+                        {"shuffled ids", {}, shuffled},
+                        {"extends an existing range at both ends", {5000, 5001, 9000}, dense},
+                        {"sparse ids stay sparse", {}, farApart},
+                        {"into a sparse table", farApart, dense}};
+  for (const Case& c : cases) {
+    MutableContainer<int> bulk(0), single(0);
+    for (uint32_t i : c.before)
+      bulk.set(i, 5), single.set(i, 5);
+    // Every third value is the default, which must not count as stored.
+    auto value = [&](size_t k) { return k % 3 == 0 ? 0 : int(k) + 1; };
+    bulk.setMany(
+        c.ids.size(), [&](size_t k) { return c.ids[k]; }, value, 4);
+    for (size_t k = 0; k < c.ids.size(); ++k)
+      single.set(c.ids[k], value(k));
+    EXPECT_EQ(bulk.numberOfNonDefaultValues(), single.numberOfNonDefaultValues()) << c.name;
+    for (uint32_t i : c.before)
+      EXPECT_EQ(bulk.get(i), single.get(i)) << c.name;
+    for (uint32_t i : c.ids)
+      ASSERT_EQ(bulk.get(i), single.get(i)) << c.name << " id " << i;
+  }
+}
+
+TEST(Property, SetNodeValuesSendsOneEventPerNodeInOrder) {
+  std::unique_ptr<Graph> g(newGraph());
+  std::vector<node> nodes;
+  g->addNodes(5, &nodes);
+  auto* p = g->getLocalProperty<DoubleProperty>("weight");
+  struct Listener : Observable {
+    std::vector<uint32_t> ids;
+    void treatEvent(const Event& e) override {
+      if (e.asPropertyEvent() && e.getType() == PropertyEvent::KST_AFTER_SET_NODE_VALUE)
+        ids.push_back(e.getNode().id);
+    }
+  } listener;
+  p->addListener(&listener);
+  const std::vector<node> order{nodes[3], nodes[0], nodes[4]};
+  p->setNodeValues(order.data(), order.size(), [](size_t k) { return double(k) + 0.5; });
+  EXPECT_EQ(listener.ids, (std::vector<uint32_t>{nodes[3].id, nodes[0].id, nodes[4].id}));
+  EXPECT_EQ(p->getNodeValue(nodes[3]), 0.5);
+  EXPECT_EQ(p->getNodeValue(nodes[4]), 2.5);
+  EXPECT_EQ(p->getNodeValue(nodes[1]), 0.0);
+  p->removeListener(&listener);
+}
+
+} // namespace
