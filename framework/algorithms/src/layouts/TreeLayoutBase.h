@@ -8,6 +8,7 @@
 
 #include <kestrin/Algorithm.h>
 #include <kestrin/Graph.h>
+#include <kestrin/Parallel.h>
 #include <kestrin/Property.h>
 #include <kestrin/TreeHierarchy.h>
 
@@ -53,6 +54,18 @@ protected:
     PropertyInterface* any = nullptr;
     if (this->parameter("metric", any)) return dynamic_cast<DoubleProperty*>(any);
     return nullptr;
+  }
+
+  // Worker threads: the "max_thread" parameter when positive, every core otherwise.
+  unsigned threads() const {
+    unsigned n = 0;
+    this->parameter("max_thread", n);
+    return n > 0 ? n : defaultThreadCount();
+  }
+
+  // Sets p's value of every tree node to valueOf(index), computed on several threads.
+  template <typename P, typename F> void writeNodes(P& p, F&& valueOf) const {
+    p.setNodeValues(tree.nodes.data(), tree.size(), valueOf, threads());
   }
 
   // Node sizes from the graph's "viewSize" when there is one (without creating it); the
