@@ -4,6 +4,7 @@
 
 #include <kestrin/PluginLister.h>
 #include <kestrin/PluginProgress.h>
+#include <kestrin/TreeHierarchy.h>
 #include <kestrin/TreeLayouts.h>
 
 #include <gtest/gtest.h>
@@ -99,6 +100,26 @@ TEST(TreeLayouts, DeterministicAndFinite) {
       } else {
         EXPECT_EQ(values, first);
       }
+    }
+  }
+}
+
+TEST(TreeLayouts, SameOutputOnAnyThreadCount) {
+  // Levels wide enough to be shared among threads.
+  for (const std::string& name : layoutNames) {
+    SCOPED_TRACE(name);
+    std::vector<std::string> first;
+    for (unsigned threads : {1u, 4u}) {
+      TestTree t = makeTree("broom", broomParents(int(TreeHierarchy::wideLevel) + 2000));
+      DataSet params;
+      params.set("metric", randomMetric(t, 5));
+      params.set("max_thread", threads);
+      std::string error;
+      ASSERT_TRUE(runLayout(t.graph.get(), name, error, &params)) << error;
+      if (threads == 1)
+        first = snapshot(t.graph.get());
+      else
+        EXPECT_EQ(snapshot(t.graph.get()), first);
     }
   }
 }

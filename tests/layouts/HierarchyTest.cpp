@@ -116,6 +116,47 @@ TEST(TreeHierarchy, RefusesWhatIsNotATree) {
   }
 }
 
+TEST(TreeHierarchy, WideLevelsReadTheSameOnAnyThreadCount) {
+  const int wide = 3 * int(TreeHierarchy::wideLevel);
+  TestTree broom = makeTree("broom", broomParents(wide));
+  DoubleProperty* m = randomMetric(broom, 7);
+  // A subgraph without the root's first two children and their subtrees.
+  Graph* part = broom.graph->addSubGraph("part");
+  for (size_t i = 0; i < broom.nodes.size(); ++i)
+    if (i != 1 && i != 2 && broom.parent[i] != 1 && broom.parent[i] != 2)
+      part->addNode(broom.nodes[i]);
+  for (edge e : broom.graph->edges())
+    if (part->isElement(broom.graph->source(e)) && part->isElement(broom.graph->target(e)))
+      part->addEdge(e);
+  for (Graph* g : {broom.graph.get(), part}) {
+    TreeHierarchy one, many;
+    std::string error;
+    ASSERT_TRUE(TreeHierarchy::build(*g, m, one, error, nullptr, 1)) << error;
+    ASSERT_TRUE(TreeHierarchy::build(*g, m, many, error, nullptr, 8)) << error;
+    EXPECT_EQ(one.size(), g->numberOfNodes());
+    EXPECT_EQ(one.nodes, many.nodes);
+    EXPECT_EQ(one.parent, many.parent);
+    EXPECT_EQ(one.childBegin, many.childBegin);
+    EXPECT_EQ(one.levelBegin, many.levelBegin);
+    EXPECT_EQ(one.weight, many.weight);
+    EXPECT_EQ(one.leafCount, many.leafCount);
+    ASSERT_EQ(one.levelBegin.size(), 4u);
+    for (uint32_t d = 0; d < 3; ++d)
+      for (uint32_t i = one.levelBegin[d]; i < one.levelBegin[d + 1]; ++i)
+        ASSERT_EQ(one.depth[i], d);
+  }
+
+  // One grandchild gets a second parent in the wide level, another loses its own.
+  Graph& g = *broom.graph;
+  g.addEdge(broom.nodes[5], broom.nodes[size_t(wide) + 2]);
+  g.delEdge(g.getInEdges(broom.nodes[size_t(wide) + 9]).front());
+  TreeHierarchy h;
+  std::string error;
+  EXPECT_FALSE(TreeHierarchy::build(g, nullptr, h, error, nullptr, 8));
+  EXPECT_NE(error.find("not a tree"), std::string::npos) << error;
+  EXPECT_EQ(h.size(), 0u);
+}
+
 TEST(TreeHierarchy, ReadsASubgraphAndADeepChain) {
   TestTree t = makeTree("chain", chainParents(200000));
   Graph* sub = t.graph->addSubGraph("part");

@@ -69,6 +69,17 @@ inline std::vector<int> completeParents(int fanout, int depth) {
   return p;
 }
 
+// A root with `wide` children, child k having k % 3 children of its own: levels wide enough
+// to be shared among threads.
+inline std::vector<int> broomParents(int wide) {
+  std::vector<int> p(size_t(wide) + 1, 0);
+  p[0] = -1;
+  for (int k = 1; k <= wide; ++k)
+    for (int c = 0; c < k % 3; ++c)
+      p.push_back(k);
+  return p;
+}
+
 // The family of trees every layout is checked on.
 inline std::vector<TestTree> treeFamily() {
   std::vector<TestTree> trees;

@@ -19,9 +19,16 @@ public:
     if (!progress_ || (i & 0xFFFF) != 0) return !stopped_;
     return report(i);
   }
+  // Like step, for passes that move by leaps: reports once `i` passed the next mark.
+  bool reach(size_t i) {
+    if (!progress_ || i < mark_) return !stopped_;
+    mark_ = i + 0x10000;
+    return report(i);
+  }
   // Moves on to the next pass; false once the host asked to stop or cancel.
   bool nextPhase() {
     ++phase_;
+    mark_ = 0;
     return progress_ ? report(0) : true;
   }
   bool stopped() const { return stopped_; }
@@ -39,6 +46,7 @@ private:
   int phases_;
   int phase_ = 0;
   bool stopped_ = false;
+  size_t mark_ = 0;
 };
 
 } // namespace kst

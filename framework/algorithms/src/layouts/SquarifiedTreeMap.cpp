@@ -28,60 +28,76 @@ protected:
     const auto rects = std::make_unique_for_overwrite<TreemapRect[]>(n);
     const double side = 10.0 * std::sqrt(double(std::max(1u, tree.leaves())));
     rects[0] = {0.0, 0.0, side, side};
-    struct Child {
-      double weight;
-      uint32_t index;
-    };
-    std::vector<Child> order;
-    std::vector<double> weights;
-    std::vector<TreemapRect> cells;
-    for (uint32_t i = 0; i < n; ++i) {
-      if (!ticker.step(i)) return false;
-      if (tree.isLeaf(i)) continue;
-      const uint32_t begin = tree.childBegin[i], count = tree.childCount(i);
-      if (count == 1) { // chains: nothing to order
-        squarify(content(rects[i]), &tree.weight[begin], 1, &rects[begin]);
-        continue;
-      }
-      order.resize(count);
-      for (uint32_t k = 0; k < count; ++k)
-        order[k] = {tree.weight[begin + k], begin + k};
-      // Heavier first, ties in child order: a stable sort of children listed in child order.
-      // Fan-outs are mostly small, where insertion sort is fastest.
-      if (count <= 32) {
-        for (uint32_t k = 1; k < count; ++k) {
-          const Child c = order[k];
-          uint32_t j = k;
-          for (; j > 0 && order[j - 1].weight < c.weight; --j)
-            order[j] = order[j - 1];
-          order[j] = c;
-        }
-      } else {
-        std::stable_sort(order.begin(), order.end(),
-                         [](const Child& a, const Child& b) { return a.weight > b.weight; });
-      }
-      weights.resize(count);
-      for (uint32_t k = 0; k < count; ++k)
-        weights[k] = order[k].weight;
-      cells.resize(count);
-      squarify(content(rects[i]), weights.data(), count, cells.data());
-      for (uint32_t k = 0; k < count; ++k)
-        rects[order[k].index] = cells[k];
-    }
-    if (!ticker.nextPhase()) return false;
+    // Level by level from the root: a node's children are squarified into its content area
+    // once its own rectangle is known; the nodes of a wide level share the threads.
+    const bool finished = tree.forEachLevelRange(
+        true, threads(),
+        [&](uint32_t first, uint32_t last) {
+          Scratch scratch;
+          for (uint32_t i = first; i < last; ++i)
+            if (!tree.isLeaf(i)) layOutChildren(i, rects.get(), scratch);
+        },
+        [&](size_t done) { return ticker.reach(done); });
+    if (!finished || !ticker.nextPhase()) return false;
 
     SizeProperty* sizes = graph->getProperty<SizeProperty>("viewSize");
-    tree.forEachInNodeOrder([&](uint32_t i) {
+    writeNodes(*result, [&](size_t i) {
       const TreemapRect& r = rects[i];
-      result->setNodeValue(tree.nodes[i], Coord(finiteFloat(r.x + r.w / 2),
-                                                finiteFloat(r.y + r.h / 2), float(tree.depth[i])));
-      if (sizes) sizes->setNodeValue(tree.nodes[i], Size(finiteFloat(r.w), finiteFloat(r.h), 1.0f));
+      return Coord(finiteFloat(r.x + r.w / 2), finiteFloat(r.y + r.h / 2), float(tree.depth[i]));
     });
+    if (sizes)
+      writeNodes(*sizes, [&](size_t i) {
+        const TreemapRect& r = rects[i];
+        return Size(finiteFloat(r.w), finiteFloat(r.h), 1.0f);
+      });
     straightenEdges(*result);
     return true;
   }
 
 private:
+  struct Child {
+    double weight;
+    uint32_t index;
+  };
+  struct Scratch {
+    std::vector<Child> order;
+    std::vector<double> weights;
+    std::vector<TreemapRect> cells;
+  };
+
+  // Squarifies the children of inner node i into its content area.
+  void layOutChildren(uint32_t i, TreemapRect* rects, Scratch& s) const {
+    const uint32_t begin = tree.childBegin[i], count = tree.childCount(i);
+    if (count == 1) { // chains: nothing to order
+      squarify(content(rects[i]), &tree.weight[begin], 1, &rects[begin]);
+      return;
+    }
+    s.order.resize(count);
+    for (uint32_t k = 0; k < count; ++k)
+      s.order[k] = {tree.weight[begin + k], begin + k};
+    // Heavier first, ties in child order: a stable sort of children listed in child order.
+    // Fan-outs are mostly small, where insertion sort is fastest.
+    if (count <= 32) {
+      for (uint32_t k = 1; k < count; ++k) {
+        const Child c = s.order[k];
+        uint32_t j = k;
+        for (; j > 0 && s.order[j - 1].weight < c.weight; --j)
+          s.order[j] = s.order[j - 1];
+        s.order[j] = c;
+      }
+    } else {
+      std::stable_sort(s.order.begin(), s.order.end(),
+                       [](const Child& a, const Child& b) { return a.weight > b.weight; });
+    }
+    s.weights.resize(count);
+    for (uint32_t k = 0; k < count; ++k)
+      s.weights[k] = s.order[k].weight;
+    s.cells.resize(count);
+    squarify(content(rects[i]), s.weights.data(), count, s.cells.data());
+    for (uint32_t k = 0; k < count; ++k)
+      rects[s.order[k].index] = s.cells[k];
+  }
+
   // The part of an inner node's rectangle left to its children.
   static TreemapRect content(const TreemapRect& r) {
     const double pad = std::min(1.0, 0.05 * std::min(r.w, r.h));

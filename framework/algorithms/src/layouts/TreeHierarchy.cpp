@@ -6,6 +6,7 @@
 #include <kestrin/Property.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace kst {
@@ -54,7 +55,7 @@ void diagnose(const Graph& graph, node root, TreeHierarchy& tree, std::string& e
 } // namespace
 
 bool TreeHierarchy::build(const Graph& graph, const DoubleProperty* metric, TreeHierarchy& tree,
-                          std::string& error, PluginProgress* progress) {
+                          std::string& error, PluginProgress* progress, unsigned threads) {
   tree = TreeHierarchy();
   const std::vector<node>& all = graph.nodes();
   const size_t n = graph.numberOfNodes();
@@ -65,6 +66,7 @@ bool TreeHierarchy::build(const Graph& graph, const DoubleProperty* metric, Tree
                     std::to_string(graph.numberOfEdges()) +
                     " edges, while a tree has one edge fewer than nodes");
   LayoutProgress ticker(progress, n, 3);
+  if (threads == 0) threads = defaultThreadCount();
 
   // A graph with one edge fewer than nodes is a tree exactly when the breadth-first walk
   // from a node without parent meets every node once. So the walk starts from the first
@@ -82,7 +84,7 @@ bool TreeHierarchy::build(const Graph& graph, const DoubleProperty* metric, Tree
   if (!root.isValid())
     return fail(tree, error, "The graph is not a tree: every node has a parent (a cycle)");
 
-  // Sized once and filled through a cursor: every node is placed exactly once or the walk
+  // Sized once and filled level by level: every node is placed exactly once or the walk
   // stops at the first node met twice.
   tree.nodes.resize(n);
   tree.parent.resize(n);
@@ -95,32 +97,80 @@ bool TreeHierarchy::build(const Graph& graph, const DoubleProperty* metric, Tree
   tree.depth[0] = 0;
   tree.parentEdge[0] = edge();
   index[root.id] = 0;
-  uint32_t placed = 1;
+  auto place = [&](uint32_t slot, uint32_t head, uint32_t depth, edge e, node c) {
+    tree.nodes[slot] = c;
+    tree.parent[slot] = head;
+    tree.depth[slot] = depth;
+    tree.parentEdge[slot] = e;
+  };
+  tree.levelBegin = {0};
+  uint32_t begin = 0, end = 1, placed = 1;
   bool revisit = false;
-  for (uint32_t head = 0; head < placed && !revisit; ++head) {
-    if (!ticker.step(head)) return fail(tree, error, "Cancelled");
-    tree.childBegin[head] = placed;
-    const uint32_t childDepth = tree.depth[head] + 1;
-    graph.forEachOutEdge(tree.nodes[head], [&](edge e) {
-      const node c = graph.target(e);
-      if (revisit || index[c.id] != NoParent || placed == n) {
-        revisit = true;
-        return;
+  while (begin < end && !revisit) {
+    tree.levelBegin.push_back(end);
+    if (!ticker.step(begin)) return fail(tree, error, "Cancelled");
+    const uint32_t childDepth = tree.depth[begin] + 1;
+    if (end - begin < wideLevel || threads == 1) {
+      for (uint32_t head = begin; head < end && !revisit; ++head) {
+        tree.childBegin[head] = placed;
+        graph.forEachOutEdge(tree.nodes[head], [&](edge e) {
+          const node c = graph.target(e);
+          if (revisit || index[c.id] != NoParent || placed == n) {
+            revisit = true;
+            return;
+          }
+          index[c.id] = placed;
+          place(placed++, head, childDepth, e, c);
+        });
       }
-      index[c.id] = placed;
-      tree.nodes[placed] = c;
-      tree.parent[placed] = head;
-      tree.depth[placed] = childDepth;
-      tree.parentEdge[placed] = e;
-      ++placed;
-    });
+    } else {
+      // A wide level: the children's slots follow from the out-degrees, then the level's
+      // nodes are shared among threads, each claiming its children's ids.
+      parallelFor(end - begin, levelGrain, threads, [&](size_t b, size_t e) {
+        for (uint32_t head = begin + uint32_t(b); head < begin + e; ++head)
+          tree.childBegin[head] = graph.outdeg(tree.nodes[head]);
+      });
+      for (uint32_t head = begin; head < end; ++head) {
+        const uint64_t next = uint64_t(placed) + tree.childBegin[head];
+        tree.childBegin[head] = placed;
+        if (next > n) {
+          revisit = true;
+          break;
+        }
+        placed = uint32_t(next);
+      }
+      if (revisit) break;
+      tree.childBegin[end] = placed;
+      std::atomic<bool> clash = false;
+      parallelFor(end - begin, levelGrain, threads, [&](size_t b, size_t e) {
+        for (uint32_t head = begin + uint32_t(b); head < begin + e; ++head) {
+          uint32_t slot = tree.childBegin[head];
+          const uint32_t last = tree.childBegin[head + 1];
+          graph.forEachOutEdge(tree.nodes[head], [&](edge out) {
+            const node c = graph.target(out);
+            uint32_t unclaimed = NoParent;
+            if (slot == last ||
+                !std::atomic_ref<uint32_t>(index[c.id])
+                     .compare_exchange_strong(unclaimed, slot, std::memory_order_relaxed)) {
+              clash.store(true, std::memory_order_relaxed);
+              return;
+            }
+            place(slot++, head, childDepth, out, c);
+          });
+          if (slot != last) clash.store(true, std::memory_order_relaxed);
+        }
+      });
+      revisit = clash.load();
+    }
+    begin = end;
+    end = placed;
   }
   if (revisit || placed != n) {
     diagnose(graph, root, tree, error);
     return false;
   }
   tree.childBegin[n] = uint32_t(n);
-  tree.height = tree.depth.back();
+  tree.height = uint32_t(tree.levelBegin.size() - 2);
   if (!std::is_sorted(tree.nodes.begin(), tree.nodes.end(),
                       [](node a, node b) { return a.id < b.id; })) {
     tree.byNodeId.reserve(n);
@@ -129,33 +179,43 @@ bool TreeHierarchy::build(const Graph& graph, const DoubleProperty* metric, Tree
   }
   if (!ticker.nextPhase()) return fail(tree, error, "Cancelled");
 
-  tree.leafCount.assign(n, 0);
-  for (size_t i = n; i-- > 0;) {
-    if (tree.isLeaf(uint32_t(i))) tree.leafCount[i] = 1;
-    if (i > 0) tree.leafCount[tree.parent[i]] += tree.leafCount[i];
-  }
-
-  tree.weight.assign(n, 0.0);
-  tree.unitWeights = true;
-  if (metric) {
-    double largest = 0;
-    for (size_t i = 0; i < n; ++i)
-      if (tree.isLeaf(uint32_t(i))) {
-        tree.weight[i] = sanitizedWeight(metric->getNodeValue(tree.nodes[i]));
-        largest = std::max(largest, tree.weight[i]);
+  // Bottom up, each node sums its children (in child order, so the sums do not depend on
+  // the threads).
+  tree.leafCount.resize(n);
+  tree.weight.resize(n);
+  tree.forEachLevelRange(false, threads, [&](uint32_t b, uint32_t e) {
+    for (uint32_t i = b; i < e; ++i) {
+      if (tree.isLeaf(i)) {
+        tree.leafCount[i] = 1;
+        tree.weight[i] = metric ? sanitizedWeight(metric->getNodeValue(tree.nodes[i])) : 1.0;
+        continue;
       }
-    sumWeights(tree);
+      uint32_t leaves = 0;
+      double weight = 0;
+      for (uint32_t c = tree.childBegin[i]; c < tree.childBegin[i + 1]; ++c) {
+        leaves += tree.leafCount[c];
+        weight += tree.weight[c];
+      }
+      tree.leafCount[i] = leaves;
+      tree.weight[i] = weight;
+    }
+  });
+  tree.unitWeights = !metric;
+  if (metric) {
     if (!std::isfinite(tree.weight[0])) {
       // Scaling every leaf by the largest keeps the proportions and bounds the sum by n.
+      double largest = 0;
+      for (size_t i = 0; i < n; ++i)
+        if (tree.isLeaf(uint32_t(i))) largest = std::max(largest, tree.weight[i]);
       for (size_t i = 0; i < n; ++i)
         tree.weight[i] = tree.isLeaf(uint32_t(i)) ? tree.weight[i] / largest : 0.0;
       sumWeights(tree);
     }
     tree.unitWeights = !(tree.weight[0] > 0);
+    if (tree.unitWeights)
+      for (size_t i = 0; i < n; ++i)
+        tree.weight[i] = tree.leafCount[i];
   }
-  if (tree.unitWeights)
-    for (size_t i = 0; i < n; ++i)
-      tree.weight[i] = tree.leafCount[i];
   if (!ticker.nextPhase()) return fail(tree, error, "Cancelled");
   return true;
 }
