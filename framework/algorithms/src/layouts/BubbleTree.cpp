@@ -9,6 +9,155 @@
 
 namespace kst {
 
+namespace {
+
+// A level's work is its nodes plus their children; below this it stays on the calling thread
+// (a chain has a million levels of one node), above it is shared out in chunks of about
+// `chunkWork`.
+constexpr size_t wideWork = 8192, chunkWork = 4096;
+
+// Per-child working arrays of one node's placement, reused from node to node.
+struct Scratch {
+  std::vector<double> angle;            // the child's sector
+  std::vector<double> halfSin, halfCos; // sine and cosine of half the sector
+  std::vector<double> dirX, dirY;       // unit vector towards the child's bubble
+  std::vector<double> along, across;    // bubble centre in the frame of the enclosing ray
+
+  void resize(size_t k) {
+    for (auto* v : {&angle, &halfSin, &halfCos, &dirX, &dirY, &along, &across})
+      v->resize(k);
+  }
+};
+
+// What the bottom-up pass hands the top-down one, per node.
+struct Frames {
+  std::vector<double> own;    // radius of the node's own disc
+  std::vector<double> bubble; // radius of the circle around the subtree
+  // Centre of that circle in the node's frame (node at the origin, parent towards -x).
+  std::vector<double> centreX, centreY;
+  // From the parent's frame to the child's: distance between the two nodes along the
+  // parent's heading turned by (turnX, turnY), the child's heading. Going down, turnX/turnY
+  // are overwritten by the node's absolute heading.
+  std::vector<double> distance, turnX, turnY;
+};
+
+// Smallest circle centred on a ray (t >= 0 along it) holding the disc of radius `own` at the
+// ray's origin and `k` circles (centre (along, across) in the ray's frame, radius R). Along
+// the ray the enclosing radius is the maximum of convex distances, so the minimum lies where
+// a decreasing one crosses an increasing one; the pair found so far brackets it, their exact
+// crossing is the next probe, and the circle sticking out there replaces one of the pair.
+// `first` is a circle centred on the ray at `length`, which with the own disc makes the first
+// pair.
+struct Enclosure {
+  double t, radius;
+};
+Enclosure enclose(uint32_t k, const double* along, const double* across, const double* R,
+                  double own, uint32_t first, double length) {
+  // Index k is the own disc.
+  auto valueOf = [&](uint32_t i, double t, double& slope) {
+    if (i == k) {
+      slope = 1;
+      return own + t;
+    }
+    const double dx = t - along[i], d = std::sqrt(dx * dx + across[i] * across[i]);
+    slope = d > 0 ? dx / d : 0.0;
+    return d + R[i];
+  };
+  auto largest = [&](double t, uint32_t& arg, double& slope) {
+    double r = own + t;
+    arg = k;
+    slope = 1;
+    for (uint32_t i = 0; i < k; ++i) {
+      const double dx = t - along[i], d = std::sqrt(dx * dx + across[i] * across[i]);
+      if (d + R[i] > r) {
+        r = d + R[i];
+        arg = i;
+        slope = d > 0 ? dx / d : 0.0;
+      }
+    }
+    return r;
+  };
+  // Where circles i and j need the same radius, within (lo, hi): |c - p_i| + R_i equals
+  // |c - p_j| + R_j, squared twice, is a quadratic in t. Of its roots in the bracket the one
+  // that balances best; NaN when there is none.
+  auto crossing = [&](uint32_t i, uint32_t j, double lo, double hi) {
+    const double ai = i == k ? 0.0 : along[i], bi = i == k ? 0.0 : across[i];
+    const double aj = j == k ? 0.0 : along[j], bj = j == k ? 0.0 : across[j];
+    const double ri = i == k ? own : R[i], rj = j == k ? own : R[j];
+    const double delta = rj - ri;
+    const double alpha = ai * ai + bi * bi - aj * aj - bj * bj - delta * delta;
+    const double beta = 2 * (aj - ai);
+    double roots[2];
+    int count = 0;
+    if (delta == 0) {
+      if (beta != 0) roots[count++] = -alpha / beta;
+    } else {
+      const double d2 = 4 * delta * delta;
+      const double qa = beta * beta - d2, qb = 2 * alpha * beta + 2 * d2 * aj;
+      const double qc = alpha * alpha - d2 * (aj * aj + bj * bj);
+      const double disc = qb * qb - 4 * qa * qc;
+      if (disc >= 0) {
+        const double q = -(qb + std::copysign(std::sqrt(disc), qb)) / 2;
+        if (qa != 0) roots[count++] = q / qa;
+        if (q != 0) roots[count++] = qc / q;
+      }
+    }
+    double best = std::numeric_limits<double>::quiet_NaN();
+    double bestGap = std::numeric_limits<double>::infinity();
+    for (int r = 0; r < count; ++r) {
+      const double t = roots[r];
+      if (!(t > lo && t < hi)) continue;
+      double s = 0;
+      const double gap = std::abs(valueOf(i, t, s) - valueOf(j, t, s));
+      if (gap < bestGap) {
+        best = t;
+        bestGap = gap;
+      }
+    }
+    return best;
+  };
+
+  const double firstR = R[first];
+  double t = std::clamp((length + firstR - own) / 2, 0.0, length), slope = 0;
+  uint32_t arg = k;
+  double radius = largest(t, arg, slope);
+  // Usually no other circle sticks out where the own disc and the first balance.
+  if (radius <= std::max(own + t, length - t + firstR) * (1 + 1e-12)) return {t, radius};
+  Enclosure best{t, radius};
+  double lo = 0, hi = length;
+  uint32_t falling = first, rising = k;
+  bool probedLo = false, probedHi = false; // the bracket's ends, 0 and length
+  const double tolerance = 1e-9 * (1 + length);
+  for (int step = 0; step < 64; ++step) {
+    if (slope == 0) break; // a circle's centre: nothing is smaller
+    if (slope > 0) {
+      hi = t;
+      rising = arg;
+    } else {
+      lo = t;
+      falling = arg;
+    }
+    if (hi - lo <= tolerance) break;
+    // One circle on both ends: its nearest point to the ray, unless another rises above it.
+    // No crossing inside: the minimum may be at an end not probed yet.
+    t = falling == rising ? std::clamp(along[falling], lo, hi) : crossing(falling, rising, lo, hi);
+    if (std::isnan(t)) {
+      t = !probedLo ? lo : !probedHi ? hi : (lo + hi) / 2;
+      probedLo = probedLo || t == lo;
+      probedHi = probedHi || t == hi;
+    }
+    radius = largest(t, arg, slope);
+    if (radius < best.radius) best = {t, radius};
+    double sf = 0, sr = 0;
+    const double ff = valueOf(falling, t, sf), fr = valueOf(rising, t, sr);
+    // Both of the pair reach the maximum there, one falling and one rising: the minimum.
+    if (radius <= std::min(ff, fr) * (1 + 1e-12) && sf <= 0 && sr >= 0) break;
+  }
+  return best;
+}
+
+} // namespace
+
 // Bottom-up, each node v is drawn in a frame of its own, v at the origin and its parent
 // towards -x. Each child's bubble (the circle enclosing its subtree, padded by half a
 // spacing, radius R) sits as close to v as it can, at max(rho, clear + R) where `clear`
@@ -20,8 +169,10 @@ namespace kst {
 // axis points at its parent. Every subtree lies in its bubble, sibling bubbles lie in
 // disjoint sectors, and each edge runs inside its child's sector and through the free
 // sector of the child: no overlaps and no crossings. Parameters: "metric" is not used; node
-// sizes from "viewSize" (a node is its bounding circle). O(n) with a few dozen evaluations
-// per child.
+// sizes from "viewSize" (a node is its bounding circle); "max_thread". O(n) with a few
+// evaluations per child; the levels of the tree are processed in turn, each wide level's
+// nodes on several threads (a node's placement reads only its children's results, so the
+// output does not depend on the thread count).
 class BubbleTree : public TreeLayoutBase<LayoutAlgorithm> {
 public:
   using TreeLayoutBase::TreeLayoutBase;
@@ -32,148 +183,204 @@ public:
 
 protected:
   bool layout() override {
-    constexpr double pi = std::numbers::pi;
     const uint32_t n = uint32_t(tree.size());
+    const unsigned threads = this->threads();
     LayoutProgress ticker(pluginProgress, n, 2);
-    const auto boxes = nodeSizes();
-    std::vector<double> radius(n);
-    double largest = 0;
-    for (uint32_t i = 0; i < n; ++i) {
-      // Sizes are floats, so their squares cannot overflow a double.
-      radius[i] = std::sqrt(boxes[i].w * boxes[i].w + boxes[i].h * boxes[i].h) / 2;
-      largest = std::max(largest, radius[i]);
+    Frames f;
+    f.own.resize(n);
+    {
+      const auto boxes = nodeSizes();
+      for (uint32_t i = 0; i < n; ++i)
+        // Sizes are floats, so their squares cannot overflow a double.
+        f.own[i] = std::sqrt(boxes[i].w * boxes[i].w + boxes[i].h * boxes[i].h) / 2;
     }
-    const double spacing = largest > 0 ? largest : 0.5;
+    const double largest = *std::max_element(f.own.begin(), f.own.end());
+    spacing_ = largest > 0 ? largest : 0.5;
+    f.bubble.resize(n);
+    f.centreX.assign(n, 0.0);
+    f.centreY.assign(n, 0.0);
+    f.distance.resize(n);
+    f.turnX.resize(n);
+    f.turnY.resize(n);
 
-    std::vector<double> bubble(n), qx(n, 0.0), qy(n, 0.0); // bubble radius and centre
-    // A child's bubble centre in its parent's frame: distance and direction.
-    std::vector<double> reach(n, 0.0), towardsX(n, 1.0), towardsY(n, 0.0);
-    std::vector<double> px, py, nearest, turn;
-    for (uint32_t v = n; v-- > 0;) {
-      if (!ticker.step(n - v)) return false;
-      const uint32_t begin = tree.childBegin[v], end = tree.childBegin[v + 1];
-      if (begin == end) {
-        bubble[v] = radius[v];
-        continue;
+    // Level boundaries: breadth-first numbering keeps each depth contiguous.
+    std::vector<uint32_t> levels{0};
+    for (uint32_t i = 1; i < n; ++i)
+      if (tree.depth[i] != tree.depth[i - 1]) levels.push_back(i);
+    levels.push_back(n);
+    size_t done = 0;
+    auto advance = [&](size_t count) { // reports when a 65536-step mark is passed
+      const size_t before = done;
+      done += count;
+      return (before >> 16) == (done >> 16) || ticker.step((done >> 16) << 16);
+    };
+    // Calls work(begin, end) over the level's nodes, shared among threads when wide.
+    Scratch serial;
+    auto forLevel = [&](uint32_t begin, uint32_t end, auto&& work) {
+      const size_t load = size_t(end - begin) + tree.childBegin[end] - tree.childBegin[begin];
+      if (load < wideWork) {
+        work(begin, end, serial);
+        return;
       }
-      const double available = v == 0 ? 2 * pi : 2 * pi * 2 / 3;
-      const double rho =
-          fitDistance(begin, end, bubble, spacing / 2, radius[v] + spacing, available, nearest);
-      turn.resize(end - begin);
-      double used = 0, lastPadded = -1, lastAngle = 0;
-      uint32_t heaviest = begin;
-      for (uint32_t c = begin; c < end; ++c) {
-        const double padded = bubble[c] + spacing / 2;
-        const double closest = radius[v] + spacing + padded;
-        reach[c] = std::max(rho, closest);
-        if (rho > closest && padded != lastPadded) { // at rho, one size makes one sector
-          lastPadded = padded;
-          lastAngle = 2 * std::asin(std::min(1.0, padded / rho));
-        }
-        const double a = rho <= closest ? nearest[c - begin] : lastAngle;
-        turn[c - begin] = used + a / 2;
-        used += a;
-        if (bubble[c] > bubble[heaviest]) heaviest = c;
-      }
-      // The largest bubble goes on the axis, where v's own bubble can be centred on it: off
-      // the axis, a heavy path would inflate the bubbles level after level.
-      const double start =
-          std::clamp(-turn[heaviest - begin], -available / 2, available / 2 - used);
-      px.resize(end - begin);
-      py.resize(end - begin);
-      for (uint32_t c = begin; c < end; ++c) {
-        const double angle = turn[c - begin] + start;
-        towardsX[c] = std::cos(angle);
-        towardsY[c] = std::sin(angle);
-        px[c - begin] = reach[c] * towardsX[c];
-        py[c - begin] = reach[c] * towardsY[c];
-      }
-      enclose(begin, end, px, py, radius[v], bubble, heaviest, qx[v], qy[v], bubble[v]);
+      const size_t grain = std::max<size_t>(1, size_t(end - begin) * chunkWork / load);
+      parallelFor(end - begin, grain, threads, [&](size_t b, size_t e) {
+        Scratch local;
+        work(begin + uint32_t(b), begin + uint32_t(e), local);
+      });
+    };
+
+    for (size_t level = levels.size() - 1; level-- > 0;) {
+      const uint32_t begin = levels[level], end = levels[level + 1];
+      forLevel(begin, end, [&](uint32_t b, uint32_t e, Scratch& s) {
+        for (uint32_t v = b; v < e; ++v)
+          place(v, f, s);
+      });
+      if (!advance(end - begin)) return false;
     }
     if (!ticker.nextPhase()) return false;
 
-    // Top-down: each child frame is turned so that the line from the child to its parent
-    // runs along the child's -x axis, the middle of its free sector. Frames are turned by
-    // multiplying unit vectors, which needs no angles.
-    std::vector<double> x(n), y(n), headingX(n), headingY(n);
+    // Top-down: each heading is the parent's turned by the child's turn; headings are unit
+    // vectors multiplied as complex numbers, so no angles are needed.
+    std::vector<double> x(n), y(n);
     x[0] = y[0] = 0;
-    headingX[0] = std::cos(-pi / 2); // the root's children hang below it
-    headingY[0] = std::sin(-pi / 2);
-    for (uint32_t c = 1; c < n; ++c) {
-      if (!ticker.step(c)) return false;
-      const uint32_t p = tree.parent[c];
-      const double along = std::sqrt(std::max(0.0, reach[c] * reach[c] - qy[c] * qy[c]));
-      const double distance = along - qx[c];
-      // Turned towards the child's bubble centre, then back by the angle at which the
-      // child sees that centre, (along, qy).
-      const double seen = std::sqrt(along * along + qy[c] * qy[c]);
-      const double backX = seen > 0 ? along / seen : 1.0, backY = seen > 0 ? -qy[c] / seen : 0.0;
-      const double tx = towardsX[c] * backX - towardsY[c] * backY;
-      const double ty = towardsX[c] * backY + towardsY[c] * backX;
-      headingX[c] = headingX[p] * tx - headingY[p] * ty;
-      headingY[c] = headingX[p] * ty + headingY[p] * tx;
-      x[c] = x[p] + distance * headingX[c];
-      y[c] = y[p] + distance * headingY[c];
+    f.turnX[0] = 0; // the root's children hang below it
+    f.turnY[0] = -1;
+    done = 0;
+    for (size_t level = 1; level + 1 < levels.size(); ++level) {
+      const uint32_t begin = levels[level], end = levels[level + 1];
+      forLevel(begin, end, [&](uint32_t b, uint32_t e, Scratch&) {
+        for (uint32_t c = b; c < e; ++c) {
+          const uint32_t p = tree.parent[c];
+          const double hx = f.turnX[p] * f.turnX[c] - f.turnY[p] * f.turnY[c];
+          const double hy = f.turnX[p] * f.turnY[c] + f.turnY[p] * f.turnX[c];
+          f.turnX[c] = hx;
+          f.turnY[c] = hy;
+          x[c] = x[p] + f.distance[c] * hx;
+          y[c] = y[p] + f.distance[c] * hy;
+        }
+      });
+      if (!advance(end - begin)) return false;
     }
-    tree.forEachInNodeOrder([&](uint32_t i) {
-      result->setNodeValue(tree.nodes[i], Coord(finiteFloat(x[i]), finiteFloat(y[i]), 0.0f));
-    });
+    writeNodes(*result,
+               [&](size_t i) { return Coord(finiteFloat(x[i]), finiteFloat(y[i]), 0.0f); });
     straightenEdges(*result);
     return true;
   }
 
 private:
+  // Places v's children around v in v's frame and encloses them: writes v's bubble and its
+  // centre, and each child's distance and turn.
+  void place(uint32_t v, Frames& f, Scratch& s) const {
+    constexpr double pi = std::numbers::pi;
+    const uint32_t begin = tree.childBegin[v], end = tree.childBegin[v + 1], k = end - begin;
+    if (k == 0) {
+      f.bubble[v] = f.own[v];
+      return;
+    }
+    s.resize(k);
+    const double pad = spacing_ / 2, clear = f.own[v] + spacing_;
+    const double available = v == 0 ? 2 * pi : 2 * pi * 2 / 3;
+    const double* bubble = f.bubble.data() + begin;
+    const double rho = fitDistance(k, bubble, pad, clear, available, s);
+
+    uint32_t heaviest = 0;
+    for (uint32_t i = 1; i < k; ++i)
+      if (bubble[i] > bubble[heaviest]) heaviest = i;
+    double used = 0, heaviestTurn = 0;
+    for (uint32_t i = 0; i < k; ++i) {
+      if (i == heaviest) heaviestTurn = used + s.angle[i] / 2;
+      used += s.angle[i];
+    }
+    // The largest bubble goes on the axis, where v's own bubble can be centred on it: off
+    // the axis, a heavy path would inflate the bubbles level after level.
+    const double start = std::min(std::max(-heaviestTurn, -available / 2), available / 2 - used);
+    const double anchor = heaviestTurn + start; // 0 unless the sectors had to be shifted
+    double ux = 1, uy = 0;
+    if (anchor != 0) {
+      ux = std::cos(anchor);
+      uy = std::sin(anchor);
+    }
+    // Directions by turning from the heaviest child by half sectors, both ways.
+    s.dirX[heaviest] = ux;
+    s.dirY[heaviest] = uy;
+    for (uint32_t i = heaviest + 1; i < k; ++i) {
+      const double cx = s.halfCos[i - 1] * s.halfCos[i] - s.halfSin[i - 1] * s.halfSin[i];
+      const double cy = s.halfSin[i - 1] * s.halfCos[i] + s.halfCos[i - 1] * s.halfSin[i];
+      s.dirX[i] = s.dirX[i - 1] * cx - s.dirY[i - 1] * cy;
+      s.dirY[i] = s.dirX[i - 1] * cy + s.dirY[i - 1] * cx;
+    }
+    for (uint32_t i = heaviest; i-- > 0;) {
+      const double cx = s.halfCos[i + 1] * s.halfCos[i] - s.halfSin[i + 1] * s.halfSin[i];
+      const double cy = s.halfSin[i + 1] * s.halfCos[i] + s.halfCos[i + 1] * s.halfSin[i];
+      s.dirX[i] = s.dirX[i + 1] * cx + s.dirY[i + 1] * cy;
+      s.dirY[i] = s.dirY[i + 1] * cx - s.dirX[i + 1] * cy;
+    }
+    double length = 0;
+    for (uint32_t i = 0; i < k; ++i) {
+      const uint32_t c = begin + i;
+      const double reach = std::max(rho, clear + bubble[i] + pad);
+      if (i == heaviest) length = reach;
+      // The bubble centre relative to the ray towards the heaviest child.
+      s.along[i] = reach * (s.dirX[i] * ux + s.dirY[i] * uy);
+      s.across[i] = reach * (s.dirY[i] * ux - s.dirX[i] * uy);
+      // The child's frame: turned towards its bubble centre, then back by the angle at which
+      // the child sees that centre, (along, centreY).
+      const double qx = f.centreX[c], qy = f.centreY[c];
+      const double ahead = std::sqrt(std::max(0.0, reach * reach - qy * qy));
+      const double seen = std::sqrt(ahead * ahead + qy * qy);
+      const double backX = seen > 0 ? ahead / seen : 1.0, backY = seen > 0 ? -qy / seen : 0.0;
+      f.distance[c] = ahead - qx;
+      f.turnX[c] = s.dirX[i] * backX - s.dirY[i] * backY;
+      f.turnY[c] = s.dirX[i] * backY + s.dirY[i] * backX;
+    }
+    s.along[heaviest] = length; // on the ray by construction
+    s.across[heaviest] = 0;
+    const Enclosure e =
+        enclose(k, s.along.data(), s.across.data(), bubble, f.own[v], heaviest, length);
+    f.bubble[v] = e.radius;
+    f.centreX[v] = e.t * ux;
+    f.centreY[v] = e.t * uy;
+  }
+
   // Smallest distance rho such that the children's sectors fit in `available` when child c
   // sits at max(rho, clear + R_c) (R_c its padded bubble radius, `clear` what v needs),
   // taking 2 asin(R_c / distance). The total angle decreases with rho; safeguarded Newton
-  // steps inside a shrinking bracket find it in a few evaluations. `nearest` receives each
-  // child's sector at clear + R_c, which the evaluations and the caller share.
-  static double fitDistance(uint32_t begin, uint32_t end, const std::vector<double>& bubble,
-                            double pad, double clear, double available,
-                            std::vector<double>& nearest) {
-    nearest.resize(end - begin);
-    double lastR = -1, lastAngle = 0; // siblings often share a size (leaves, mostly)
-    for (uint32_t c = begin; c < end; ++c) {
-      const double R = bubble[c] + pad;
-      if (R != lastR) {
-        lastR = R;
-        lastAngle = 2 * std::asin(R / (clear + R));
-      }
-      nearest[c - begin] = lastAngle;
-    }
+  // steps inside a shrinking bracket find it in a few evaluations. Leaves each child's
+  // sector, and the sine and cosine of its half, at rho in `s`.
+  static double fitDistance(uint32_t k, const double* bubble, double pad, double clear,
+                            double available, Scratch& s) {
+    // The excess of the sectors over `available` at distance r, and its slope.
     auto excess = [&](double r, double& slope) {
-      double sum = 0, lastR = -1, lastAngle = 0, lastSlope = 0;
+      double sum = 0, lastSin = -1, angle = 0, cosine = 1, far = 0;
       slope = 0;
-      for (uint32_t c = begin; c < end; ++c) {
-        const double R = bubble[c] + pad, d = clear + R;
-        if (r <= d) {
-          sum += nearest[c - begin];
-        } else {
-          if (R != lastR) {
-            lastR = R;
-            lastAngle = 2 * std::asin(R / r);
-            lastSlope = 2 * R / (r * std::sqrt(r * r - R * R));
-          }
-          sum += lastAngle;
-          slope -= lastSlope;
+      for (uint32_t i = 0; i < k; ++i) {
+        const double R = bubble[i] + pad, d = std::max(r, clear + R), sine = R / d;
+        if (sine != lastSin) { // siblings often share a size (leaves, mostly)
+          lastSin = sine;
+          angle = 2 * std::asin(sine);
+          cosine = std::sqrt(1 - sine * sine);
+          far = r > clear + R ? 2 * sine / (r * cosine) : 0.0;
         }
+        s.angle[i] = angle;
+        s.halfSin[i] = sine;
+        s.halfCos[i] = cosine;
+        sum += angle;
+        slope -= far;
       }
       return sum - available;
     };
-    double lo = std::numeric_limits<double>::infinity(), slope = 0, total = 0;
-    for (uint32_t c = begin; c < end; ++c) {
-      lo = std::min(lo, clear + bubble[c] + pad);
-      total += bubble[c] + pad;
+    double lo = std::numeric_limits<double>::infinity(), hi = 0, total = 0;
+    for (uint32_t i = 0; i < k; ++i) {
+      lo = std::min(lo, clear + bubble[i] + pad);
+      hi = std::max(hi, clear + bubble[i] + pad);
+      total += bubble[i] + pad;
     }
-    double f = excess(lo, slope);
+    double slope = 0, f = excess(lo, slope);
     if (f <= 0) return lo;
     // asin(x) <= x pi / 2, so at this distance everything fits.
-    double hi = 0;
-    for (uint32_t c = begin; c < end; ++c)
-      hi = std::max(hi, clear + bubble[c] + pad);
     hi = std::max(hi, 1.0001 * std::numbers::pi * total / available);
     double r = lo;
-    for (int k = 0; k < 100 && hi - lo > 1e-9 * hi; ++k) {
+    for (int step = 0; step < 100 && hi - lo > 1e-9 * hi; ++step) {
       double next = slope < 0 ? r - f / slope : (lo + hi) / 2;
       if (!(next > lo && next < hi)) next = (lo + hi) / 2;
       r = next;
@@ -182,81 +389,14 @@ private:
         lo = r;
       } else {
         hi = r;
-        if (f > -1e-12 * available) break;
+        if (f > -1e-12 * available) return r;
       }
     }
+    excess(hi, slope); // the sectors where they fit
     return hi;
   }
 
-  // Smallest circle centred on the ray from v through the heaviest child's bubble, holding
-  // v's disc (at the origin) and the children's bubbles at (px, py). Centred there, a heavy
-  // child adds only what its siblings stick out, so bubbles do not inflate along heavy
-  // paths. The radius is convex along the ray, the maximum of v's and the children's
-  // distances, so the tangents at the ends of a bracket cut it: their crossing is the next
-  // probe (halving instead when one end stays put), and a minimum at a crossing of two
-  // distances, the usual case, is found in a few probes.
-  void enclose(uint32_t begin, uint32_t end, const std::vector<double>& px,
-               const std::vector<double>& py, double own, const std::vector<double>& bubble,
-               uint32_t heaviest, double& cx, double& cy, double& enclosing) const {
-    const double hx = px[heaviest - begin], hy = py[heaviest - begin];
-    const double length = std::hypot(hx, hy);
-    const double ux = length > 0 ? hx / length : 1.0, uy = length > 0 ? hy / length : 0.0;
-    // The radius at t along the ray and its slope there (that of the farthest circle).
-    auto radiusAt = [&](double t, double& slope) {
-      double r = own + t;
-      slope = 1;
-      for (uint32_t c = begin; c < end; ++c) {
-        const double dx = px[c - begin] - t * ux, dy = py[c - begin] - t * uy;
-        const double d = std::sqrt(dx * dx + dy * dy), reach = d + bubble[c];
-        if (reach > r) {
-          r = reach;
-          slope = d > 0 ? -(dx * ux + dy * uy) / d : 0.0;
-        }
-      }
-      return r;
-    };
-    // own + t = (length - t) + R balances v's disc and the heaviest child's; when no sibling
-    // sticks out there, the usual case, that is the answer.
-    double t = std::clamp((length + bubble[heaviest] - own) / 2, 0.0, length), slope = 0;
-    enclosing = radiusAt(t, slope);
-    const double balanced = std::max(own + t, length - t + bubble[heaviest]);
-    if (end - begin > 1 && enclosing > balanced * (1 + 1e-12) && slope != 0) {
-      double lo = 0, hi = length, sLo = 0, sHi = 0;
-      double fLo = radiusAt(lo, sLo), fHi = radiusAt(hi, sHi);
-      if (slope > 0) // the balance point is a first probe
-        hi = t, fHi = enclosing, sHi = slope;
-      else
-        lo = t, fLo = enclosing, sLo = slope;
-      if (fLo < enclosing) t = lo, enclosing = fLo;
-      if (fHi < enclosing) t = hi, enclosing = fHi;
-      const double tolerance = 1e-7 * (1 + length);
-      int stuck = 0; // probes in a row that moved the same end
-      for (int k = 0; k < 100 && sLo < 0 && sHi > 0 && hi - lo > tolerance; ++k) {
-        // Where the tangents cross, they bound the radius from below on the bracket; the best
-        // probe and the minimum both lie where the tangents stay under the best radius.
-        const double crossing = (fHi - fLo + sLo * lo - sHi * hi) / (sLo - sHi);
-        const double gap = enclosing - (fLo + sLo * (crossing - lo));
-        if (gap * (1 / sHi - 1 / sLo) <= tolerance) break;
-        const bool inside = crossing > lo && crossing < hi;
-        const double probe = std::abs(stuck) >= 2 || !inside ? (lo + hi) / 2 : crossing;
-        const double f = radiusAt(probe, slope);
-        if (f < enclosing) {
-          enclosing = f;
-          t = probe;
-        }
-        if (slope == 0) break;
-        if (slope > 0) {
-          hi = probe, fHi = f, sHi = slope;
-          stuck = stuck > 0 ? stuck + 1 : 1;
-        } else {
-          lo = probe, fLo = f, sLo = slope;
-          stuck = stuck < 0 ? stuck - 1 : -1;
-        }
-      }
-    }
-    cx = t * ux;
-    cy = t * uy;
-  }
+  double spacing_ = 0.5;
 };
 
 KST_PLUGIN(BubbleTree)
