@@ -76,9 +76,8 @@ protected:
     }
     if (!ticker.nextPhase()) return false;
 
-    tree.forEachInNodeOrder([&](uint32_t i) {
-      result->setNodeValue(tree.nodes[i],
-                           Coord(finiteFloat(x[i]), finiteFloat(levelY[tree.depth[i]]), 0.0f));
+    writeNodes(*result, [&](size_t i) {
+      return Coord(finiteFloat(x[i]), finiteFloat(levelY[tree.depth[i]]), 0.0f);
     });
     straightenEdges(*result);
     return true;

@@ -86,10 +86,9 @@ protected:
     }
     if (!ticker.nextPhase()) return false;
 
-    tree.forEachInNodeOrder([&](uint32_t i) {
+    writeNodes(*result, [&](size_t i) {
       const double r = ring * tree.depth[i];
-      result->setNodeValue(tree.nodes[i], Coord(finiteFloat(r * std::cos(angle[i])),
-                                                finiteFloat(r * std::sin(angle[i])), 0.0f));
+      return Coord(finiteFloat(r * std::cos(angle[i])), finiteFloat(r * std::sin(angle[i])), 0.0f);
     });
     straightenEdges(*result);
     return true;

@@ -106,11 +106,19 @@ public:
   template <typename IdOf, typename ValueOf>
   void setMany(size_t count, IdOf&& idOf, ValueOf&& valueOf, unsigned threads = 0) {
     if (count == 0) return;
+    constexpr size_t grain = 4096;
+    const size_t chunks = (count + grain - 1) / grain;
+    std::vector<std::pair<uint32_t, uint32_t>> bounds(chunks, {UINT32_MAX, 0});
+    parallelFor(count, grain, threads, [&](size_t begin, size_t end) {
+      auto& [lo, hi] = bounds[begin / grain];
+      for (size_t k = begin; k < end; ++k) {
+        const uint32_t i = idOf(k);
+        lo = std::min(lo, i), hi = std::max(hi, i);
+      }
+    });
     uint32_t lo = UINT32_MAX, hi = 0;
-    for (size_t k = 0; k < count; ++k) {
-      const uint32_t i = idOf(k);
-      lo = std::min(lo, i), hi = std::max(hi, i);
-    }
+    for (const auto& [l, h] : bounds)
+      lo = std::min(lo, l), hi = std::max(hi, h);
     if (denseMode_ && !dense_.empty()) {
       lo = std::min(lo, first_);
       hi = std::max<uint32_t>(hi, uint32_t(first_ + dense_.size() - 1));
@@ -128,8 +136,7 @@ public:
       dense_.resize(size_t(range), Cell{defaultValue_});
     }
     first_ = lo;
-    constexpr size_t grain = 4096;
-    std::vector<int64_t> added((count + grain - 1) / grain, 0);
+    std::vector<int64_t> added(chunks, 0);
     parallelFor(count, grain, threads, [&](size_t begin, size_t end) {
       int64_t delta = 0;
       for (size_t k = begin; k < end; ++k) {
