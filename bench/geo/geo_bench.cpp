@@ -1,5 +1,6 @@
 // "Geo Treemap" on the generated benchmark trees (bench/data, made by bench/tools/gen-tree.mjs
-// when missing). Counters: the cells' largest and area-weighted relative area errors.
+// when missing). Arguments: leaves, "max_thread" (1: the calling thread only, 0: every core).
+// Counters: the cells' largest and area-weighted relative area errors.
 #include "cell_quality.h"
 #include "tree_csv.h"
 
@@ -19,6 +20,7 @@ void runGeo(benchmark::State& state, const char* kind) {
     kst::DataSet parameters;
     parameters.set("metric", metric);
     parameters.set("cleanup", true);
+    parameters.set("max_thread", unsigned(state.range(1)));
     std::string message;
     if (!g->applyAlgorithm("Geo Treemap", message, &parameters)) {
       state.SkipWithError(message.c_str());
@@ -44,8 +46,24 @@ void Star(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(Random)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(Chain)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(Star)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(Random)
+    ->ArgsProduct({{1000, 10000, 100000}, {1, 0}})
+    ->ArgNames({"leaves", "max_thread"})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(Random)
+    ->ArgsProduct({{1000000}, {1, 0}})
+    ->ArgNames({"leaves", "max_thread"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(Chain)
+    ->ArgsProduct({{1000000}, {1, 0}})
+    ->ArgNames({"leaves", "max_thread"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(Star)
+    ->ArgsProduct({{10000, 100000}, {1, 0}})
+    ->ArgNames({"leaves", "max_thread"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 BENCHMARK_MAIN();

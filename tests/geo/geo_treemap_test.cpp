@@ -273,20 +273,31 @@ TEST(GeoTreemap, RejectsMistypedParametersAndResults) {
   EXPECT_FALSE(g->existLocalProperty("viewLayout"));
 }
 
-TEST(GeoTreemap, SameTreeGivesTheSameCells) {
-  std::string first;
-  for (int run = 0; run < 2; ++run) {
-    std::unique_ptr<Graph> g(test::randomTree(200, 6, 11, test::Weights::Skewed));
-    std::string message;
-    ASSERT_TRUE(runGeo(g.get(), message, g->getProperty<DoubleProperty>("metric"))) << message;
-    std::string all;
-    for (const char* name : {"viewPolygonCoords", "viewLayout", "viewSize"})
-      for (node n : g->nodes())
-        all += g->getProperty(name)->getNodeStringValue(n) + ";";
-    if (run == 0)
-      first = all;
-    else
-      EXPECT_TRUE(all == first);
+// Every run and every thread count: many small families (divided side by side) and one wide
+// family (divided with its per-cell loops shared).
+TEST(GeoTreemap, SameTreeGivesTheSameCellsOnEveryRunAndThreadCount) {
+  const std::function<Graph*()> trees[] = {
+      [] { return test::randomTree(800, 6, 11, test::Weights::Skewed); },
+      [] { return test::starTree(2200, 12, test::Weights::Skewed); }};
+  for (const auto& make : trees) {
+    std::string first;
+    for (unsigned threads : {1u, 1u, 3u, 0u}) {
+      std::unique_ptr<Graph> g(make());
+      DataSet parameters;
+      parameters.set("metric", g->getProperty<DoubleProperty>("metric"));
+      parameters.set("cleanup", true);
+      parameters.set("max_thread", threads);
+      std::string message;
+      ASSERT_TRUE(g->applyAlgorithm("Geo Treemap", message, &parameters)) << message;
+      std::string all;
+      for (const char* name : {"viewPolygonCoords", "viewLayout", "viewSize"})
+        for (node n : g->nodes())
+          all += g->getProperty(name)->getNodeStringValue(n) + ";";
+      if (first.empty())
+        first = all;
+      else
+        EXPECT_TRUE(all == first) << g->numberOfNodes() << " nodes, max_thread " << threads;
+    }
   }
 }
 

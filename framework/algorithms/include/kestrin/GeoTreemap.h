@@ -19,6 +19,8 @@
 //    otherwise it also leaves "geoTreemapWeight" (the weight used) and "geoTreemapAreaError"
 //    (relative error of the cell's area against its share; 0 for the root and for cells
 //    without siblings) as local double properties of the graph.
+//  - "max_thread" (unsigned, default 0): worker threads; 0 = every core, 1 = the calling
+//    thread only.
 // Results, local properties of the graph it runs on, for every node:
 //  - "viewPolygonCoords": the cell's outline, counter-clockwise, not closed, in layout
 //    coordinates (z = depth); empty for a zero-weight node, which has no area;
@@ -26,12 +28,17 @@
 //    parent's centroid);
 //  - "viewSize": the outline's bounding box (width, height, 0);
 //  - "viewShape": PolygonGlyphId.
-// Deterministic: fixed seeds, no threads. Reports progress per processed inner node and
-// honours cancel (nothing written) and stop (the remaining cells get the initial diagram
-// without area fitting).
+// Threads: the families of one level are divided side by side; a wide family (thousands of
+// children) is divided alone, its per-cell loops shared among the threads. A lone child with
+// weight takes its parent's cell as it is.
+// Deterministic: fixed seeds, and loops cut into chunks that depend on the sizes only, so the
+// output is the same on every run and for every thread count. Reports progress per slice of
+// inner nodes and honours cancel (nothing written) and stop (the remaining cells get the
+// initial diagram without area fitting).
 #pragma once
 
 #include <kestrin/Algorithm.h>
+#include <kestrin/TreeHierarchy.h>
 
 namespace kst {
 
@@ -50,6 +57,12 @@ public:
                          "1.0", "Hierarchical")
   bool check(std::string& errorMessage) override;
   bool run() override;
+
+private:
+  unsigned threads() const;
+  // Read by check() and used by the next run().
+  TreeHierarchy tree_;
+  bool built_ = false;
 };
 
 } // namespace kst

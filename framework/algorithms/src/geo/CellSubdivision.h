@@ -40,6 +40,7 @@ struct SubdivisionSettings {
   double shapeTolerance = 0.02; // largest relative area error of a coarse fit
   unsigned newtonSteps = 40;    // upper bound of Newton steps per fit
   double tolerance = 1e-4;      // largest relative area error of the final fit
+  unsigned threads = 1; // for the per-cell loops of wide families; results do not depend on it
 };
 
 class CellSubdivision {

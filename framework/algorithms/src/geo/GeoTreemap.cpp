@@ -3,12 +3,15 @@
 #include "geo/CellSubdivision.h"
 
 #include <kestrin/Glyph.h>
+#include <kestrin/Parallel.h>
 #include <kestrin/PluginLister.h>
-#include <kestrin/TreeTest.h>
+#include <kestrin/Property.h>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <mutex>
 
 namespace kst {
 
@@ -38,68 +41,61 @@ bool metricParameter(const DataSet* dataSet, DoubleProperty*& metric) {
   return false;
 }
 
-// The tree in breadth-first order: the children of a node are consecutive.
-struct Tree {
-  std::vector<node> nodes;
-  std::vector<unsigned> parent, firstChild, childCount, depth;
+// Families with at least this many children are divided one at a time, each with every
+// thread inside it; smaller ones are shared among threads, one family per thread at a time.
+constexpr uint32_t WideFamily = 2048;
+// Inner nodes divided between two progress reports (and two checks for cancel).
+constexpr uint32_t ProgressSlice = 4096;
+constexpr uint32_t NoCell = std::numeric_limits<uint32_t>::max();
+
+// Work space of one family's division; reused by the families a thread divides in turn.
+struct Workspace {
+  geo::CellSubdivision subdivision;
+  std::vector<double> shares;
+  std::vector<uint32_t> members;
+  std::vector<std::vector<geo::Point>> parts;
 };
 
-Tree breadthFirst(const Graph& graph, node root) {
-  Tree t;
-  const size_t n = graph.numberOfNodes();
-  t.nodes.reserve(n);
-  t.parent.reserve(n), t.firstChild.reserve(n), t.childCount.reserve(n), t.depth.reserve(n);
-  t.nodes.push_back(root);
-  t.parent.push_back(std::numeric_limits<unsigned>::max());
-  t.depth.push_back(0);
-  for (size_t i = 0; i < t.nodes.size(); ++i) {
-    t.firstChild.push_back(unsigned(t.nodes.size()));
-    unsigned count = 0;
-    graph.forEachOutEdge(t.nodes[i], [&](edge e) {
-      t.nodes.push_back(graph.target(e));
-      t.parent.push_back(unsigned(i));
-      t.depth.push_back(t.depth[i] + 1);
-      ++count;
-    });
-    t.childCount.push_back(count);
+class WorkspacePool {
+public:
+  std::unique_ptr<Workspace> acquire() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (free_.empty()) return std::make_unique<Workspace>();
+    std::unique_ptr<Workspace> w = std::move(free_.back());
+    free_.pop_back();
+    return w;
   }
-  return t;
-}
+  void release(std::unique_ptr<Workspace> w) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    free_.push_back(std::move(w));
+  }
 
-std::vector<double> nodeWeights(const Tree& tree, const DoubleProperty* metric) {
-  const size_t n = tree.nodes.size();
-  std::vector<double> weight(n, 0);
-  auto sumUp = [&](auto leafWeight) {
-    std::fill(weight.begin(), weight.end(), 0.0);
-    for (size_t i = n; i-- > 0;) {
-      if (tree.childCount[i] == 0) weight[i] = leafWeight(tree.nodes[i]);
-      if (i > 0) weight[tree.parent[i]] += weight[i];
-    }
-  };
-  if (metric)
-    sumUp([&](node v) {
-      const double w = metric->getNodeValue(v);
-      return std::isfinite(w) && w > 0 ? w : 0.0;
-    });
-  // An overflowing sum is as unusable as a zero one.
-  if (!metric || !(weight[0] > 0) || !std::isfinite(weight[0])) sumUp([](node) { return 1.0; });
-  return weight;
-}
+private:
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<Workspace>> free_;
+};
+
+// Outline facts of one cell.
+struct CellFacts {
+  double area = 0;
+  geo::Point centroid;
+  float width = 0, height = 0;
+};
 
 } // namespace
 
 GeoTreemap::GeoTreemap(const PluginContext* context) : Algorithm(context) {}
 
+unsigned GeoTreemap::threads() const {
+  unsigned n = 0;
+  parameter("max_thread", n);
+  return n > 0 ? n : defaultThreadCount();
+}
+
 bool GeoTreemap::check(std::string& errorMessage) {
+  built_ = false;
   if (!graph) {
     errorMessage = "Geo Treemap needs a graph to run on";
-    return false;
-  }
-  if (!TreeTest::isTree(graph)) {
-    errorMessage = graph->isEmpty()
-                       ? "Geo Treemap needs a tree, but the graph is empty"
-                       : "Geo Treemap needs a tree: exactly one root, every other node with "
-                         "exactly one parent, and no cycle";
     return false;
   }
   DoubleProperty* metric = nullptr;
@@ -115,88 +111,170 @@ bool GeoTreemap::check(std::string& errorMessage) {
       return false;
     }
   }
+  // No progress while reading: the host's "stop" means "skip the fitting", which reading the
+  // tree cannot do; cancel is honoured by the division's first report.
+  std::string treeError;
+  if (!TreeHierarchy::build(*graph, metric, tree_, treeError, nullptr, threads())) {
+    errorMessage = "Geo Treemap needs a tree. " + treeError;
+    return false;
+  }
+  built_ = true;
   return true;
 }
 
 bool GeoTreemap::run() {
-  std::string ignored;
-  if (!check(ignored)) return false;
-  DoubleProperty* metric = nullptr;
-  metricParameter(dataSet, metric);
+  if (!built_) {
+    std::string error;
+    if (!check(error)) {
+      if (pluginProgress) pluginProgress->setError(error);
+      return false;
+    }
+  }
+  built_ = false;
   bool cleanup = false;
   parameter("cleanup", cleanup);
+  const unsigned threadCount = threads();
+  const TreeHierarchy& tree = tree_;
+  const uint32_t n = uint32_t(tree.size());
+  const std::vector<double>& weight = tree.weight;
 
-  const Tree tree = breadthFirst(*graph, graph->findSourceNode());
-  const size_t n = tree.nodes.size();
-  const std::vector<double> weight = nodeWeights(tree, metric);
-
+  // A node's outline is cell[owner[i]]: a lone child with weight shares its parent's cell
+  // instead of copying it, so chains cost next to nothing. NoCell: no area.
   std::vector<std::vector<geo::Point>> cell(n);
+  std::vector<uint32_t> owner(n, NoCell);
   const double half = RootSide / 2;
   cell[0] = {{-half, -half}, {half, -half}, {half, half}, {-half, half}};
+  owner[0] = 0;
+
+  geo::SubdivisionSettings settings;
+  settings.threads = threadCount;
+  // Divides the cell of inner node i among its children with weight; the children of one
+  // family are written by it alone.
+  auto divideFamily = [&](uint32_t i, Workspace& w, const geo::SubdivisionSettings& how) {
+    const uint32_t first = tree.childBegin[i], end = tree.childBegin[i + 1];
+    if (owner[i] == NoCell) return;
+    w.shares.clear();
+    w.members.clear();
+    for (uint32_t c = first; c < end; ++c)
+      if (weight[c] > 0) {
+        w.shares.push_back(weight[c]);
+        w.members.push_back(c);
+      }
+    if (w.members.size() == 1) {
+      owner[w.members[0]] = owner[i];
+      return;
+    }
+    if (w.members.empty()) return;
+    const uint64_t seed = 0x6b657374u ^ (uint64_t(i) * 0x9e3779b97f4a7c15ULL);
+    w.subdivision.divide(cell[owner[i]], w.shares, seed, how, w.parts);
+    for (size_t k = 0; k < w.members.size(); ++k) {
+      const uint32_t c = w.members[k];
+      cell[c] = std::move(w.parts[k]);
+      // A cell too small to keep three distinct corners has no area either.
+      owner[c] = cell[c].size() >= 3 ? c : NoCell;
+    }
+  };
 
   size_t innerCount = 0, innerDone = 0;
-  for (size_t i = 0; i < n; ++i)
-    innerCount += tree.childCount[i] > 0;
-  geo::CellSubdivision subdivision;
-  geo::SubdivisionSettings settings;
-  std::vector<double> shares;
-  std::vector<unsigned> members;
-  std::vector<std::vector<geo::Point>> parts;
-  for (size_t i = 0; i < n; ++i) {
-    if (tree.childCount[i] == 0) continue;
-    const unsigned first = tree.firstChild[i], count = tree.childCount[i];
-    shares.clear();
-    members.clear();
-    if (cell[i].size() >= 3)
-      for (unsigned c = first; c < first + count; ++c)
-        if (weight[c] > 0) {
-          shares.push_back(weight[c]);
-          members.push_back(c);
-        }
-    if (members.size() == 1) {
-      cell[members[0]] = cell[i];
-    } else if (!members.empty()) {
-      const uint64_t seed = 0x6b657374u ^ (uint64_t(i) * 0x9e3779b97f4a7c15ULL);
-      subdivision.divide(cell[i], shares, seed, settings, parts);
-      for (size_t k = 0; k < members.size(); ++k)
-        cell[members[k]] = std::move(parts[k]);
+  for (uint32_t i = 0; i < n; ++i)
+    innerCount += !tree.isLeaf(i);
+  auto report = [&]() {
+    if (!pluginProgress) return true;
+    const ProgressState state =
+        pluginProgress->progress(int(innerDone * 1000 / std::max<size_t>(innerCount, 1)), 1000);
+    if (state == KST_CANCEL) return false;
+    if (state == KST_STOP) settings.shapeRounds = settings.newtonSteps = 0;
+    return true;
+  };
+
+  // Level by level from the root: a family needs its parent's cell only. Families of one
+  // level are independent, so they run on several threads; the cells do not depend on the
+  // thread count (each family's division is deterministic and writes its children only).
+  WorkspacePool pool;
+  std::unique_ptr<Workspace> own = pool.acquire();
+  std::vector<uint32_t> inner, wide;
+  for (size_t d = 0; d + 1 < tree.levelBegin.size(); ++d) {
+    inner.clear();
+    wide.clear();
+    for (uint32_t i = tree.levelBegin[d]; i < tree.levelBegin[d + 1]; ++i) {
+      if (tree.isLeaf(i)) continue;
+      (tree.childCount(i) >= WideFamily ? wide : inner).push_back(i);
     }
-    ++innerDone;
-    if (pluginProgress && (innerDone % 64 == 0 || innerDone == innerCount)) {
-      const ProgressState state =
-          pluginProgress->progress(int(innerDone * 1000 / std::max<size_t>(innerCount, 1)), 1000);
-      if (state == KST_CANCEL) return false;
-      if (state == KST_STOP) settings.shapeRounds = settings.newtonSteps = 0;
+    for (uint32_t i : wide) {
+      divideFamily(i, *own, settings);
+      ++innerDone;
+      if (!report()) return false;
+    }
+    for (size_t from = 0; from < inner.size(); from += ProgressSlice) {
+      const size_t count = std::min<size_t>(ProgressSlice, inner.size() - from);
+      geo::SubdivisionSettings serial = settings;
+      serial.threads = 1;
+      parallelFor(count, 8, threadCount, [&](size_t begin, size_t end) {
+        std::unique_ptr<Workspace> w = pool.acquire();
+        for (size_t k = begin; k < end; ++k)
+          divideFamily(inner[from + k], *w, serial);
+        pool.release(std::move(w));
+      });
+      innerDone += count;
+      if (!report()) return false;
     }
   }
 
+  std::vector<CellFacts> facts(n);
+  parallelFor(n, 4096, threadCount, [&](size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) {
+      if (owner[i] != i) continue;
+      const std::vector<geo::Point>& outline = cell[i];
+      CellFacts& f = facts[i];
+      f.area = std::abs(geo::signedArea(outline));
+      f.centroid = geo::centroid(outline);
+      double minX = f.centroid.x, maxX = minX, minY = f.centroid.y, maxY = minY;
+      for (const geo::Point& p : outline) {
+        minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+      }
+      f.width = float(maxX - minX), f.height = float(maxY - minY);
+    }
+  });
+  // A node without area sits at its parent's centroid; parents come first.
   std::vector<geo::Point> position(n);
-  std::vector<double> area(n);
-  for (size_t i = 0; i < n; ++i) {
-    area[i] = std::abs(geo::signedArea(cell[i]));
-    position[i] = cell[i].empty() ? position[tree.parent[i]] : geo::centroid(cell[i]);
-  }
+  for (uint32_t i = 0; i < n; ++i)
+    position[i] = owner[i] != NoCell ? facts[owner[i]].centroid : position[tree.parent[i]];
 
   auto* layout = graph->getLocalProperty<LayoutProperty>("viewLayout");
   auto* size = graph->getLocalProperty<SizeProperty>("viewSize");
   auto* shape = graph->getLocalProperty<IntegerProperty>("viewShape");
   auto* polygons = graph->getLocalProperty<CoordVectorProperty>("viewPolygonCoords");
-  CoordVector outline;
-  for (size_t i = 0; i < n; ++i) {
-    const node v = tree.nodes[i];
-    const float z = float(tree.depth[i]);
-    outline.clear();
-    double minX = position[i].x, maxX = minX, minY = position[i].y, maxY = minY;
-    for (const geo::Point& p : cell[i]) {
-      outline.emplace_back(float(p.x), float(p.y), z);
-      minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
-      minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
-    }
-    polygons->setNodeValue(v, outline);
-    layout->setNodeValue(v, Coord(float(position[i].x), float(position[i].y), z));
-    size->setNodeValue(v, Size(float(maxX - minX), float(maxY - minY), 0));
-    shape->setNodeValue(v, PolygonGlyphId);
-  }
+  const node* nodes = tree.nodes.data();
+  polygons->setNodeValues(
+      nodes, n,
+      [&](size_t i) {
+        CoordVector outline;
+        if (owner[i] == NoCell) return outline;
+        const float z = float(tree.depth[i]);
+        const std::vector<geo::Point>& points = cell[owner[i]];
+        outline.reserve(points.size());
+        for (const geo::Point& p : points)
+          outline.emplace_back(float(p.x), float(p.y), z);
+        return outline;
+      },
+      threadCount);
+  layout->setNodeValues(
+      nodes, n,
+      [&](size_t i) {
+        return Coord(float(position[i].x), float(position[i].y), float(tree.depth[i]));
+      },
+      threadCount);
+  size->setNodeValues(
+      nodes, n,
+      [&](size_t i) {
+        if (owner[i] == NoCell) return Size(0, 0, 0);
+        const CellFacts& f = facts[owner[i]];
+        return Size(f.width, f.height, 0);
+      },
+      threadCount);
+  shape->setNodeValues(
+      nodes, n, [](size_t) { return PolygonGlyphId; }, threadCount);
 
   if (!cleanup) {
     auto writable = [&](const char* name) -> DoubleProperty* {
@@ -204,20 +282,21 @@ bool GeoTreemap::run() {
       if (existing && !dynamic_cast<const DoubleProperty*>(existing)) return nullptr;
       return graph->getLocalProperty<DoubleProperty>(name);
     };
-    DoubleProperty* weights = writable(WeightPropertyName);
-    DoubleProperty* errors = writable(AreaErrorPropertyName);
-    for (size_t i = 0; i < n; ++i) {
-      if (weights) weights->setNodeValue(tree.nodes[i], weight[i]);
-      if (!errors) continue;
-      double error = 0;
-      if (i > 0 && weight[i] > 0) {
-        const unsigned p = tree.parent[i];
-        const double share = area[p] * weight[i] / weight[p];
-        error = share > 0 ? std::abs(area[i] - share) / share : 0;
-      }
-      errors->setNodeValue(tree.nodes[i], error);
-    }
+    if (DoubleProperty* weights = writable(WeightPropertyName))
+      weights->setNodeValues(
+          nodes, n, [&](size_t i) { return weight[i]; }, threadCount);
+    if (DoubleProperty* errors = writable(AreaErrorPropertyName))
+      errors->setNodeValues(
+          nodes, n,
+          [&](size_t i) {
+            if (i == 0 || owner[i] == NoCell) return 0.0;
+            const uint32_t p = tree.parent[i];
+            const double share = facts[owner[p]].area * weight[i] / weight[p];
+            return share > 0 ? std::abs(facts[owner[i]].area - share) / share : 0.0;
+          },
+          threadCount);
   }
+  tree_ = TreeHierarchy();
   return true;
 }
 
