@@ -28,7 +28,8 @@ public:
       errorMessage = "No graph to lay out";
       return false;
     }
-    built_ = TreeHierarchy::build(*this->graph, metric(), tree, errorMessage, this->pluginProgress);
+    built_ = TreeHierarchy::build(*this->graph, metric(), tree, errorMessage, this->pluginProgress,
+                                  threads());
     return built_;
   }
 
