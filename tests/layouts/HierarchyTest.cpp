@@ -31,22 +31,6 @@ TEST(TreeHierarchy, BreadthFirstWithContiguousChildrenInChildOrder) {
     EXPECT_LT(h.parent[i], i);
 }
 
-TEST(TreeHierarchy, NodeOrderVisitsEveryIndexByIncreasingId) {
-  // Breadth-first order 0, 1, 3, 2 differs from id order: the root's second child is
-  // created after its grandchild.
-  for (const std::vector<int>& parents : {std::vector<int>{-1, 0, 1, 0}, chainParents(5)}) {
-    TestTree t = makeTree("t", parents);
-    TreeHierarchy h;
-    std::string error;
-    ASSERT_TRUE(TreeHierarchy::build(*t.graph, nullptr, h, error)) << error;
-    std::vector<uint32_t> ids;
-    h.forEachInNodeOrder([&](uint32_t i) { ids.push_back(h.nodes[i].id); });
-    ASSERT_EQ(ids.size(), h.size());
-    for (size_t k = 0; k < ids.size(); ++k)
-      EXPECT_EQ(ids[k], t.nodes[k].id);
-  }
-}
-
 TEST(TreeHierarchy, MetricRules) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();

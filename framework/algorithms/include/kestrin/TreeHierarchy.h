@@ -41,23 +41,11 @@ struct TreeHierarchy {
   std::vector<uint32_t> levelBegin; // first index of each depth, then size()
   uint32_t height = 0;              // largest depth
   bool unitWeights = true;          // weights are leaf counts
-  // Indices in increasing node id, empty when that is the index order itself. Property
-  // tables fill fastest in that order (their storage grows at one end).
-  std::vector<uint32_t> byNodeId;
 
   size_t size() const { return nodes.size(); }
   uint32_t childCount(uint32_t i) const { return childBegin[i + 1] - childBegin[i]; }
   bool isLeaf(uint32_t i) const { return childBegin[i + 1] == childBegin[i]; }
   uint32_t leaves() const { return nodes.empty() ? 0 : leafCount[0]; }
-  // Calls f(index) for every node, in increasing node id.
-  template <typename F> void forEachInNodeOrder(F&& f) const {
-    if (byNodeId.empty())
-      for (uint32_t i = 0; i < size(); ++i)
-        f(i);
-    else
-      for (uint32_t i : byNodeId)
-        f(i);
-  }
 
   // Calls f(begin, end) on ranges of indices of one level, every level in turn: from the root
   // down when `down`, from the deepest level up otherwise. The ranges of a wide level run on up

@@ -72,9 +72,15 @@ bool TreeHierarchy::build(const Graph& graph, const DoubleProperty* metric, Tree
   // from a node without parent meets every node once. So the walk starts from the first
   // parentless node (the root comes first in most graphs) and only a failed walk pays for
   // the full scan that names the problem.
-  uint32_t maxId = 0;
-  for (node v : all)
-    if (v.isValid()) maxId = std::max(maxId, v.id);
+  constexpr size_t scanGrain = 1 << 16;
+  std::vector<uint32_t> chunkMax((all.size() + scanGrain - 1) / scanGrain, 0);
+  parallelFor(all.size(), scanGrain, threads, [&](size_t b, size_t e) {
+    uint32_t m = 0;
+    for (size_t k = b; k < e; ++k)
+      if (all[k].isValid()) m = std::max(m, all[k].id);
+    chunkMax[b / scanGrain] = m;
+  });
+  const uint32_t maxId = chunkMax.empty() ? 0 : *std::max_element(chunkMax.begin(), chunkMax.end());
   node root;
   for (node v : all)
     if (v.isValid() && graph.indeg(v) == 0) {
@@ -108,7 +114,7 @@ bool TreeHierarchy::build(const Graph& graph, const DoubleProperty* metric, Tree
   bool revisit = false;
   while (begin < end && !revisit) {
     tree.levelBegin.push_back(end);
-    if (!ticker.step(begin)) return fail(tree, error, "Cancelled");
+    if (!ticker.reach(begin)) return fail(tree, error, "Cancelled");
     const uint32_t childDepth = tree.depth[begin] + 1;
     if (end - begin < wideLevel || threads == 1) {
       for (uint32_t head = begin; head < end && !revisit; ++head) {
@@ -146,6 +152,7 @@ bool TreeHierarchy::build(const Graph& graph, const DoubleProperty* metric, Tree
         for (uint32_t head = begin + uint32_t(b); head < begin + e; ++head) {
           uint32_t slot = tree.childBegin[head];
           const uint32_t last = tree.childBegin[head + 1];
+          if (slot == last) continue; // most of a wide level are leaves
           graph.forEachOutEdge(tree.nodes[head], [&](edge out) {
             const node c = graph.target(out);
             uint32_t unclaimed = NoParent;
@@ -171,12 +178,6 @@ bool TreeHierarchy::build(const Graph& graph, const DoubleProperty* metric, Tree
   }
   tree.childBegin[n] = uint32_t(n);
   tree.height = uint32_t(tree.levelBegin.size() - 2);
-  if (!std::is_sorted(tree.nodes.begin(), tree.nodes.end(),
-                      [](node a, node b) { return a.id < b.id; })) {
-    tree.byNodeId.reserve(n);
-    for (uint32_t i : index)
-      if (i != NoParent) tree.byNodeId.push_back(i);
-  }
   if (!ticker.nextPhase()) return fail(tree, error, "Cancelled");
 
   // Bottom up, each node sums its children (in child order, so the sums do not depend on
