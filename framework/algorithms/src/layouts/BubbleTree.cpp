@@ -203,17 +203,7 @@ protected:
     f.turnX.resize(n);
     f.turnY.resize(n);
 
-    // Level boundaries: breadth-first numbering keeps each depth contiguous.
-    std::vector<uint32_t> levels{0};
-    for (uint32_t i = 1; i < n; ++i)
-      if (tree.depth[i] != tree.depth[i - 1]) levels.push_back(i);
-    levels.push_back(n);
-    size_t done = 0;
-    auto advance = [&](size_t count) { // reports when a 65536-step mark is passed
-      const size_t before = done;
-      done += count;
-      return (before >> 16) == (done >> 16) || ticker.step((done >> 16) << 16);
-    };
+    const std::vector<uint32_t>& levels = tree.levelBegin;
     // Calls work(begin, end) over the level's nodes, shared among threads when wide.
     Scratch serial;
     auto forLevel = [&](uint32_t begin, uint32_t end, auto&& work) {
@@ -229,13 +219,15 @@ protected:
       });
     };
 
+    size_t done = 0;
     for (size_t level = levels.size() - 1; level-- > 0;) {
       const uint32_t begin = levels[level], end = levels[level + 1];
       forLevel(begin, end, [&](uint32_t b, uint32_t e, Scratch& s) {
         for (uint32_t v = b; v < e; ++v)
           place(v, f, s);
       });
-      if (!advance(end - begin)) return false;
+      done += end - begin;
+      if (!ticker.reach(done)) return false;
     }
     if (!ticker.nextPhase()) return false;
 
@@ -259,7 +251,8 @@ protected:
           y[c] = y[p] + f.distance[c] * hy;
         }
       });
-      if (!advance(end - begin)) return false;
+      done += end - begin;
+      if (!ticker.reach(done)) return false;
     }
     writeNodes(*result,
                [&](size_t i) { return Coord(finiteFloat(x[i]), finiteFloat(y[i]), 0.0f); });
@@ -359,7 +352,7 @@ private:
           lastSin = sine;
           angle = 2 * std::asin(sine);
           cosine = std::sqrt(1 - sine * sine);
-          far = r > clear + R ? 2 * sine / (r * cosine) : 0.0;
+          far = r >= clear + R ? 2 * sine / (r * cosine) : 0.0; // the slope going out
         }
         s.angle[i] = angle;
         s.halfSin[i] = sine;
@@ -375,22 +368,35 @@ private:
       hi = std::max(hi, clear + bubble[i] + pad);
       total += bubble[i] + pad;
     }
-    double slope = 0, f = excess(lo, slope);
-    if (f <= 0) return lo;
     // asin(x) <= x pi / 2, so at this distance everything fits.
     hi = std::max(hi, 1.0001 * std::numbers::pi * total / available);
-    double r = lo;
+    // An excess of a millionth of a millionth of the available turn is as good as none.
+    const double tolerance = 1e-12 * available;
+    // First guess: every child away from v at the common distance. As asin is convex, the
+    // sectors then take at least k times that of the mean radius, which is exact for
+    // siblings of one size (leaves, mostly).
+    const double half = std::min(std::numbers::pi / 2, available / (2 * k));
+    double r = std::clamp(total / k / std::sin(half), lo, hi), slope = 0;
+    double f = excess(r, slope);
+    if (r > lo && f < -tolerance) { // too far: perhaps everything fits at the least distance
+      hi = r;
+      r = lo;
+      f = excess(r, slope);
+    }
+    if (r == lo && f <= 0) return lo;
+    if (std::abs(f) <= tolerance) return r;
+    (f > 0 ? lo : hi) = r;
+    // Newton steps on 1/rho, in which the sectors grow nearly linearly.
     for (int step = 0; step < 100 && hi - lo > 1e-9 * hi; ++step) {
-      double next = slope < 0 ? r - f / slope : (lo + hi) / 2;
+      double next = slope < 0 ? 1 / (1 / r + f / (r * r * slope)) : (lo + hi) / 2;
       if (!(next > lo && next < hi)) next = (lo + hi) / 2;
       r = next;
       f = excess(r, slope);
-      if (f > 0) {
+      if (std::abs(f) <= tolerance) return r;
+      if (f > 0)
         lo = r;
-      } else {
+      else
         hi = r;
-        if (f > -1e-12 * available) return r;
-      }
     }
     excess(hi, slope); // the sectors where they fit
     return hi;
