@@ -1,5 +1,7 @@
 #include "geo/CellSubdivision.h"
 
+#include <kestrin/Parallel.h>
+
 #include <algorithm>
 #include <cassert>
 #include <cmath>
@@ -27,9 +29,15 @@ double squaredDistance(const WeightedSite& a, const WeightedSite& b) {
   return dx * dx + dy * dy;
 }
 
-// `in` cut to a * x + b * y <= c, into `out`.
-void cut(const LabelledPolygon& in, double a, double b, double c, LabelledPolygon& out) {
-  if (!clipHalfPlane(in, a, b, c, BoundaryLabel, out)) out = in;
+// `in` cut to a * x + b * y <= c, into `out`; the new edge gets `label`.
+void cut(const LabelledPolygon& in, double a, double b, double c, int label, LabelledPolygon& out) {
+  if (!clipHalfPlane(in, a, b, c, label, out)) out = in;
+}
+
+// Edges of the binary cut's pieces are labelled by the cut that made them: below
+// BoundaryLabel, two labels per cut, one for each side.
+int cutLabel(unsigned cut, unsigned side) {
+  return BoundaryLabel - 1 - int(2 * cut + side);
 }
 
 // A piece of the binary cut: a convex polygon for the shares [begin, end).
@@ -38,16 +46,37 @@ struct Piece {
   unsigned begin, end;
 };
 
-constexpr unsigned NoMark = std::numeric_limits<unsigned>::max();
 constexpr size_t MultigridSize = 256;
+// Families from this size retry the clipping by known neighbours once before triangulating.
+constexpr size_t RetrySize = 1024;
+// Cells per chunk of the per-cell loops.
+constexpr size_t CellGrain = 512;
 
 } // namespace
+
+template <typename F> void CellSubdivision::forCells(F&& f) {
+  parallelFor(sites_.size(), CellGrain, threads_, f);
+}
+
+template <typename F> void CellSubdivision::forCellsWithWork(F&& f) {
+  const size_t m = sites_.size();
+  // One chunk (every small family) runs here, with the calling thread's work space.
+  if (m <= CellGrain) {
+    f(size_t(0), m, ownWork_);
+    return;
+  }
+  parallelFor(m, CellGrain, threads_, [&](size_t begin, size_t end) {
+    work_.with([&](CellWork& work) { f(begin, end, work); });
+  });
+}
 
 void CellSubdivision::divide(const std::vector<Point>& parent, const std::vector<double>& shares,
                              uint64_t seed, const SubdivisionSettings& settings,
                              std::vector<std::vector<Point>>& cells) {
   assert(parent.size() >= 3 && "the parent cell needs at least three vertices");
   const size_t m = shares.size();
+  assert(m < (size_t(1) << 32) && "cell indices must fit the marks");
+  threads_ = std::max(settings.threads, 1u);
   cells.assign(m, {});
   if (m == 0) return;
   if (m == 1) {
@@ -85,11 +114,11 @@ void CellSubdivision::divide(const std::vector<Point>& parent, const std::vector
   startFromCuts(seed);
   // Alternate fitting the areas (Newton) and moving every site to its cell's centroid,
   // which rounds the cells; the last fit is tight.
-  computeCells();
-  newton(settings.shapeTolerance, settings.newtonSteps);
   // Each round costs a few fits; wide families, whose cut start is compact already, get
   // fewer.
   const unsigned rounds = unsigned(std::min<size_t>(settings.shapeRounds, settings.shapeWork / m));
+  computeCells();
+  newton(settings.shapeTolerance, settings.newtonSteps);
   for (unsigned round = 0; round < rounds; ++round) {
     moveSitesToCentroids();
     computeCells();
@@ -104,12 +133,14 @@ void CellSubdivision::divide(const std::vector<Point>& parent, const std::vector
   }
   newton(settings.tolerance, settings.newtonSteps);
 
-  for (size_t i = 0; i < m; ++i) {
-    std::vector<Point> outline = simplified(cells_[i].points, 1e-12);
-    for (Point& p : outline)
-      p = {origin.x + p.x / scale, origin.y + p.y / scale};
-    cells[order_[i]] = std::move(outline);
-  }
+  forCells([&](size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) {
+      std::vector<Point> outline = simplified(cells_[i].points, 1e-12);
+      for (Point& p : outline)
+        p = {origin.x + p.x / scale, origin.y + p.y / scale};
+      cells[order_[i]] = std::move(outline);
+    }
+  });
 }
 
 void CellSubdivision::startFromCuts(uint64_t seed) {
@@ -124,12 +155,24 @@ void CellSubdivision::startFromCuts(uint64_t seed) {
   std::vector<Piece> stack;
   stack.push_back({parent_, 0, unsigned(m)});
   Random random{seed};
+  cutDirection_.clear();
+  cutEdges_.clear();
   while (!stack.empty()) {
     Piece piece = std::move(stack.back());
     stack.pop_back();
     const std::vector<Point>& q = piece.polygon.points;
     const double area = std::max(signedArea(q), 0.0);
     if (piece.end - piece.begin == 1) {
+      const std::vector<int>& labels = piece.polygon.labels;
+      for (size_t k = 0; k < q.size(); ++k)
+        if (labels[k] < BoundaryLabel) {
+          const unsigned id = unsigned(BoundaryLabel - 1 - labels[k]);
+          const Point d = cutDirection_[id / 2];
+          const Point& a = q[k];
+          const Point& b = q[k + 1 < q.size() ? k + 1 : 0];
+          const double sa = d.x * a.y - d.y * a.x, sb = d.x * b.y - d.y * b.x;
+          cutEdges_.push_back({id / 2, id % 2, std::min(sa, sb), std::max(sa, sb), piece.begin});
+        }
       // A small jitter keeps sites of a regular cut (equal shares) off common circles, where
       // the triangulation's predicates would fall back to exact arithmetic.
       const Point c = centroid(q);
@@ -168,7 +211,7 @@ void CellSubdivision::startFromCuts(uint64_t seed) {
     // approximate cut is enough, the fit corrects it.
     const double wanted = fraction * area;
     auto below = [&](double t) {
-      cut(piece.polygon, ux, uy, t, scratch_);
+      cut(piece.polygon, ux, uy, t, BoundaryLabel, scratch_);
       return std::max(signedArea(scratch_.points), 0.0) - wanted;
     };
     double a = low, fa = -wanted, b = high, fb = area - wanted, t = low + fraction * (high - low);
@@ -190,13 +233,58 @@ void CellSubdivision::startFromCuts(uint64_t seed) {
       }
     }
     Piece upper{{}, k, piece.end};
-    cut(piece.polygon, -ux, -uy, -t, upper.polygon);
-    cut(piece.polygon, ux, uy, t, scratch_);
+    const unsigned id = unsigned(cutDirection_.size());
+    cutDirection_.push_back({ux, uy});
+    cut(piece.polygon, -ux, -uy, -t, cutLabel(id, 1), upper.polygon);
+    cut(piece.polygon, ux, uy, t, cutLabel(id, 0), scratch_);
     piece.polygon = scratch_;
     piece.end = k;
     stack.push_back(std::move(upper));
     stack.push_back(std::move(piece));
   }
+  if (m > PowerNeighbours::AllPairsLimit) adjacencyFromCuts();
+}
+
+void CellSubdivision::adjacencyFromCuts() {
+  // Pieces on the two sides of a cut touch where their intervals along it overlap; the
+  // intervals of one side are disjoint, so one merge per cut finds every pair.
+  std::sort(cutEdges_.begin(), cutEdges_.end(), [](const CutEdge& a, const CutEdge& b) {
+    return a.cut != b.cut ? a.cut < b.cut : a.side != b.side ? a.side < b.side : a.from < b.from;
+  });
+  const size_t m = sites_.size();
+  cutPairs_.clear();
+  for (size_t begin = 0; begin < cutEdges_.size();) {
+    size_t middle = begin, end = begin;
+    while (middle < cutEdges_.size() && cutEdges_[middle].cut == cutEdges_[begin].cut &&
+           cutEdges_[middle].side == 0)
+      ++middle;
+    end = middle;
+    while (end < cutEdges_.size() && cutEdges_[end].cut == cutEdges_[begin].cut)
+      ++end;
+    for (size_t a = begin, b = middle; a < middle && b < end;) {
+      const CutEdge& low = cutEdges_[a];
+      const CutEdge& high = cutEdges_[b];
+      if (std::min(low.to, high.to) - std::max(low.from, high.from) > 1e-12)
+        cutPairs_.push_back({low.site, high.site});
+      if (low.to < high.to)
+        ++a;
+      else
+        ++b;
+    }
+    begin = end;
+  }
+  // Two convex pieces share at most one segment, so every pair is listed once.
+  knownStart_.assign(m + 1, 0);
+  for (const auto& [a, b] : cutPairs_)
+    ++knownStart_[a + 1], ++knownStart_[b + 1];
+  for (size_t i = 0; i < m; ++i)
+    knownStart_[i + 1] += knownStart_[i];
+  knownIndex_.resize(knownStart_[m]);
+  std::vector<unsigned>& at = cutFill_;
+  at.assign(knownStart_.begin(), knownStart_.end() - 1);
+  for (const auto& [a, b] : cutPairs_)
+    knownIndex_[at[a]++] = b, knownIndex_[at[b]++] = a;
+  knownValid_ = true;
 }
 
 void CellSubdivision::moveSitesToCentroids() {
@@ -211,89 +299,112 @@ void CellSubdivision::computeCells() {
   const size_t m = sites_.size();
   cells_.resize(m);
   area_.resize(m);
-  if (!knownValid_ || !clipByKnownNeighbours()) clipByTriangulation();
+  bool exact = knownValid_ && clipByKnownNeighbours();
+  if (!exact && knownValid_ && m > RetrySize) {
+    // A missed neighbour is most often one ring further out: the neighbours of the too
+    // large cells reach it. One more pass costs far less than a triangulation.
+    recordNeighbours();
+    exact = knownValid_ && clipByKnownNeighbours();
+  }
+  if (!exact) clipByTriangulation();
   recordNeighbours();
 }
 
 bool CellSubdivision::clipByKnownNeighbours() {
   const size_t m = sites_.size();
-  mark_.assign(m, NoMark);
-  double sum = 0;
-  for (size_t i = 0; i < m; ++i) {
-    // Neighbours first: they cut the cell down, so most of the second ring is dismissed by
-    // the quick all-inside test.
-    candidates_.clear();
-    mark_[i] = unsigned(i);
-    for (unsigned k = knownStart_[i]; k < knownStart_[i + 1]; ++k) {
-      const unsigned j = knownIndex_[k];
-      if (mark_[j] != i) mark_[j] = unsigned(i), candidates_.push_back(j);
-    }
-    const size_t ring = candidates_.size();
-    for (size_t c = 0; c < ring; ++c) {
-      const unsigned j = candidates_[c];
-      for (unsigned k = knownStart_[j]; k < knownStart_[j + 1]; ++k) {
-        const unsigned l = knownIndex_[k];
-        if (mark_[l] != i) mark_[l] = unsigned(i), candidates_.push_back(l);
+  const uint64_t epoch = ++epoch_;
+  chunkArea_.assign((m + CellGrain - 1) / CellGrain, 0.0);
+  forCellsWithWork([&](size_t begin, size_t end, CellWork& work) {
+    if (work.mark.size() < m) work.mark.resize(m, 0);
+    std::vector<unsigned>& candidates = work.candidates;
+    double sum = 0;
+    for (size_t i = begin; i < end; ++i) {
+      const uint64_t stamp = epoch << 32 | i;
+      // Neighbours first: they cut the cell down, so most of the second ring is dismissed by
+      // the quick all-inside test.
+      candidates.clear();
+      work.mark[i] = stamp;
+      for (unsigned k = knownStart_[i]; k < knownStart_[i + 1]; ++k) {
+        const unsigned j = knownIndex_[k];
+        if (work.mark[j] != stamp) work.mark[j] = stamp, candidates.push_back(j);
       }
+      const size_t ring = candidates.size();
+      for (size_t c = 0; c < ring; ++c) {
+        const unsigned j = candidates[c];
+        for (unsigned k = knownStart_[j]; k < knownStart_[j + 1]; ++k) {
+          const unsigned l = knownIndex_[k];
+          if (work.mark[l] != stamp) work.mark[l] = stamp, candidates.push_back(l);
+        }
+      }
+      clipCell(i, candidates, work.scratch);
+      sum += area_[i];
     }
-    LabelledPolygon& cell = cells_[i];
-    cell = parent_;
-    const WeightedSite& si = sites_[i];
-    const double ni = si.x * si.x + si.y * si.y;
-    for (unsigned j : candidates_) {
-      const WeightedSite& sj = sites_[j];
-      const double a = 2 * (sj.x - si.x), b = 2 * (sj.y - si.y);
-      const double c = sj.x * sj.x + sj.y * sj.y - ni - sj.w + si.w;
-      if (clipHalfPlane(cell, a, b, c, int(j), scratch_)) std::swap(cell, scratch_);
-      if (cell.empty()) break;
-    }
-    area_[i] = cell.empty() ? 0 : std::max(signedArea(cell.points), 0.0);
-    sum += area_[i];
-    // Cells only grow when a neighbour is missed, so the sum can only overshoot.
-    if (sum > parentArea_ * (1 + 1e-9)) return false;
-  }
+    chunkArea_[begin / CellGrain] = sum;
+  });
+  // Cells only grow when a neighbour is missed, so the sum can only overshoot.
+  double sum = 0;
+  for (double a : chunkArea_)
+    sum += a;
   return sum <= parentArea_ * (1 + 1e-9);
 }
 
-void CellSubdivision::clipByTriangulation() {
-  const size_t m = sites_.size();
-  neighbours_.compute(sites_);
-  for (size_t i = 0; i < m; ++i) {
-    LabelledPolygon& cell = cells_[i];
-    cell.clear();
-    area_[i] = 0;
-    if (!neighbours_.present(unsigned(i))) continue;
-    cell = parent_;
-    const WeightedSite& si = sites_[i];
-    const double ni = si.x * si.x + si.y * si.y;
-    for (unsigned j : neighbours_.neighbours(unsigned(i))) {
-      const WeightedSite& sj = sites_[j];
-      // |p - si|^2 - wi <= |p - sj|^2 - wj, linear in p.
-      const double a = 2 * (sj.x - si.x), b = 2 * (sj.y - si.y);
-      const double c = sj.x * sj.x + sj.y * sj.y - ni - sj.w + si.w;
-      if (clipHalfPlane(cell, a, b, c, int(j), scratch_)) std::swap(cell, scratch_);
-      if (cell.empty()) break;
-    }
-    area_[i] = cell.empty() ? 0 : std::max(signedArea(cell.points), 0.0);
+void CellSubdivision::clipCell(size_t i, std::span<const unsigned> by, LabelledPolygon& scratch) {
+  LabelledPolygon& cell = cells_[i];
+  cell = parent_;
+  const WeightedSite& si = sites_[i];
+  const double ni = si.x * si.x + si.y * si.y;
+  for (unsigned j : by) {
+    const WeightedSite& sj = sites_[j];
+    // |p - si|^2 - wi <= |p - sj|^2 - wj, linear in p.
+    const double a = 2 * (sj.x - si.x), b = 2 * (sj.y - si.y);
+    const double c = sj.x * sj.x + sj.y * sj.y - ni - sj.w + si.w;
+    if (clipHalfPlane(cell, a, b, c, int(j), scratch)) std::swap(cell, scratch);
+    if (cell.empty()) break;
   }
+  area_[i] = cell.empty() ? 0 : std::max(signedArea(cell.points), 0.0);
+}
+
+void CellSubdivision::clipByTriangulation() {
+  neighbours_.compute(sites_);
+  forCellsWithWork([&](size_t begin, size_t end, CellWork& work) {
+    for (size_t i = begin; i < end; ++i) {
+      if (neighbours_.present(unsigned(i))) {
+        clipCell(i, neighbours_.neighbours(unsigned(i)), work.scratch);
+      } else {
+        cells_[i].clear();
+        area_[i] = 0;
+      }
+    }
+  });
 }
 
 void CellSubdivision::recordNeighbours() {
+  // A convex cell has at most one edge per clipping line, so its edge labels name distinct
+  // neighbours: a first pass counts them, a second writes them.
   const size_t m = sites_.size();
-  mark_.assign(m, NoMark);
   knownStart_.resize(m + 1);
-  knownIndex_.clear();
+  knownStart_[0] = 0;
+  forCells([&](size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) {
+      unsigned count = 0;
+      for (int label : cells_[i].labels)
+        count += label >= 0;
+      knownStart_[i + 1] = count;
+    }
+  });
   bool allPresent = true;
   for (size_t i = 0; i < m; ++i) {
-    knownStart_[i] = unsigned(knownIndex_.size());
-    const LabelledPolygon& cell = cells_[i];
-    allPresent = allPresent && !cell.empty();
-    for (size_t k = 0; k < cell.points.size(); ++k) {
-      const int j = cell.labels[k];
-      if (j >= 0 && mark_[j] != i) mark_[j] = unsigned(i), knownIndex_.push_back(unsigned(j));
-    }
+    allPresent = allPresent && !cells_[i].empty();
+    knownStart_[i + 1] += knownStart_[i];
   }
-  knownStart_[m] = unsigned(knownIndex_.size());
+  knownIndex_.resize(knownStart_[m]);
+  forCells([&](size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) {
+      unsigned at = knownStart_[i];
+      for (int label : cells_[i].labels)
+        if (label >= 0) knownIndex_[at++] = unsigned(label);
+    }
+  });
   // An empty cell has no known neighbours, so its site could not be placed; the
   // triangulation decides again.
   knownValid_ = allPresent;
@@ -331,10 +442,7 @@ void CellSubdivision::newton(double tolerance, unsigned maxSteps) {
     }
 
   const double minTarget = *std::min_element(target_.begin(), target_.end());
-  std::vector<unsigned>& hStart = hStart_;
-  std::vector<unsigned>& hIndex = hIndex_;
   std::vector<double>& hValue = hValue_;
-  hStart.resize(m + 1);
   diag_.resize(m), rhs_.resize(m), delta_.resize(m), r_.resize(m), z_.resize(m), p_.resize(m),
       q_.resize(m);
 
@@ -345,44 +453,38 @@ void CellSubdivision::newton(double tolerance, unsigned maxSteps) {
   for (unsigned step = 0; step < maxSteps; ++step) {
     if (maxRelativeError() < tolerance) return;
 
-    // Jacobian of the areas in the weights, from the cells' shared edges.
-    hIndex.clear();
-    hValue.clear();
-    shared_.assign(m, 0.0);
-    for (size_t i = 0; i < m; ++i) {
-      hStart[i] = unsigned(hIndex.size());
-      diag_[i] = 0;
-      const LabelledPolygon& cell = cells_[i];
-      touched_.clear();
-      for (size_t k = 0, v = cell.points.size(); k < v; ++k)
-        if (cell.labels[k] >= 0) {
+    // Jacobian of the areas in the weights, from the cells' shared edges: one entry per
+    // edge label, as recorded with the cells.
+    hValue.resize(knownIndex_.size());
+    forCells([&](size_t begin, size_t end) {
+      for (size_t i = begin; i < end; ++i) {
+        diag_[i] = 0;
+        const LabelledPolygon& cell = cells_[i];
+        unsigned at = knownStart_[i];
+        for (size_t k = 0, v = cell.points.size(); k < v; ++k) {
+          if (cell.labels[k] < 0) continue;
           const Point& a = cell.points[k];
           const Point& b = cell.points[k + 1 < v ? k + 1 : 0];
           const double length = std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y));
-          if (length <= 0) continue;
-          const unsigned j = unsigned(cell.labels[k]);
-          if (shared_[j] == 0) touched_.push_back(j);
-          shared_[j] += length;
+          const double distance =
+              std::sqrt(squaredDistance(sites_[i], sites_[unsigned(cell.labels[k])]));
+          const double h = length > 0 && distance > 0 ? length / (2 * distance) : 0.0;
+          hValue[at++] = h;
+          diag_[i] += h;
         }
-      for (unsigned j : touched_) {
-        const double length = shared_[j];
-        shared_[j] = 0;
-        const double distance = std::sqrt(squaredDistance(sites_[i], sites_[j]));
-        if (distance <= 0) continue;
-        const double h = length / (2 * distance);
-        hIndex.push_back(j);
-        hValue.push_back(h);
-        diag_[i] += h;
       }
-    }
-    hStart[m] = unsigned(hIndex.size());
+    });
+    const std::vector<unsigned>& hStart = knownStart_;
+    const std::vector<unsigned>& hIndex = knownIndex_;
     auto multiply = [&](const std::vector<double>& x, std::vector<double>& y) {
-      for (size_t i = 0; i < m; ++i) {
-        double sum = diag_[i] * x[i];
-        for (unsigned k = hStart[i]; k < hStart[i + 1]; ++k)
-          sum -= hValue[k] * x[hIndex[k]];
-        y[i] = sum;
-      }
+      forCells([&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+          double sum = diag_[i] * x[i];
+          for (unsigned k = hStart[i]; k < hStart[i + 1]; ++k)
+            sum -= hValue[k] * x[hIndex[k]];
+          y[i] = sum;
+        }
+      });
     };
 
     // The Laplacian is singular along the constant vector; a zero-mean right-hand side lies

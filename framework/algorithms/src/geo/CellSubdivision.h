@@ -18,6 +18,10 @@
 // last fit makes the areas exact to `tolerance`. Everything runs in coordinates normalised to the
 // parent's centroid and unit area, so tolerances do not depend on the drawing's scale.
 //
+// The per-cell loops (clipping, adjacency, Jacobian) run in fixed chunks of cells, on several
+// threads when asked; sums over cells add the chunks' sums in chunk order, so the result does
+// not depend on the thread count.
+//
 // Between Newton steps the diagram's adjacency barely changes, so a cell is first clipped by
 // its previous neighbours and theirs only; every such cell contains the true one, so the
 // cells are exact when their areas add up to the parent's, and otherwise the adjacency is
@@ -27,9 +31,12 @@
 #include "geo/AggregationPreconditioner.h"
 #include "geo/ConvexPolygon.h"
 #include "geo/PowerNeighbours.h"
+#include "geo/WorkerPool.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
+#include <utility>
 #include <vector>
 
 namespace kst::geo {
@@ -53,16 +60,36 @@ public:
 private:
   // Sites and weights from the binary cut of the parent.
   void startFromCuts(uint64_t seed);
+  // The adjacency of the cut's pieces, as a first guess of the diagram's.
+  void adjacencyFromCuts();
   void moveSitesToCentroids();
   void computeCells();
   // Clips every cell by its previous neighbours and theirs; false when that missed one.
   bool clipByKnownNeighbours();
   void clipByTriangulation();
+  // Cell i: the parent clipped by the power half-planes of the sites `by`; sets its area.
+  void clipCell(size_t i, std::span<const unsigned> by, LabelledPolygon& scratch);
   void recordNeighbours();
   double maxRelativeError() const;
   // Damped Newton on the weights until the largest relative area error is below `tolerance`.
   void newton(double tolerance, unsigned maxSteps);
 
+  // Work space of one chunk of cells.
+  struct CellWork {
+    LabelledPolygon scratch;
+    std::vector<unsigned> candidates;
+    std::vector<uint64_t> mark; // (epoch << 32) | cell once the cell looked at the index
+  };
+  // Calls f(begin, end) for chunks of the cells, on up to `threads_` threads.
+  template <typename F> void forCells(F&& f);
+  // The same, as f(begin, end, work) with a work space for the chunk.
+  template <typename F> void forCellsWithWork(F&& f);
+
+  unsigned threads_ = 1;
+  uint64_t epoch_ = 0;
+  WorkerPool<CellWork> work_;
+  CellWork ownWork_;
+  std::vector<double> chunkArea_;
   PowerNeighbours neighbours_;
   LabelledPolygon parent_, scratch_;
   double parentArea_ = 0;
@@ -71,13 +98,22 @@ private:
   std::vector<double> target_, area_;
   // The adjacency of the last diagram (from the cells' edge labels) and candidate lists.
   bool knownValid_ = false;
-  std::vector<unsigned> knownStart_, knownIndex_, candidates_, mark_;
+  std::vector<unsigned> knownStart_, knownIndex_;
   // Binary cut work space.
   std::vector<double> prefix_;
   std::vector<unsigned> order_; // share indices, heaviest first; the working order
+  std::vector<Point> cutDirection_;
+  // The part of a cut line that bounds one final piece, as an interval along the line.
+  struct CutEdge {
+    unsigned cut, side;
+    double from, to;
+    unsigned site;
+  };
+  std::vector<CutEdge> cutEdges_;
+  std::vector<std::pair<unsigned, unsigned>> cutPairs_;
+  std::vector<unsigned> cutFill_;
   // Newton work space.
-  std::vector<double> diag_, rhs_, delta_, r_, z_, p_, q_, hValue_, shared_;
-  std::vector<unsigned> hStart_, hIndex_, touched_;
+  std::vector<double> diag_, rhs_, delta_, r_, z_, p_, q_, hValue_;
   std::vector<WeightedSite> start_;
   AggregationPreconditioner multigrid_;
 };

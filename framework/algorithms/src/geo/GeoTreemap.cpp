@@ -1,6 +1,7 @@
 #include <kestrin/GeoTreemap.h>
 
 #include "geo/CellSubdivision.h"
+#include "geo/WorkerPool.h"
 
 #include <kestrin/Glyph.h>
 #include <kestrin/Parallel.h>
@@ -10,8 +11,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <memory>
-#include <mutex>
 
 namespace kst {
 
@@ -54,25 +53,6 @@ struct Workspace {
   std::vector<double> shares;
   std::vector<uint32_t> members;
   std::vector<std::vector<geo::Point>> parts;
-};
-
-class WorkspacePool {
-public:
-  std::unique_ptr<Workspace> acquire() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (free_.empty()) return std::make_unique<Workspace>();
-    std::unique_ptr<Workspace> w = std::move(free_.back());
-    free_.pop_back();
-    return w;
-  }
-  void release(std::unique_ptr<Workspace> w) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    free_.push_back(std::move(w));
-  }
-
-private:
-  std::mutex mutex_;
-  std::vector<std::unique_ptr<Workspace>> free_;
 };
 
 // Outline facts of one cell.
@@ -190,8 +170,8 @@ bool GeoTreemap::run() {
   // Level by level from the root: a family needs its parent's cell only. Families of one
   // level are independent, so they run on several threads; the cells do not depend on the
   // thread count (each family's division is deterministic and writes its children only).
-  WorkspacePool pool;
-  std::unique_ptr<Workspace> own = pool.acquire();
+  geo::WorkerPool<Workspace> pool;
+  Workspace own;
   std::vector<uint32_t> inner, wide;
   for (size_t d = 0; d + 1 < tree.levelBegin.size(); ++d) {
     inner.clear();
@@ -201,7 +181,7 @@ bool GeoTreemap::run() {
       (tree.childCount(i) >= WideFamily ? wide : inner).push_back(i);
     }
     for (uint32_t i : wide) {
-      divideFamily(i, *own, settings);
+      divideFamily(i, own, settings);
       ++innerDone;
       if (!report()) return false;
     }
@@ -210,10 +190,10 @@ bool GeoTreemap::run() {
       geo::SubdivisionSettings serial = settings;
       serial.threads = 1;
       parallelFor(count, 8, threadCount, [&](size_t begin, size_t end) {
-        std::unique_ptr<Workspace> w = pool.acquire();
-        for (size_t k = begin; k < end; ++k)
-          divideFamily(inner[from + k], *w, serial);
-        pool.release(std::move(w));
+        pool.with([&](Workspace& w) {
+          for (size_t k = begin; k < end; ++k)
+            divideFamily(inner[from + k], w, serial);
+        });
       });
       innerDone += count;
       if (!report()) return false;
