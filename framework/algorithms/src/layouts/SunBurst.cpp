@@ -29,9 +29,19 @@ struct Turn {
 // Cosine and sine of |x| <= smallAngle by their Taylor series.
 Turn smallTurn(double x) {
   const double x2 = x * x;
-  return {1 - x2 / 2 * (1 - x2 / 12 * (1 - x2 / 30)),
-          x * (1 - x2 / 6 * (1 - x2 / 20 * (1 - x2 / 42)))};
+  return {1 - x2 * (1.0 / 2) * (1 - x2 * (1.0 / 12) * (1 - x2 * (1.0 / 30))),
+          x * (1 - x2 * (1.0 / 6) * (1 - x2 * (1.0 / 20) * (1 - x2 * (1.0 / 42))))};
 }
+
+// Cosine and sine of the last angle asked for: sectors in a row often turn by the same angle.
+struct TurnMemo {
+  double angle = std::numeric_limits<double>::quiet_NaN();
+  Turn turn{1, 0};
+  Turn operator()(double x) {
+    if (x != angle) angle = x, turn = {std::cos(x), std::sin(x)};
+    return turn;
+  }
+};
 
 } // namespace
 
@@ -75,8 +85,11 @@ protected:
     // Every entry is written before it is read: the root's here, the others by their parent.
     start_ = std::make_unique_for_overwrite<double[]>(n);
     span_ = std::make_unique_for_overwrite<double[]>(n);
+    startDirection_ = std::make_unique_for_overwrite<Turn[]>(n);
+    endDirection_ = std::make_unique_for_overwrite<Turn[]>(n);
     start_[0] = 0;
     span_[0] = fullTurn;
+    startDirection_[0] = endDirection_[0] = {1, 0};
     const bool finished = tree.forEachLevelRange(
         true, threadCount,
         [&](uint32_t first, uint32_t last) {
@@ -107,7 +120,7 @@ protected:
     const auto boxes = std::make_unique_for_overwrite<Size[]>(n);
     shapes->setAllNodeValue(PolygonGlyphId);
     writeNodes(*polygons, [&](size_t i) {
-      thread_local Arc arc;
+      Arc arc;
       Sector sector = draw(uint32_t(i), arc);
       centres[i] = sector.centre;
       boxes[i] = sector.box;
@@ -116,7 +129,7 @@ protected:
     writeNodes(*layout, [&](size_t i) { return centres[i]; });
     writeNodes(*sizes, [&](size_t i) { return boxes[i]; });
     writeNodes(*paths, [&](size_t i) {
-      thread_local Arc arc;
+      Arc arc;
       return labelPath(uint32_t(i), arc);
     });
     writeNodes(*pathSizes, [&](size_t i) {
@@ -136,23 +149,34 @@ private:
     Coord centre;
     Size box;
   };
-  // The directions of an arc's points, kept from sector to sector to spare allocations.
+  // Arcs are cut every `step_`, at least 5 degrees, so no arc has more segments than this.
+  static constexpr size_t maxSegments = 72;
+  // The directions of an arc's points.
   struct Arc {
-    std::vector<double> cosines, sines;
+    size_t segments;
+    double cosines[maxSegments + 1], sines[maxSegments + 1];
   };
 
-  // Shares node i's angle among its children in proportion to their weights.
+  // Shares node i's angle among its children in proportion to their weights. The children's
+  // boundaries get their directions here, once each: a first child starts where its parent
+  // does and a last child ends where its parent ends, so they take the parent's directions
+  // as they are; a sector ends in the direction its next sibling starts in.
   void divideAngle(uint32_t i) {
     const double total = tree.weight[i];
+    const uint32_t first = tree.childBegin[i], end = tree.childBegin[i + 1];
     double angle = start_[i];
-    for (uint32_t c = tree.childBegin[i]; c < tree.childBegin[i + 1]; ++c) {
+    for (uint32_t c = first; c < end; ++c) {
       const double a = total > 0 ? span_[i] * (tree.weight[c] / total) : 0.0;
       start_[c] = angle;
+      startDirection_[c] = c == first ? startDirection_[i] : Turn{std::cos(angle), std::sin(angle)};
+      if (c > first) endDirection_[c - 1] = startDirection_[c];
       // The last child ends exactly where its parent ends.
-      const bool last = c + 1 == tree.childBegin[i + 1] && a > 0;
+      const bool last = c + 1 == end && a > 0;
       span_[c] = last ? std::max(0.0, start_[i] + span_[i] - angle) : a;
       angle += a;
     }
+    if (end > first)
+      endDirection_[end - 1] = span_[end - 1] > 0 ? endDirection_[i] : startDirection_[end - 1];
   }
 
   // The width a label may take along the sector's mid arc. A sector narrower than a tenth
@@ -163,27 +187,25 @@ private:
   }
   bool hasLabel(uint32_t i) const { return labelWidth(i) >= 0.1 * ringWidth; }
 
-  // Fills `arc` with the directions of node i's arc points and returns its number of
-  // segments. The points come from a rotation recurrence from the start direction; the end
-  // direction is computed on its own, from the same angle as the next sibling's start, so
-  // that neighbouring outlines meet exactly.
-  size_t turnArc(uint32_t i, Arc& arc) const {
-    const double a0 = start_[i], a = span_[i];
-    const size_t segments = size_t(std::max(1, int(std::ceil(a / step_))));
-    arc.cosines.resize(segments + 1);
-    arc.sines.resize(segments + 1);
-    double* c = arc.cosines.data();
-    double* s = arc.sines.data();
-    c[0] = std::cos(a0), s[0] = std::sin(a0);
+  // Fills `arc` with the directions of node i's arc points. The points come from a rotation
+  // recurrence from the start direction; the end direction is not turned but is the one its
+  // neighbour starts with (see divideAngle), so that neighbouring outlines meet exactly.
+  void turnArc(uint32_t i, Arc& arc) const {
+    const double a = span_[i];
+    const size_t segments = std::clamp<size_t>(size_t(std::ceil(a / step_)), 1, maxSegments);
+    double* c = arc.cosines;
+    double* s = arc.sines;
+    c[0] = startDirection_[i].c, s[0] = startDirection_[i].s;
     if (segments > 1) {
-      const double cd = std::cos(a / double(segments)), sd = std::sin(a / double(segments));
+      thread_local TurnMemo stepTurn; // the sectors of a chain or a star repeat one another
+      const auto [cd, sd] = stepTurn(a / double(segments));
       for (size_t k = 1; k < segments; ++k) {
         c[k] = c[k - 1] * cd - s[k - 1] * sd;
         s[k] = s[k - 1] * cd + c[k - 1] * sd;
       }
     }
-    c[segments] = std::cos(a0 + a), s[segments] = std::sin(a0 + a);
-    return segments;
+    c[segments] = endDirection_[i].c, s[segments] = endDirection_[i].s;
+    arc.segments = segments;
   }
 
   // The direction of node i's mid angle, `arc` holding its arc: the start turned by half the
@@ -191,47 +213,50 @@ private:
   // arcs pay for their own sine.
   Turn midDirection(uint32_t i, const Arc& arc) const {
     const double a = span_[i];
-    const double c0 = arc.cosines.front(), s0 = arc.sines.front();
+    const double c0 = arc.cosines[0], s0 = arc.sines[0];
     if (a <= smallAngle) {
       const Turn t = smallTurn(a / 2);
       return {c0 * t.c - s0 * t.s, s0 * t.c + c0 * t.s};
     }
-    const double mx = c0 + arc.cosines.back(), my = s0 + arc.sines.back();
+    const double mx = c0 + arc.cosines[arc.segments], my = s0 + arc.sines[arc.segments];
     if (const double ml = std::sqrt(mx * mx + my * my); a < 3.0 && ml > 0)
       return {mx / ml, my / ml};
-    return {std::cos(start_[i] + a / 2), std::sin(start_[i] + a / 2)};
+    thread_local TurnMemo midTurn;
+    return midTurn(start_[i] + a / 2);
   }
 
-  // Node i's ring sector: outline, centre on the mid arc, bounding box.
+  // Node i's ring sector: outline, centre on the mid arc, bounding box. Radii and directions
+  // are finite, so the points are.
   Sector draw(uint32_t i, Arc& arc) const {
     const double r0 = tree.depth[i] * ringWidth, r1 = r0 + ringWidth;
     const bool full = span_[i] >= fullTurn * (1 - 1e-12);
-    const size_t segments = turnArc(i, arc);
-    auto at = [&](double r, size_t k) {
-      return Coord(finiteFloat(r * arc.cosines[k]), finiteFloat(r * arc.sines[k]), 0.0f);
-    };
+    turnArc(i, arc);
+    const size_t segments = arc.segments;
+    // A disc (the root, all round) closes itself; a centre sector ends at the centre.
+    const size_t outer = full && r0 == 0 ? segments : segments + 1;
+    const size_t inner = r0 > 0 ? segments + 1 : full ? 0 : 1;
     Sector s;
-    s.outline.reserve(2 * segments + 2);
-    for (size_t k = 0; k <= segments; ++k) {
-      if (full && r0 == 0 && k == segments) break; // a disc: the circle closes itself
-      s.outline.push_back(at(r1, k));
-    }
+    s.outline.resize(outer + inner);
+    Coord* out = s.outline.data();
+    float minX = float(r1), maxX = -minX, minY = minX, maxY = maxX;
+    auto put = [&](size_t at, double r, size_t k) {
+      const float x = float(r * arc.cosines[k]), y = float(r * arc.sines[k]);
+      out[at] = Coord(x, y, 0.0f);
+      minX = std::min(minX, x), maxX = std::max(maxX, x);
+      minY = std::min(minY, y), maxY = std::max(maxY, y);
+    };
+    for (size_t k = 0; k < outer; ++k)
+      put(k, r1, k);
     if (r0 > 0)
-      for (size_t k = segments + 1; k-- > 0;)
-        s.outline.push_back(at(r0, k));
+      for (size_t k = 0; k <= segments; ++k)
+        put(outer + k, r0, segments - k);
     else if (!full)
-      s.outline.push_back(Coord(0, 0, 0));
-
-    float minX = s.outline[0].x, maxX = minX, minY = s.outline[0].y, maxY = minY;
-    for (const Coord& c : s.outline) {
-      minX = std::min(minX, c.x), maxX = std::max(maxX, c.x);
-      minY = std::min(minY, c.y), maxY = std::max(maxY, c.y);
-    }
+      put(outer, 0.0, 0);
     s.box = Size(maxX - minX, maxY - minY, 1.0f);
     if (r0 > 0) {
       const Turn m = midDirection(i, arc);
       const double rm = (r0 + r1) / 2;
-      s.centre = Coord(finiteFloat(rm * m.c), finiteFloat(rm * m.s), 0.0f);
+      s.centre = Coord(float(rm * m.c), float(rm * m.s), 0.0f);
     } else {
       s.centre = Coord(0, 0, 0);
     }
@@ -243,23 +268,22 @@ private:
   CoordVector labelPath(uint32_t i, Arc& arc) const {
     if (!hasLabel(i)) return CoordVector();
     const double r0 = tree.depth[i] * ringWidth;
-    if (r0 == 0)
-      return {Coord(finiteFloat(-0.8 * ringWidth), 0, 0),
-              Coord(finiteFloat(0.8 * ringWidth), 0, 0)};
-    const size_t segments = turnArc(i, arc);
+    if (r0 == 0) return {Coord(float(-0.8 * ringWidth), 0, 0), Coord(float(0.8 * ringWidth), 0, 0)};
+    turnArc(i, arc);
+    const size_t segments = arc.segments;
     const double rm = r0 + ringWidth / 2;
     const bool upper = midDirection(i, arc).s > 0; // read left to right: clockwise on the top
-    CoordVector path;
-    path.reserve(segments + 1);
+    CoordVector path(segments + 1);
     for (size_t k = 0; k <= segments; ++k) {
       const size_t j = upper ? segments - k : k;
-      path.push_back(Coord(finiteFloat(rm * arc.cosines[j]), finiteFloat(rm * arc.sines[j]), 0.0f));
+      path[k] = Coord(float(rm * arc.cosines[j]), float(rm * arc.sines[j]), 0.0f);
     }
     return path;
   }
 
   double step_ = 0;
   std::unique_ptr<double[]> start_, span_;
+  std::unique_ptr<Turn[]> startDirection_, endDirection_;
 };
 
 KST_PLUGIN(SunBurst)

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <memory>
 
 namespace kst {
 
@@ -97,7 +98,9 @@ bool TreeHierarchy::build(const Graph& graph, const DoubleProperty* metric, Tree
   tree.depth.resize(n);
   tree.parentEdge.resize(n);
   tree.childBegin.resize(n + 1);
-  std::vector<uint32_t> index(size_t(maxId) + 1, NoParent);
+  const auto index = std::make_unique_for_overwrite<uint32_t[]>(size_t(maxId) + 1);
+  parallelFor(size_t(maxId) + 1, scanGrain, threads,
+              [&](size_t b, size_t e) { std::fill(index.get() + b, index.get() + e, NoParent); });
   tree.nodes[0] = root;
   tree.parent[0] = NoParent;
   tree.depth[0] = 0;
