@@ -1,5 +1,7 @@
 #include "bundling/EdgeRouter.h"
 
+#include <kestrin/Parallel.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -374,7 +376,7 @@ RoutedEdges routeEdges(const std::vector<NodeBox>& boxes,
 
   Router router(grid, boxes);
   unsigned threads = parameters.maxThreads;
-  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+  if (threads == 0) threads = defaultThreadCount();
   std::vector<Scratch> scratch(threads, Scratch(grid.freeCount()));
   std::vector<Route> paths(edges.size()), batchPaths;
   // Longest edges first: they lay the roads that shorter ones join.
