@@ -4,7 +4,9 @@
 #include <kestrin/PluginLister.h>
 #include <kestrin/TreeLayouts.h>
 
+#include <array>
 #include <limits>
+#include <memory>
 #include <numbers>
 
 namespace kst {
@@ -29,16 +31,26 @@ struct Scratch {
   }
 };
 
-// What the bottom-up pass hands the top-down one, per node.
+// What the bottom-up pass hands the top-down one, per node. Every entry is written before it
+// is read, so the arrays start uninitialised.
 struct Frames {
-  std::vector<double> own;    // radius of the node's own disc
-  std::vector<double> bubble; // radius of the circle around the subtree
+  using Array = std::unique_ptr<double[]>;
+  explicit Frames(size_t n)
+      : own(std::make_unique_for_overwrite<double[]>(n)),
+        bubble(std::make_unique_for_overwrite<double[]>(n)),
+        centreX(std::make_unique_for_overwrite<double[]>(n)),
+        centreY(std::make_unique_for_overwrite<double[]>(n)),
+        distance(std::make_unique_for_overwrite<double[]>(n)),
+        turnX(std::make_unique_for_overwrite<double[]>(n)),
+        turnY(std::make_unique_for_overwrite<double[]>(n)) {}
+  Array own;    // radius of the node's own disc
+  Array bubble; // radius of the circle around the subtree
   // Centre of that circle in the node's frame (node at the origin, parent towards -x).
-  std::vector<double> centreX, centreY;
+  Array centreX, centreY;
   // From the parent's frame to the child's: distance between the two nodes along the
   // parent's heading turned by (turnX, turnY), the child's heading. Going down, turnX/turnY
   // are overwritten by the node's absolute heading.
-  std::vector<double> distance, turnX, turnY;
+  Array distance, turnX, turnY;
 };
 
 // Smallest circle centred on a ray (t >= 0 along it) holding the disc of radius `own` at the
@@ -186,22 +198,19 @@ protected:
     const uint32_t n = uint32_t(tree.size());
     const unsigned threads = this->threads();
     LayoutProgress ticker(pluginProgress, n, 2);
-    Frames f;
-    f.own.resize(n);
+    Frames f(n);
+    double largest = 0;
     {
       const auto boxes = nodeSizes();
-      for (uint32_t i = 0; i < n; ++i)
+      for (uint32_t i = 0; i < n; ++i) {
         // Sizes are floats, so their squares cannot overflow a double.
         f.own[i] = std::sqrt(boxes[i].w * boxes[i].w + boxes[i].h * boxes[i].h) / 2;
+        largest = std::max(largest, f.own[i]);
+      }
     }
-    const double largest = *std::max_element(f.own.begin(), f.own.end());
     spacing_ = largest > 0 ? largest : 0.5;
-    f.bubble.resize(n);
-    f.centreX.assign(n, 0.0);
-    f.centreY.assign(n, 0.0);
-    f.distance.resize(n);
-    f.turnX.resize(n);
-    f.turnY.resize(n);
+    for (uint32_t k = 1; k < sinHalf_.size(); ++k)
+      sinHalf_[k] = std::sin(2 * std::numbers::pi / (3 * k));
 
     const std::vector<uint32_t>& levels = tree.levelBegin;
     // Calls work(begin, end) over the level's nodes, shared among threads when wide.
@@ -233,7 +242,8 @@ protected:
 
     // Top-down: each heading is the parent's turned by the child's turn; headings are unit
     // vectors multiplied as complex numbers, so no angles are needed.
-    std::vector<double> x(n), y(n);
+    const auto x = std::make_unique_for_overwrite<double[]>(n);
+    const auto y = std::make_unique_for_overwrite<double[]>(n);
     x[0] = y[0] = 0;
     f.turnX[0] = 0; // the root's children hang below it
     f.turnY[0] = -1;
@@ -268,46 +278,57 @@ private:
     const uint32_t begin = tree.childBegin[v], end = tree.childBegin[v + 1], k = end - begin;
     if (k == 0) {
       f.bubble[v] = f.own[v];
+      f.centreX[v] = f.centreY[v] = 0;
       return;
     }
     s.resize(k);
     const double pad = spacing_ / 2, clear = f.own[v] + spacing_;
-    const double available = v == 0 ? 2 * pi : 2 * pi * 2 / 3;
-    const double* bubble = f.bubble.data() + begin;
-    const double rho = fitDistance(k, bubble, pad, clear, available, s);
-
+    const double* bubble = f.bubble.get() + begin;
     uint32_t heaviest = 0;
     for (uint32_t i = 1; i < k; ++i)
       if (bubble[i] > bubble[heaviest]) heaviest = i;
-    double used = 0, heaviestTurn = 0;
-    for (uint32_t i = 0; i < k; ++i) {
-      if (i == heaviest) heaviestTurn = used + s.angle[i] / 2;
-      used += s.angle[i];
+    double rho = clear + bubble[0] + pad; // where a single child goes, on the axis
+    s.dirX[heaviest] = 1;
+    s.dirY[heaviest] = 0;
+    if (k > 1) {
+      const bool root = v == 0;
+      const double available = root ? 2 * pi : 2 * pi * 2 / 3;
+      rho = fitDistance(k, bubble, pad, clear, available, root ? std::sin(pi / k) : sinHalf(k), s);
+      double used = 0, heaviestTurn = 0;
+      for (uint32_t i = 0; i < k; ++i) {
+        if (i == heaviest) heaviestTurn = used + s.angle[i] / 2;
+        used += s.angle[i];
+      }
+      // The largest bubble goes on the axis, where v's own bubble can be centred on it: off
+      // the axis, a heavy path would inflate the bubbles level after level. When the
+      // sectors would reach into the free one, they start or end at its edge instead, at
+      // half the available turn (120 degrees, or 180 around the root).
+      const double edgeX = root ? -1.0 : -0.5, edgeY = root ? 0.0 : std::sqrt(3.0) / 2;
+      uint32_t anchor = heaviest;
+      if (-heaviestTurn > available / 2 - used) {
+        anchor = k - 1; // the last sector ends at the edge: turned back by its half
+        s.dirX[anchor] = edgeX * s.halfCos[anchor] + edgeY * s.halfSin[anchor];
+        s.dirY[anchor] = edgeY * s.halfCos[anchor] - edgeX * s.halfSin[anchor];
+      } else if (-heaviestTurn < -available / 2) {
+        anchor = 0; // the first starts at the other edge
+        s.dirX[anchor] = edgeX * s.halfCos[anchor] + edgeY * s.halfSin[anchor];
+        s.dirY[anchor] = -edgeY * s.halfCos[anchor] + edgeX * s.halfSin[anchor];
+      }
+      // Directions by turning from the anchor by half sectors, both ways.
+      for (uint32_t i = anchor + 1; i < k; ++i) {
+        const double cx = s.halfCos[i - 1] * s.halfCos[i] - s.halfSin[i - 1] * s.halfSin[i];
+        const double cy = s.halfSin[i - 1] * s.halfCos[i] + s.halfCos[i - 1] * s.halfSin[i];
+        s.dirX[i] = s.dirX[i - 1] * cx - s.dirY[i - 1] * cy;
+        s.dirY[i] = s.dirX[i - 1] * cy + s.dirY[i - 1] * cx;
+      }
+      for (uint32_t i = anchor; i-- > 0;) {
+        const double cx = s.halfCos[i + 1] * s.halfCos[i] - s.halfSin[i + 1] * s.halfSin[i];
+        const double cy = s.halfSin[i + 1] * s.halfCos[i] + s.halfCos[i + 1] * s.halfSin[i];
+        s.dirX[i] = s.dirX[i + 1] * cx + s.dirY[i + 1] * cy;
+        s.dirY[i] = s.dirY[i + 1] * cx - s.dirX[i + 1] * cy;
+      }
     }
-    // The largest bubble goes on the axis, where v's own bubble can be centred on it: off
-    // the axis, a heavy path would inflate the bubbles level after level.
-    const double start = std::min(std::max(-heaviestTurn, -available / 2), available / 2 - used);
-    const double anchor = heaviestTurn + start; // 0 unless the sectors had to be shifted
-    double ux = 1, uy = 0;
-    if (anchor != 0) {
-      ux = std::cos(anchor);
-      uy = std::sin(anchor);
-    }
-    // Directions by turning from the heaviest child by half sectors, both ways.
-    s.dirX[heaviest] = ux;
-    s.dirY[heaviest] = uy;
-    for (uint32_t i = heaviest + 1; i < k; ++i) {
-      const double cx = s.halfCos[i - 1] * s.halfCos[i] - s.halfSin[i - 1] * s.halfSin[i];
-      const double cy = s.halfSin[i - 1] * s.halfCos[i] + s.halfCos[i - 1] * s.halfSin[i];
-      s.dirX[i] = s.dirX[i - 1] * cx - s.dirY[i - 1] * cy;
-      s.dirY[i] = s.dirX[i - 1] * cy + s.dirY[i - 1] * cx;
-    }
-    for (uint32_t i = heaviest; i-- > 0;) {
-      const double cx = s.halfCos[i + 1] * s.halfCos[i] - s.halfSin[i + 1] * s.halfSin[i];
-      const double cy = s.halfSin[i + 1] * s.halfCos[i] + s.halfCos[i + 1] * s.halfSin[i];
-      s.dirX[i] = s.dirX[i + 1] * cx + s.dirY[i + 1] * cy;
-      s.dirY[i] = s.dirY[i + 1] * cx - s.dirX[i + 1] * cy;
-    }
+    const double ux = s.dirX[heaviest], uy = s.dirY[heaviest];
     double length = 0;
     for (uint32_t i = 0; i < k; ++i) {
       const uint32_t c = begin + i;
@@ -320,8 +341,9 @@ private:
       // the child sees that centre, (along, centreY).
       const double qx = f.centreX[c], qy = f.centreY[c];
       const double ahead = std::sqrt(std::max(0.0, reach * reach - qy * qy));
-      const double seen = std::sqrt(ahead * ahead + qy * qy);
-      const double backX = seen > 0 ? ahead / seen : 1.0, backY = seen > 0 ? -qy / seen : 0.0;
+      // The child's bubble holds its own disc, so |qy| < reach and (ahead, qy) has length
+      // reach.
+      const double backX = ahead / reach, backY = -qy / reach;
       f.distance[c] = ahead - qx;
       f.turnX[c] = s.dirX[i] * backX - s.dirY[i] * backY;
       f.turnY[c] = s.dirX[i] * backY + s.dirY[i] * backX;
@@ -338,10 +360,11 @@ private:
   // Smallest distance rho such that the children's sectors fit in `available` when child c
   // sits at max(rho, clear + R_c) (R_c its padded bubble radius, `clear` what v needs),
   // taking 2 asin(R_c / distance). The total angle decreases with rho; safeguarded Newton
-  // steps inside a shrinking bracket find it in a few evaluations. Leaves each child's
-  // sector, and the sine and cosine of its half, at rho in `s`.
+  // steps inside a shrinking bracket find it in a few evaluations. `sinHalf` is the sine of
+  // the k-th part of half of `available`. Leaves each child's sector, and the sine and
+  // cosine of its half, at rho in `s`.
   static double fitDistance(uint32_t k, const double* bubble, double pad, double clear,
-                            double available, Scratch& s) {
+                            double available, double sinHalf, Scratch& s) {
     // The excess of the sectors over `available` at distance r, and its slope.
     auto excess = [&](double r, double& slope) {
       double sum = 0, lastSin = -1, angle = 0, cosine = 1, far = 0;
@@ -375,34 +398,59 @@ private:
     // First guess: every child away from v at the common distance. As asin is convex, the
     // sectors then take at least k times that of the mean radius, which is exact for
     // siblings of one size (leaves, mostly).
-    const double half = std::min(std::numbers::pi / 2, available / (2 * k));
-    double r = std::clamp(total / k / std::sin(half), lo, hi), slope = 0;
-    double f = excess(r, slope);
-    if (r > lo && f < -tolerance) { // too far: perhaps everything fits at the least distance
-      hi = r;
-      r = lo;
-      f = excess(r, slope);
+    const double least = lo;
+    double r = std::clamp(total / k / sinHalf, lo, hi), slope = 0;
+    {
+      // Children too large to come that close keep their nearest sectors; the others share
+      // what is left, which is exact for a few large subtrees among leaves.
+      double nearSectors = 0, farTotal = 0;
+      uint32_t far = 0;
+      for (uint32_t i = 0; i < k; ++i) {
+        const double R = bubble[i] + pad;
+        if (clear + R > r) {
+          nearSectors += 2 * std::asin(R / (clear + R));
+        } else {
+          farTotal += R;
+          ++far;
+        }
+      }
+      if (far > 0 && far < k && nearSectors < available) {
+        const double half = std::min(std::numbers::pi / 2, (available - nearSectors) / (2 * far));
+        r = std::clamp(farTotal / far / std::sin(half), lo, hi);
+      }
     }
-    if (r == lo && f <= 0) return lo;
-    if (std::abs(f) <= tolerance) return r;
-    (f > 0 ? lo : hi) = r;
-    // Newton steps on 1/rho, in which the sectors grow nearly linearly.
-    for (int step = 0; step < 100 && hi - lo > 1e-9 * hi; ++step) {
-      double next = slope < 0 ? 1 / (1 / r + f / (r * r * slope)) : (lo + hi) / 2;
-      if (!(next > lo && next < hi)) next = (lo + hi) / 2;
-      r = next;
-      f = excess(r, slope);
+    double f = excess(r, slope);
+    bool leastTried = r == least;
+    for (int step = 0;; ++step) {
+      if (r == least && f <= 0) return r; // everything fits as close as it can be
       if (std::abs(f) <= tolerance) return r;
       if (f > 0)
         lo = r;
       else
         hi = r;
+      if (step == 100 || hi - lo <= 1e-9 * hi) break;
+      // Newton steps on 1/rho, in which the sectors grow nearly linearly; a step short of
+      // the bracket tries the least distance once, then halves.
+      double next = slope < 0 ? 1 / (1 / r + f / (r * r * slope)) : (lo + hi) / 2;
+      if (!(next > lo))
+        next = lo == least && !leastTried ? least : (lo + hi) / 2;
+      else if (!(next < hi))
+        next = (lo + hi) / 2;
+      r = next;
+      leastTried = leastTried || r == least;
+      f = excess(r, slope);
     }
     excess(hi, slope); // the sectors where they fit
     return hi;
   }
 
+  // sin(2 pi / 3k): the half sector of k equal siblings around a node other than the root.
+  double sinHalf(uint32_t k) const {
+    return k < sinHalf_.size() ? sinHalf_[k] : std::sin(2 * std::numbers::pi / (3 * k));
+  }
+
   double spacing_ = 0.5;
+  std::array<double, 64> sinHalf_{};
 };
 
 KST_PLUGIN(BubbleTree)
