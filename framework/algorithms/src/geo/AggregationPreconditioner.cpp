@@ -1,5 +1,7 @@
 #include "geo/AggregationPreconditioner.h"
 
+#include <kestrin/Parallel.h>
+
 #include <algorithm>
 #include <limits>
 
@@ -14,7 +16,8 @@ constexpr unsigned NoSlot = std::numeric_limits<unsigned>::max();
 void AggregationPreconditioner::build(const std::vector<double>& diag,
                                       const std::vector<unsigned>& start,
                                       const std::vector<unsigned>& index,
-                                      const std::vector<double>& value) {
+                                      const std::vector<double>& value, unsigned threads) {
+  threads_ = std::max(threads, 1u);
   levels_.resize(1);
   Level& top = levels_[0];
   top.diag = diag;
@@ -53,20 +56,32 @@ void AggregationPreconditioner::build(const std::vector<double>& diag,
     next.start[coarse] = unsigned(next.index.size());
     levels_.push_back(std::move(next));
   }
-  for (Level& level : levels_)
+  for (Level& level : levels_) {
     level.x.resize(level.size()), level.b.resize(level.size()), level.r.resize(level.size());
+    level.inverseDiag.resize(level.size());
+    for (size_t i = 0; i < level.size(); ++i)
+      level.inverseDiag[i] = level.diag[i] > 0 ? 1 / level.diag[i] : 0.0;
+  }
 }
 
 void AggregationPreconditioner::sweep(Level& level, bool forward) {
   const size_t n = level.size();
-  for (size_t step = 0; step < n; ++step) {
-    const size_t i = forward ? step : n - 1 - step;
-    if (!(level.diag[i] > 0)) continue;
-    double sum = level.b[i];
-    for (unsigned k = level.start[i]; k < level.start[i + 1]; ++k)
-      sum += level.value[k] * level.x[level.index[k]];
-    level.x[i] = sum / level.diag[i];
-  }
+  // Gauss-Seidel inside each block, the values of the sweep's start outside it: the blocks are
+  // independent, so they may run side by side, and the sweep does not depend on the thread
+  // count. A level of one block is plain Gauss-Seidel.
+  const bool blocked = n > SmoothingBlock;
+  if (blocked) level.r = level.x;
+  parallelFor(n, SmoothingBlock, threads_, [&](size_t begin, size_t end) {
+    for (size_t step = begin; step < end; ++step) {
+      const size_t i = forward ? step : begin + end - 1 - step;
+      double sum = level.b[i];
+      for (unsigned k = level.start[i]; k < level.start[i + 1]; ++k) {
+        const unsigned j = level.index[k];
+        sum += level.value[k] * (!blocked || (j >= begin && j < end) ? level.x[j] : level.r[j]);
+      }
+      level.x[i] = sum * level.inverseDiag[i];
+    }
+  });
 }
 
 void AggregationPreconditioner::apply(const std::vector<double>& r, std::vector<double>& z) {
@@ -77,13 +92,21 @@ void AggregationPreconditioner::apply(const std::vector<double>& r, std::vector<
     std::fill(level.x.begin(), level.x.end(), 0.0);
     sweep(level, true);
     Level& next = levels_[l + 1];
-    std::fill(next.b.begin(), next.b.end(), 0.0);
-    for (size_t i = 0; i < level.size(); ++i) {
-      double residual = level.b[i] - level.diag[i] * level.x[i];
-      for (unsigned k = level.start[i]; k < level.start[i + 1]; ++k)
-        residual += level.value[k] * level.x[level.index[k]];
-      next.b[i / AggregateSize] += residual;
-    }
+    // Chunks of whole aggregates: each coarse entry is summed by one chunk, in order.
+    parallelFor(next.size(), SmoothingBlock / AggregateSize, threads_,
+                [&](size_t begin, size_t end) {
+                  for (size_t c = begin; c < end; ++c) {
+                    double sum = 0;
+                    for (size_t i = c * AggregateSize;
+                         i < std::min(level.size(), (c + 1) * AggregateSize); ++i) {
+                      double residual = level.b[i] - level.diag[i] * level.x[i];
+                      for (unsigned k = level.start[i]; k < level.start[i + 1]; ++k)
+                        residual += level.value[k] * level.x[level.index[k]];
+                      sum += residual;
+                    }
+                    next.b[c] = sum;
+                  }
+                });
   }
   Level& coarsest = levels_[depth - 1];
   std::fill(coarsest.x.begin(), coarsest.x.end(), 0.0);
@@ -94,8 +117,10 @@ void AggregationPreconditioner::apply(const std::vector<double>& r, std::vector<
   for (size_t l = depth - 1; l-- > 0;) {
     Level& level = levels_[l];
     const Level& next = levels_[l + 1];
-    for (size_t i = 0; i < level.size(); ++i)
-      level.x[i] += OverCorrection * next.x[i / AggregateSize];
+    parallelFor(level.size(), SmoothingBlock, threads_, [&](size_t begin, size_t end) {
+      for (size_t i = begin; i < end; ++i)
+        level.x[i] += OverCorrection * next.x[i / AggregateSize];
+    });
     sweep(level, false);
   }
   z = levels_[0].x;

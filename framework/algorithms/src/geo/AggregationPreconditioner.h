@@ -6,7 +6,10 @@
 // unknowns so that consecutive ones are neighbours (here: the leaves of the binary cut of
 // the parent in order). The coarse matrices are Galerkin products, still Laplacians. One
 // forward Gauss-Seidel sweep before and one backward sweep after the coarse correction keep
-// the preconditioner symmetric, as conjugate gradients need. The Laplacian's constant null
+// the preconditioner symmetric, as conjugate gradients need. Large levels are smoothed by
+// blocks of consecutive unknowns (Gauss-Seidel inside a block, Jacobi between blocks), which
+// run on several threads; the blocks depend on the level's size only, so the result does not
+// depend on the thread count. The Laplacian's constant null
 // vector is harmless: right-hand sides of zero mean stay in its range.
 #pragma once
 
@@ -19,22 +22,25 @@ class AggregationPreconditioner {
 public:
   static constexpr unsigned AggregateSize = 4;
   static constexpr size_t CoarsestSize = 32;
+  static constexpr size_t SmoothingBlock = 8192;
 
   // The matrix: diag[i] on the diagonal, -value[k] at (i, index[k]) for k in
   // [start[i], start[i + 1]).
   void build(const std::vector<double>& diag, const std::vector<unsigned>& start,
-             const std::vector<unsigned>& index, const std::vector<double>& value);
+             const std::vector<unsigned>& index, const std::vector<double>& value,
+             unsigned threads);
   // z = M^-1 r.
   void apply(const std::vector<double>& r, std::vector<double>& z);
 
 private:
   struct Level {
-    std::vector<double> diag, value, x, b, r;
+    std::vector<double> diag, inverseDiag, value, x, b, r;
     std::vector<unsigned> start, index;
     size_t size() const { return diag.size(); }
   };
-  static void sweep(Level& level, bool forward);
+  void sweep(Level& level, bool forward);
   std::vector<Level> levels_;
+  unsigned threads_ = 1;
   std::vector<unsigned> mark_, slot_;
 };
 

@@ -49,6 +49,9 @@ struct Piece {
 constexpr size_t MultigridSize = 256;
 // Families from this size retry the clipping by known neighbours once before triangulating.
 constexpr size_t RetrySize = 1024;
+// Families from this size cut their top into pieces of at most 1 / TopPieces of the shares
+// first, which are then cut on to the end side by side.
+constexpr size_t ParallelCutSize = 4096, TopPieces = 64;
 // Cells per chunk of the per-cell loops.
 constexpr size_t CellGrain = 512;
 
@@ -143,135 +146,191 @@ void CellSubdivision::divide(const std::vector<Point>& parent, const std::vector
   });
 }
 
+namespace {
+
+// Cuts `piece` (two shares or more) across its long axis at the split of its shares nearest
+// to half their weight: `piece` keeps the first shares, `upper` gets the others. The cut is
+// numbered by its split index k - 1; each index splits once in the whole binary cut.
+void splitPiece(Piece& piece, Piece& upper, const std::vector<double>& prefix,
+                std::vector<Point>& cutDirection, LabelledPolygon& scratch) {
+  const std::vector<Point>& q = piece.polygon.points;
+  const double area = std::max(signedArea(q), 0.0);
+  // The split of the shares nearest to half the weight, at least one on each side.
+  const double from = prefix[piece.begin], weight = prefix[piece.end] - from;
+  unsigned k = unsigned(std::lower_bound(prefix.begin() + piece.begin + 1,
+                                         prefix.begin() + piece.end, from + weight / 2) -
+                        prefix.begin());
+  if (k > piece.begin + 1 &&
+      from + weight / 2 - prefix[k - 1] < prefix[std::min(k, piece.end - 1)] - from - weight / 2)
+    --k;
+  k = std::clamp(k, piece.begin + 1, piece.end - 1);
+  const double fraction = (prefix[k] - from) / weight;
+
+  // The long axis: the major axis of the vertices' spread.
+  double mx = 0, my = 0;
+  for (const Point& p : q)
+    mx += p.x, my += p.y;
+  mx /= double(q.size()), my /= double(q.size());
+  double sxx = 0, syy = 0, sxy = 0;
+  for (const Point& p : q)
+    sxx += (p.x - mx) * (p.x - mx), syy += (p.y - my) * (p.y - my), sxy += (p.x - mx) * (p.y - my);
+  const double angle = 0.5 * std::atan2(2 * sxy, sxx - syy);
+  const double ux = std::cos(angle), uy = std::sin(angle);
+  double low = std::numeric_limits<double>::infinity(), high = -low;
+  for (const Point& p : q)
+    low = std::min(low, ux * p.x + uy * p.y), high = std::max(high, ux * p.x + uy * p.y);
+
+  // The cut position by false position (Illinois) on the area below the line; an
+  // approximate cut is enough, the fit corrects it.
+  const double wanted = fraction * area;
+  auto below = [&](double t) {
+    cut(piece.polygon, ux, uy, t, BoundaryLabel, scratch);
+    return std::max(signedArea(scratch.points), 0.0) - wanted;
+  };
+  double a = low, fa = -wanted, b = high, fb = area - wanted, t = low + fraction * (high - low);
+  const double accuracy = 1e-3 * std::min(fraction, 1 - fraction) * area;
+  int side = 0;
+  for (int iteration = 0; iteration < 30; ++iteration) {
+    t = (a * fb - b * fa) / (fb - fa);
+    if (!(t > a && t < b)) t = (a + b) / 2;
+    const double ft = below(t);
+    if (std::abs(ft) <= accuracy) break;
+    if ((ft < 0) == (fa < 0)) {
+      a = t, fa = ft;
+      if (side == -1) fb /= 2;
+      side = -1;
+    } else {
+      b = t, fb = ft;
+      if (side == 1) fa /= 2;
+      side = 1;
+    }
+  }
+  const unsigned id = k - 1;
+  cutDirection[id] = {ux, uy};
+  upper.begin = k, upper.end = piece.end;
+  cut(piece.polygon, -ux, -uy, -t, cutLabel(id, 1), upper.polygon);
+  cut(piece.polygon, ux, uy, t, cutLabel(id, 0), scratch);
+  std::swap(piece.polygon, scratch);
+  piece.end = k;
+}
+
+// The site of a piece with one share, and the piece's parts of the cut lines.
+void placeSite(const Piece& leaf, uint64_t seed, const std::vector<Point>& cutDirection,
+               std::vector<WeightedSite>& sites, std::vector<CutEdge>& edges) {
+  const std::vector<Point>& q = leaf.polygon.points;
+  const std::vector<int>& labels = leaf.polygon.labels;
+  for (size_t k = 0; k < q.size(); ++k)
+    if (labels[k] < BoundaryLabel) {
+      const unsigned id = unsigned(BoundaryLabel - 1 - labels[k]);
+      const Point d = cutDirection[id / 2];
+      const Point& a = q[k];
+      const Point& b = q[k + 1 < q.size() ? k + 1 : 0];
+      const double sa = d.x * a.y - d.y * a.x, sb = d.x * b.y - d.y * b.x;
+      edges.push_back({id / 2, id % 2, std::min(sa, sb), std::max(sa, sb), leaf.begin});
+    }
+  // A small jitter keeps sites of a regular cut (equal shares) off common circles, where
+  // the triangulation's predicates would fall back to exact arithmetic. Seeded per share,
+  // so the pieces may be finished in any order.
+  const double area = std::max(signedArea(q), 0.0);
+  const Point c = centroid(q);
+  const double jitter = 1e-3 * std::sqrt(area);
+  Random random{seed ^ (uint64_t(leaf.begin) * 0xd1b54a32d192ed03ULL)};
+  sites[leaf.begin] = {c.x + jitter * (random.uniform() - 0.5),
+                       c.y + jitter * (random.uniform() - 0.5), area / 4};
+}
+
+} // namespace
+
 void CellSubdivision::startFromCuts(uint64_t seed) {
   const size_t m = target_.size();
   prefix_.assign(m + 1, 0);
   for (size_t i = 0; i < m; ++i)
     prefix_[i + 1] = prefix_[i] + target_[i];
   sites_.resize(m);
+  cutDirection_.resize(m - 1);
 
-  // Depth first with an explicit stack: a run of tiny shares after a huge one cuts one share
-  // off per level.
-  std::vector<Piece> stack;
-  stack.push_back({parent_, 0, unsigned(m)});
-  Random random{seed};
-  cutDirection_.clear();
-  cutEdges_.clear();
-  while (!stack.empty()) {
-    Piece piece = std::move(stack.back());
-    stack.pop_back();
-    const std::vector<Point>& q = piece.polygon.points;
-    const double area = std::max(signedArea(q), 0.0);
-    if (piece.end - piece.begin == 1) {
-      const std::vector<int>& labels = piece.polygon.labels;
-      for (size_t k = 0; k < q.size(); ++k)
-        if (labels[k] < BoundaryLabel) {
-          const unsigned id = unsigned(BoundaryLabel - 1 - labels[k]);
-          const Point d = cutDirection_[id / 2];
-          const Point& a = q[k];
-          const Point& b = q[k + 1 < q.size() ? k + 1 : 0];
-          const double sa = d.x * a.y - d.y * a.x, sb = d.x * b.y - d.y * b.x;
-          cutEdges_.push_back({id / 2, id % 2, std::min(sa, sb), std::max(sa, sb), piece.begin});
-        }
-      // A small jitter keeps sites of a regular cut (equal shares) off common circles, where
-      // the triangulation's predicates would fall back to exact arithmetic.
-      const Point c = centroid(q);
-      const double jitter = 1e-3 * std::sqrt(area);
-      sites_[piece.begin] = {c.x + jitter * (random.uniform() - 0.5),
-                             c.y + jitter * (random.uniform() - 0.5), area / 4};
-      continue;
-    }
-    // The split of the shares nearest to half the weight, at least one on each side.
-    const double from = prefix_[piece.begin], weight = prefix_[piece.end] - from;
-    unsigned k = unsigned(std::lower_bound(prefix_.begin() + piece.begin + 1,
-                                           prefix_.begin() + piece.end, from + weight / 2) -
-                          prefix_.begin());
-    if (k > piece.begin + 1 && from + weight / 2 - prefix_[k - 1] <
-                                   prefix_[std::min(k, piece.end - 1)] - from - weight / 2)
-      --k;
-    k = std::clamp(k, piece.begin + 1, piece.end - 1);
-    const double fraction = (prefix_[k] - from) / weight;
-
-    // The long axis: the major axis of the vertices' spread.
-    double mx = 0, my = 0;
-    for (const Point& p : q)
-      mx += p.x, my += p.y;
-    mx /= double(q.size()), my /= double(q.size());
-    double sxx = 0, syy = 0, sxy = 0;
-    for (const Point& p : q)
-      sxx += (p.x - mx) * (p.x - mx), syy += (p.y - my) * (p.y - my),
-          sxy += (p.x - mx) * (p.y - my);
-    const double angle = 0.5 * std::atan2(2 * sxy, sxx - syy);
-    const double ux = std::cos(angle), uy = std::sin(angle);
-    double low = std::numeric_limits<double>::infinity(), high = -low;
-    for (const Point& p : q)
-      low = std::min(low, ux * p.x + uy * p.y), high = std::max(high, ux * p.x + uy * p.y);
-
-    // The cut position by false position (Illinois) on the area below the line; an
-    // approximate cut is enough, the fit corrects it.
-    const double wanted = fraction * area;
-    auto below = [&](double t) {
-      cut(piece.polygon, ux, uy, t, BoundaryLabel, scratch_);
-      return std::max(signedArea(scratch_.points), 0.0) - wanted;
-    };
-    double a = low, fa = -wanted, b = high, fb = area - wanted, t = low + fraction * (high - low);
-    const double accuracy = 1e-3 * std::min(fraction, 1 - fraction) * area;
-    int side = 0;
-    for (int iteration = 0; iteration < 30; ++iteration) {
-      t = (a * fb - b * fa) / (fb - fa);
-      if (!(t > a && t < b)) t = (a + b) / 2;
-      const double ft = below(t);
-      if (std::abs(ft) <= accuracy) break;
-      if ((ft < 0) == (fa < 0)) {
-        a = t, fa = ft;
-        if (side == -1) fb /= 2;
-        side = -1;
+  // The top of the cut, breadth first, until no piece holds more than 1 / TopPieces of the
+  // shares (the pieces depend on the family alone); then the pieces are cut to the end side by
+  // side, each depth first with an explicit stack: a run of tiny shares after a huge one cuts
+  // one share off per level.
+  std::vector<Piece> frontier, next;
+  frontier.push_back({parent_, 0, unsigned(m)});
+  auto open = [](const Piece& p) { return p.end - p.begin > 1; };
+  const size_t largest = m >= ParallelCutSize ? m / TopPieces : m;
+  auto large = [&](const Piece& p) { return p.end - p.begin > largest; };
+  LabelledPolygon scratch;
+  while (std::any_of(frontier.begin(), frontier.end(), large)) {
+    next.clear();
+    for (Piece& piece : frontier) {
+      if (large(piece)) {
+        Piece upper;
+        splitPiece(piece, upper, prefix_, cutDirection_, scratch);
+        next.push_back(std::move(piece));
+        next.push_back(std::move(upper));
       } else {
-        b = t, fb = ft;
-        if (side == 1) fa /= 2;
-        side = 1;
+        next.push_back(std::move(piece));
       }
     }
-    Piece upper{{}, k, piece.end};
-    const unsigned id = unsigned(cutDirection_.size());
-    cutDirection_.push_back({ux, uy});
-    cut(piece.polygon, -ux, -uy, -t, cutLabel(id, 1), upper.polygon);
-    cut(piece.polygon, ux, uy, t, cutLabel(id, 0), scratch_);
-    piece.polygon = scratch_;
-    piece.end = k;
-    stack.push_back(std::move(upper));
-    stack.push_back(std::move(piece));
+    std::swap(frontier, next);
   }
+  pieceEdges_.resize(frontier.size());
+  parallelFor(frontier.size(), 1, threads_, [&](size_t begin, size_t end) {
+    LabelledPolygon work;
+    std::vector<Piece> stack;
+    for (size_t f = begin; f < end; ++f) {
+      std::vector<CutEdge>& edges = pieceEdges_[f];
+      edges.clear();
+      stack.push_back(std::move(frontier[f]));
+      while (!stack.empty()) {
+        Piece piece = std::move(stack.back());
+        stack.pop_back();
+        if (!open(piece)) {
+          placeSite(piece, seed, cutDirection_, sites_, edges);
+          continue;
+        }
+        Piece upper;
+        splitPiece(piece, upper, prefix_, cutDirection_, work);
+        stack.push_back(std::move(upper));
+        stack.push_back(std::move(piece));
+      }
+    }
+  });
   if (m > PowerNeighbours::AllPairsLimit) adjacencyFromCuts();
 }
 
 void CellSubdivision::adjacencyFromCuts() {
-  // Pieces on the two sides of a cut touch where their intervals along it overlap; the
+  // The cut edges grouped by cut (counting sort), each group by side and position along the
+  // cut. Pieces on the two sides of a cut touch where their intervals along it overlap; the
   // intervals of one side are disjoint, so one merge per cut finds every pair.
-  std::sort(cutEdges_.begin(), cutEdges_.end(), [](const CutEdge& a, const CutEdge& b) {
-    return a.cut != b.cut ? a.cut < b.cut : a.side != b.side ? a.side < b.side : a.from < b.from;
-  });
-  const size_t m = sites_.size();
+  const size_t m = sites_.size(), cuts = m - 1;
+  std::vector<unsigned>& at = cutFill_;
+  at.assign(cuts + 1, 0);
+  for (const std::vector<CutEdge>& edges : pieceEdges_)
+    for (const CutEdge& e : edges)
+      ++at[e.cut + 1];
+  for (size_t c = 0; c < cuts; ++c)
+    at[c + 1] += at[c];
+  cutEdges_.resize(at[cuts]);
+  cutStart_.assign(at.begin(), at.end());
+  for (const std::vector<CutEdge>& edges : pieceEdges_)
+    for (const CutEdge& e : edges)
+      cutEdges_[at[e.cut]++] = e;
   cutPairs_.clear();
-  for (size_t begin = 0; begin < cutEdges_.size();) {
-    size_t middle = begin, end = begin;
-    while (middle < cutEdges_.size() && cutEdges_[middle].cut == cutEdges_[begin].cut &&
-           cutEdges_[middle].side == 0)
-      ++middle;
-    end = middle;
-    while (end < cutEdges_.size() && cutEdges_[end].cut == cutEdges_[begin].cut)
-      ++end;
-    for (size_t a = begin, b = middle; a < middle && b < end;) {
-      const CutEdge& low = cutEdges_[a];
-      const CutEdge& high = cutEdges_[b];
-      if (std::min(low.to, high.to) - std::max(low.from, high.from) > 1e-12)
-        cutPairs_.push_back({low.site, high.site});
-      if (low.to < high.to)
+  for (size_t c = 0; c < cuts; ++c) {
+    const auto begin = cutEdges_.begin() + cutStart_[c], end = cutEdges_.begin() + cutStart_[c + 1];
+    std::sort(begin, end, [](const CutEdge& a, const CutEdge& b) {
+      return a.side != b.side ? a.side < b.side : a.from < b.from;
+    });
+    const auto middle =
+        std::partition_point(begin, end, [](const CutEdge& e) { return e.side == 0; });
+    for (auto a = begin, b = middle; a < middle && b < end;) {
+      if (std::min(a->to, b->to) - std::max(a->from, b->from) > 1e-12)
+        cutPairs_.push_back({a->site, b->site});
+      if (a->to < b->to)
         ++a;
       else
         ++b;
     }
-    begin = end;
   }
   // Two convex pieces share at most one segment, so every pair is listed once.
   knownStart_.assign(m + 1, 0);
@@ -280,7 +339,6 @@ void CellSubdivision::adjacencyFromCuts() {
   for (size_t i = 0; i < m; ++i)
     knownStart_[i + 1] += knownStart_[i];
   knownIndex_.resize(knownStart_[m]);
-  std::vector<unsigned>& at = cutFill_;
   at.assign(knownStart_.begin(), knownStart_.end() - 1);
   for (const auto& [a, b] : cutPairs_)
     knownIndex_[at[a]++] = b, knownIndex_[at[b]++] = a;
@@ -501,7 +559,7 @@ void CellSubdivision::newton(double tolerance, unsigned maxSteps) {
     // Jacobi for small families; multigrid where the diagonal alone leaves hundreds of
     // iterations.
     const bool multigrid = m >= MultigridSize;
-    if (multigrid) multigrid_.build(diag_, hStart, hIndex, hValue);
+    if (multigrid) multigrid_.build(diag_, hStart, hIndex, hValue, threads_);
     auto precondition = [&] {
       if (multigrid) {
         multigrid_.apply(r_, z_);

@@ -41,6 +41,14 @@
 
 namespace kst::geo {
 
+// The part of a line of the binary cut that bounds one final piece, as an interval along the
+// line; side 0 is below the line.
+struct CutEdge {
+  unsigned cut, side;
+  double from, to;
+  unsigned site;
+};
+
 struct SubdivisionSettings {
   unsigned shapeRounds = 4;     // centroid moves each followed by a coarse area fit
   size_t shapeWork = 20000;     // at most shapeWork / (number of shares) such rounds
@@ -91,7 +99,7 @@ private:
   CellWork ownWork_;
   std::vector<double> chunkArea_;
   PowerNeighbours neighbours_;
-  LabelledPolygon parent_, scratch_;
+  LabelledPolygon parent_;
   double parentArea_ = 0;
   std::vector<LabelledPolygon> cells_;
   std::vector<WeightedSite> sites_;
@@ -103,13 +111,9 @@ private:
   std::vector<double> prefix_;
   std::vector<unsigned> order_; // share indices, heaviest first; the working order
   std::vector<Point> cutDirection_;
-  // The part of a cut line that bounds one final piece, as an interval along the line.
-  struct CutEdge {
-    unsigned cut, side;
-    double from, to;
-    unsigned site;
-  };
+  std::vector<std::vector<CutEdge>> pieceEdges_;
   std::vector<CutEdge> cutEdges_;
+  std::vector<unsigned> cutStart_;
   std::vector<std::pair<unsigned, unsigned>> cutPairs_;
   std::vector<unsigned> cutFill_;
   // Newton work space.
