@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
+#include <random>
 
 namespace kst::test {
 
@@ -133,6 +135,71 @@ TEST(TreeRadial, DepthOnCircles) {
   const double ring = std::hypot(d.x[1], d.y[1]);
   for (size_t i = 1; i < d.h.size(); ++i)
     EXPECT_NEAR(std::hypot(d.x[i], d.y[i]), ring * d.h.depth[i], 1e-4 * ring * d.h.depth[i]);
+}
+
+TEST(BubbleTree, NodeDiscsKeepASpacingApart) {
+  // Every node is its bounding disc; subtrees sit in disjoint circles padded by half the
+  // spacing (the largest disc radius, or 0.5 when every node is empty), so any two discs
+  // are a spacing apart, whichever of the first, last or a middle child is the heaviest.
+  auto lopsided = [](int before, int after) { // root - a - (leaves, heavy b, leaves)
+    std::vector<int> p{-1, 0};
+    for (int k = 0; k < before; ++k)
+      p.push_back(1);
+    const int heavy = int(p.size());
+    p.push_back(1);
+    for (int k = 0; k < after; ++k)
+      p.push_back(1);
+    for (int k = 0; k < 25; ++k)
+      p.push_back(heavy);
+    return p;
+  };
+  enum Sizes { Default, Random, Empty };
+  struct Case {
+    const char* name;
+    std::vector<int> parent;
+    Sizes sizes;
+  };
+  const std::vector<Case> cases = {
+      {"heavy first", lopsided(0, 12), Default},
+      {"heavy last", lopsided(12, 0), Default},
+      {"heavy among many", lopsided(70, 80), Default},
+      {"random sizes", randomParents(250, 4, 30), Random},
+      {"empty nodes", randomParents(120, 5, 10), Empty},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestTree t = makeTree(c.name, c.parent);
+    std::vector<double> radius(t.nodes.size(), std::sqrt(2.0) / 2);
+    if (c.sizes != Default) {
+      auto* sizes = t.graph->getLocalProperty<SizeProperty>("viewSize");
+      std::mt19937 rng(9);
+      std::uniform_real_distribution<float> side(0.1f, 3.0f);
+      for (size_t i = 0; i < t.nodes.size(); ++i) {
+        const Size s = c.sizes == Empty ? Size(0, 0, 0) : Size(side(rng), side(rng), 1);
+        sizes->setNodeValue(t.nodes[i], s);
+        radius[i] = std::hypot(double(s.w), double(s.h)) / 2;
+      }
+    }
+    const double largest = *std::max_element(radius.begin(), radius.end());
+    const double spacing = largest > 0 ? largest : 0.5;
+    Drawn d = draw(t, BubbleTreeName);
+    std::vector<double> r(d.h.size());
+    for (uint32_t i = 0; i < d.h.size(); ++i)
+      r[i] =
+          radius[size_t(std::find(t.nodes.begin(), t.nodes.end(), d.h.nodes[i]) - t.nodes.begin())];
+    for (size_t i = 0; i < d.h.size(); ++i)
+      for (size_t j = i + 1; j < d.h.size(); ++j)
+        ASSERT_GE(std::hypot(d.x[i] - d.x[j], d.y[i] - d.y[j]) - r[i] - r[j], spacing - 1e-3)
+            << "nodes " << i << " and " << j;
+    // Unit boxes may overlap where nodes are smaller; edges still must not cross.
+    for (size_t i = 1; i < d.h.size(); ++i)
+      for (size_t j = i + 1; j < d.h.size(); ++j) {
+        const size_t p = d.h.parent[i], q = d.h.parent[j];
+        ASSERT_FALSE(
+            properlyCross({d.x[p], d.y[p], d.x[i], d.y[i]}, {d.x[q], d.y[q], d.x[j], d.y[j]}))
+            << "edges to " << i << " and " << j;
+      }
+  }
 }
 
 } // namespace kst::test
