@@ -3,14 +3,12 @@
 #include <kestrin/Parallel.h>
 
 #include <algorithm>
-#include <limits>
 
 namespace kst::geo {
 
 namespace {
 // Scales the coarse correction up: plain aggregation underestimates smooth errors.
 constexpr double OverCorrection = 1.5;
-constexpr unsigned NoSlot = std::numeric_limits<unsigned>::max();
 } // namespace
 
 void AggregationPreconditioner::build(const std::vector<double>& diag,
@@ -30,30 +28,49 @@ void AggregationPreconditioner::build(const std::vector<double>& diag,
     Level next;
     next.diag.assign(coarse, 0);
     next.start.assign(coarse + 1, 0);
-    mark_.assign(coarse, NoSlot);
     const Level& fine = levels_.back();
-    for (size_t c = 0; c < coarse; ++c) {
-      next.start[c] = unsigned(next.index.size());
-      const size_t begin = c * AggregateSize, end = std::min(n, begin + AggregateSize);
-      for (size_t i = begin; i < end; ++i) {
-        next.diag[c] += fine.diag[i];
-        for (unsigned k = fine.start[i]; k < fine.start[i + 1]; ++k) {
-          const unsigned j = unsigned(fine.index[k] / AggregateSize);
-          if (j == c) {
-            next.diag[c] -= fine.value[k];
-          } else if (mark_[j] == NoSlot) {
-            mark_[j] = unsigned(next.index.size());
-            next.index.push_back(j);
-            next.value.push_back(fine.value[k]);
-          } else {
-            next.value[mark_[j]] += fine.value[k];
+    // Coarse rows in chunks, each written into its own lists and joined in chunk order. A
+    // coarse row has a few distinct neighbours, found by a short search in the row itself.
+    const size_t chunks = (coarse + CoarseRowChunk - 1) / CoarseRowChunk;
+    if (parts_.size() < chunks) parts_.resize(chunks);
+    parallelFor(coarse, CoarseRowChunk, threads_, [&](size_t from, size_t to) {
+      RowLists& part = parts_[from / CoarseRowChunk];
+      part.index.clear();
+      part.value.clear();
+      for (size_t c = from; c < to; ++c) {
+        const size_t rowBegin = part.index.size();
+        const size_t begin = c * AggregateSize, end = std::min(n, begin + AggregateSize);
+        for (size_t i = begin; i < end; ++i) {
+          next.diag[c] += fine.diag[i];
+          for (unsigned k = fine.start[i]; k < fine.start[i + 1]; ++k) {
+            const unsigned j = unsigned(fine.index[k] / AggregateSize);
+            if (j == c) {
+              next.diag[c] -= fine.value[k];
+              continue;
+            }
+            size_t slot = rowBegin;
+            while (slot < part.index.size() && part.index[slot] != j)
+              ++slot;
+            if (slot == part.index.size()) {
+              part.index.push_back(j);
+              part.value.push_back(fine.value[k]);
+            } else {
+              part.value[slot] += fine.value[k];
+            }
           }
         }
+        next.start[c + 1] = unsigned(part.index.size() - rowBegin);
       }
-      for (unsigned k = next.start[c]; k < next.index.size(); ++k)
-        mark_[next.index[k]] = NoSlot;
+    });
+    for (size_t c = 0; c < coarse; ++c)
+      next.start[c + 1] += next.start[c];
+    next.index.resize(next.start[coarse]);
+    next.value.resize(next.start[coarse]);
+    for (size_t k = 0; k < chunks; ++k) {
+      const size_t at = next.start[k * CoarseRowChunk];
+      std::copy(parts_[k].index.begin(), parts_[k].index.end(), next.index.begin() + long(at));
+      std::copy(parts_[k].value.begin(), parts_[k].value.end(), next.value.begin() + long(at));
     }
-    next.start[coarse] = unsigned(next.index.size());
     levels_.push_back(std::move(next));
   }
   for (Level& level : levels_) {

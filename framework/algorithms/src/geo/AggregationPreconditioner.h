@@ -23,6 +23,7 @@ public:
   static constexpr unsigned AggregateSize = 4;
   static constexpr size_t CoarsestSize = 32;
   static constexpr size_t SmoothingBlock = 8192;
+  static constexpr size_t CoarseRowChunk = 2048;
 
   // The matrix: diag[i] on the diagonal, -value[k] at (i, index[k]) for k in
   // [start[i], start[i + 1]).
@@ -41,7 +42,11 @@ private:
   void sweep(Level& level, bool forward);
   std::vector<Level> levels_;
   unsigned threads_ = 1;
-  std::vector<unsigned> mark_, slot_;
+  struct RowLists {
+    std::vector<unsigned> index;
+    std::vector<double> value;
+  };
+  std::vector<RowLists> parts_; // coarse rows of one chunk while building
 };
 
 } // namespace kst::geo
