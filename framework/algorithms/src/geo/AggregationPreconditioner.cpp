@@ -78,6 +78,15 @@ void AggregationPreconditioner::build(const std::vector<double>& diag,
     level.inverseDiag.resize(level.size());
     for (size_t i = 0; i < level.size(); ++i)
       level.inverseDiag[i] = level.diag[i] > 0 ? 1 / level.diag[i] : 0.0;
+    // Rows whose every neighbour lies in their own smoothing block, which the sweep reads
+    // without asking where each neighbour is.
+    level.inside.assign(level.size(), 1);
+    if (level.size() > SmoothingBlock)
+      for (size_t i = 0; i < level.size(); ++i) {
+        const size_t block = i / SmoothingBlock;
+        for (unsigned k = level.start[i]; k < level.start[i + 1]; ++k)
+          if (level.index[k] / SmoothingBlock != block) level.inside[i] = 0;
+      }
   }
 }
 
@@ -92,9 +101,14 @@ void AggregationPreconditioner::sweep(Level& level, bool forward) {
     for (size_t step = begin; step < end; ++step) {
       const size_t i = forward ? step : begin + end - 1 - step;
       double sum = level.b[i];
-      for (unsigned k = level.start[i]; k < level.start[i + 1]; ++k) {
-        const unsigned j = level.index[k];
-        sum += level.value[k] * (!blocked || (j >= begin && j < end) ? level.x[j] : level.r[j]);
+      if (level.inside[i]) {
+        for (unsigned k = level.start[i]; k < level.start[i + 1]; ++k)
+          sum += level.value[k] * level.x[level.index[k]];
+      } else {
+        for (unsigned k = level.start[i]; k < level.start[i + 1]; ++k) {
+          const unsigned j = level.index[k];
+          sum += level.value[k] * (j >= begin && j < end ? level.x[j] : level.r[j]);
+        }
       }
       level.x[i] = sum * level.inverseDiag[i];
     }

@@ -37,6 +37,7 @@ private:
   struct Level {
     std::vector<double> diag, inverseDiag, value, x, b, r;
     std::vector<unsigned> start, index;
+    std::vector<unsigned char> inside;
     size_t size() const { return diag.size(); }
   };
   void sweep(Level& level, bool forward);
