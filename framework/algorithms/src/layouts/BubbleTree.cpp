@@ -18,17 +18,27 @@ namespace {
 // `chunkWork`.
 constexpr size_t wideWork = 8192, chunkWork = 4096;
 
-// Per-child working arrays of one node's placement, reused from node to node.
+// Per-child working arrays of one node's placement, reused from node to node: they only
+// grow, and each node writes its entries before reading them.
 struct Scratch {
-  std::vector<double> angle;            // the child's sector
-  std::vector<double> halfSin, halfCos; // sine and cosine of half the sector
-  std::vector<double> dirX, dirY;       // unit vector towards the child's bubble
-  std::vector<double> along, across;    // bubble centre in the frame of the enclosing ray
+  double *angle, *halfSin, *halfCos; // the child's sector, sine and cosine of its half
+  double *dirX, *dirY;               // unit vector towards the child's bubble
+  double *along, *across;            // bubble centre in the frame of the enclosing ray
 
-  void resize(size_t k) {
-    for (auto* v : {&angle, &halfSin, &halfCos, &dirX, &dirY, &along, &across})
-      v->resize(k);
+  void reserve(size_t k) {
+    if (k <= capacity_) return;
+    capacity_ = std::max(k, 2 * capacity_);
+    buffer_ = std::make_unique_for_overwrite<double[]>(7 * capacity_);
+    double* next = buffer_.get();
+    for (double** p : {&angle, &halfSin, &halfCos, &dirX, &dirY, &along, &across}) {
+      *p = next;
+      next += capacity_;
+    }
   }
+
+private:
+  std::unique_ptr<double[]> buffer_;
+  size_t capacity_ = 0;
 };
 
 // What the bottom-up pass hands the top-down one, per node. Every entry is written before it
@@ -202,11 +212,18 @@ protected:
     double largest = 0;
     {
       const auto boxes = nodeSizes();
-      for (uint32_t i = 0; i < n; ++i) {
-        // Sizes are floats, so their squares cannot overflow a double.
-        f.own[i] = std::sqrt(boxes[i].w * boxes[i].w + boxes[i].h * boxes[i].h) / 2;
-        largest = std::max(largest, f.own[i]);
-      }
+      constexpr size_t grain = 1 << 16;
+      std::vector<double> largestOf((n + grain - 1) / grain, 0.0);
+      parallelFor(n, grain, threads, [&](size_t b, size_t e) {
+        double m = 0;
+        for (size_t i = b; i < e; ++i) {
+          // Sizes are floats, so their squares cannot overflow a double.
+          f.own[i] = std::sqrt(boxes[i].w * boxes[i].w + boxes[i].h * boxes[i].h) / 2;
+          m = std::max(m, f.own[i]);
+        }
+        largestOf[b / grain] = m;
+      });
+      largest = *std::max_element(largestOf.begin(), largestOf.end());
     }
     spacing_ = largest > 0 ? largest : 0.5;
     for (uint32_t k = 1; k < sinHalf_.size(); ++k)
@@ -281,7 +298,7 @@ private:
       f.centreX[v] = f.centreY[v] = 0;
       return;
     }
-    s.resize(k);
+    s.reserve(k);
     const double pad = spacing_ / 2, clear = f.own[v] + spacing_;
     const double* bubble = f.bubble.get() + begin;
     uint32_t heaviest = 0;
@@ -350,8 +367,7 @@ private:
     }
     s.along[heaviest] = length; // on the ray by construction
     s.across[heaviest] = 0;
-    const Enclosure e =
-        enclose(k, s.along.data(), s.across.data(), bubble, f.own[v], heaviest, length);
+    const Enclosure e = enclose(k, s.along, s.across, bubble, f.own[v], heaviest, length);
     f.bubble[v] = e.radius;
     f.centreX[v] = e.t * ux;
     f.centreY[v] = e.t * uy;
