@@ -10,11 +10,12 @@
 // need no stack.
 //
 // Runs on a tree (one root, edges from parent to child); otherwise check() fails with a
-// message and nothing is written.
+// message and nothing is written. check() reads the tree and its weights (TreeHierarchy), the
+// next run() uses them.
 // Parameters:
 //  - "metric" (DoubleProperty*, optional): a leaf's weight; an inner node weighs the sum of
 //    its children. Zero, negative, NaN and infinite values count 0; all leaves 1 when absent
-//    or when the total is 0.
+//    or when the total is 0; values whose sum overflows are scaled down together.
 //  - "cleanup" (bool, default false): when true the run creates no working property;
 //    otherwise it also leaves "geoTreemapWeight" (the weight used) and "geoTreemapAreaError"
 //    (relative error of the cell's area against its share; 0 for the root and for cells

@@ -18,14 +18,18 @@
 // last fit makes the areas exact to `tolerance`. Everything runs in coordinates normalised to the
 // parent's centroid and unit area, so tolerances do not depend on the drawing's scale.
 //
-// The per-cell loops (clipping, adjacency, Jacobian) run in fixed chunks of cells, on several
-// threads when asked; sums over cells add the chunks' sums in chunk order, so the result does
-// not depend on the thread count.
+// The per-cell loops (clipping, adjacency, Jacobian, smoothing) run in fixed chunks of cells,
+// on several threads when asked; sums over cells add the chunks' sums in chunk order, and the
+// binary cut of a wide family, finished piece by piece side by side, seeds each site's jitter
+// by its share, so the result does not depend on the thread count.
 //
 // Between Newton steps the diagram's adjacency barely changes, so a cell is first clipped by
 // its previous neighbours and theirs only; every such cell contains the true one, so the
-// cells are exact when their areas add up to the parent's, and otherwise the adjacency is
-// recomputed from the regular triangulation.
+// cells are exact when their areas add up to the parent's. The first diagram of a family of
+// more than PowerNeighbours::AllPairsLimit shares takes the adjacency of the cut's pieces as
+// its previous one. When the areas overshoot, a wide family tries once more with the
+// adjacency of the cells just clipped; otherwise the adjacency is recomputed from the regular
+// triangulation.
 #pragma once
 
 #include "geo/AggregationPreconditioner.h"
