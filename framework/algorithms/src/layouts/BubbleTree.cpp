@@ -21,9 +21,12 @@ constexpr size_t wideWork = 8192, chunkWork = 4096;
 // Per-child working arrays of one node's placement, reused from node to node: they only
 // grow, and each node writes its entries before reading them.
 struct Scratch {
-  double *angle, *halfSin, *halfCos; // the child's sector, sine and cosine of its half
-  double *dirX, *dirY;               // unit vector towards the child's bubble
-  double *along, *across;            // bubble centre in the frame of the enclosing ray
+  // The child's sector, and the sine and cosine of its half.
+  double *angle = nullptr, *halfSin = nullptr, *halfCos = nullptr;
+  // Unit vector towards the child's bubble.
+  double *dirX = nullptr, *dirY = nullptr;
+  // The bubble's centre in the frame of the ray the enclosing circle is centred on.
+  double *along = nullptr, *across = nullptr;
 
   void reserve(size_t k) {
     if (k <= capacity_) return;
@@ -148,26 +151,24 @@ Enclosure enclose(uint32_t k, const double* along, const double* across, const d
   Enclosure best{t, radius};
   double lo = 0, hi = length;
   uint32_t falling = first, rising = k;
-  bool probedLo = false, probedHi = false; // the bracket's ends, 0 and length
+  bool probedLo = false, probedHi = false; // whether the bracket's ends were evaluated
   const double tolerance = 1e-9 * (1 + length);
   for (int step = 0; step < 64; ++step) {
     if (slope == 0) break; // a circle's centre: nothing is smaller
     if (slope > 0) {
       hi = t;
       rising = arg;
+      probedHi = true;
     } else {
       lo = t;
       falling = arg;
+      probedLo = true;
     }
     if (hi - lo <= tolerance) break;
     // One circle on both ends: its nearest point to the ray, unless another rises above it.
     // No crossing inside: the minimum may be at an end not probed yet.
     t = falling == rising ? std::clamp(along[falling], lo, hi) : crossing(falling, rising, lo, hi);
-    if (std::isnan(t)) {
-      t = !probedLo ? lo : !probedHi ? hi : (lo + hi) / 2;
-      probedLo = probedLo || t == lo;
-      probedHi = probedHi || t == hi;
-    }
+    if (std::isnan(t)) t = !probedLo ? lo : !probedHi ? hi : (lo + hi) / 2;
     radius = largest(t, arg, slope);
     if (radius < best.radius) best = {t, radius};
     double sf = 0, sr = 0;
