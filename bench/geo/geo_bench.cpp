@@ -1,5 +1,6 @@
 // "Geo Treemap" on the generated benchmark trees (bench/data, made by bench/tools/gen-tree.mjs
-// when missing). Arguments: leaves, "max_thread" (1: the calling thread only, 0: every core).
+// when missing). Arguments: leaves, "max_thread" (1: the calling thread only, 2: as on a
+// two-core machine, 0: every core).
 // Counters: the cells' largest and area-weighted relative area errors.
 #include "cell_quality.h"
 #include "tree_csv.h"
@@ -47,21 +48,21 @@ void Star(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(Random)
-    ->ArgsProduct({{1000, 10000, 100000}, {1, 0}})
+    ->ArgsProduct({{1000, 10000, 100000}, {1, 2, 0}})
     ->ArgNames({"leaves", "max_thread"})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(Random)
-    ->ArgsProduct({{1000000}, {1, 0}})
+    ->ArgsProduct({{1000000}, {1, 2, 0}})
     ->ArgNames({"leaves", "max_thread"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK(Chain)
-    ->ArgsProduct({{1000000}, {1, 0}})
+    ->ArgsProduct({{1000000}, {1, 2, 0}})
     ->ArgNames({"leaves", "max_thread"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 BENCHMARK(Star)
-    ->ArgsProduct({{10000, 100000}, {1, 0}})
+    ->ArgsProduct({{10000, 100000}, {1, 2, 0}})
     ->ArgNames({"leaves", "max_thread"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);

@@ -123,6 +123,8 @@ void CellSubdivision::divide(const std::vector<Point>& parent, const std::vector
   computeCells();
   newton(settings.shapeTolerance, settings.newtonSteps);
   for (unsigned round = 0; round < rounds; ++round) {
+    const bool fitted = maxRelativeError() < settings.shapeTolerance;
+    roundStart_ = sites_;
     moveSitesToCentroids();
     computeCells();
     if (*std::min_element(area_.begin(), area_.end()) <= 0) {
@@ -133,6 +135,13 @@ void CellSubdivision::divide(const std::vector<Point>& parent, const std::vector
       computeCells();
     }
     newton(settings.shapeTolerance, settings.newtonSteps);
+    if (fitted && maxRelativeError() >= settings.shapeTolerance) {
+      // The fit stalled after the move (very skewed shares can leave a tiny cell wedged
+      // between big ones): keep the fitted diagram from before it, and stop rounding.
+      sites_ = roundStart_;
+      computeCells();
+      break;
+    }
   }
   newton(settings.tolerance, settings.newtonSteps);
 

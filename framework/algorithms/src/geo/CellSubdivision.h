@@ -122,7 +122,7 @@ private:
   std::vector<unsigned> cutFill_;
   // Newton work space.
   std::vector<double> diag_, rhs_, delta_, r_, z_, p_, q_, hValue_;
-  std::vector<WeightedSite> start_;
+  std::vector<WeightedSite> start_, roundStart_;
   AggregationPreconditioner multigrid_;
 };
 
