@@ -1,4 +1,5 @@
 #include <kestrin/Graph.h>
+#include <kestrin/LargeArray.h>
 #include <kestrin/Parallel.h>
 #include <kestrin/Property.h>
 
@@ -62,6 +63,25 @@ TEST(Parallel, NestedLoopsRunAndExceptionsReachTheCaller) {
   std::atomic<int> after = 0;
   parallelFor(1000, 10, 4, [&](size_t b, size_t e) { after += int(e - b); });
   EXPECT_EQ(after, 1000);
+}
+
+TEST(LargeArray, SmallAndHugeBlocksHoldWhatIsWritten) {
+  for (size_t n : {size_t(0), size_t(10), size_t(3) << 20}) {
+    LargeArray<uint32_t> a = makeLargeArray<uint32_t>(n);
+    parallelFor(n, 4096, 4, [&](size_t b, size_t e) {
+      for (size_t i = b; i < e; ++i)
+        a[i] = uint32_t(i * 7);
+    });
+    for (size_t i = 0; i < n; i += 997)
+      ASSERT_EQ(a[i], uint32_t(i * 7));
+  }
+  FilledVector<node> v;
+  for (uint32_t i = 0; i < 600000; ++i)
+    v.push_back(node(i));
+  FilledVector<node> copy = v;
+  copy.resize(700000);
+  EXPECT_EQ(copy[599999], node(599999));
+  EXPECT_EQ(copy[650000], node()); // a constructor runs when there is one
 }
 
 TEST(MutableContainer, SetManyMatchesOneByOne) {

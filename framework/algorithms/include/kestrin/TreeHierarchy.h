@@ -14,13 +14,11 @@
 #pragma once
 
 #include <kestrin/Element.h>
+#include <kestrin/LargeArray.h>
 #include <kestrin/Parallel.h>
 
 #include <cstdint>
-#include <memory>
-#include <new>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace kst {
@@ -29,28 +27,18 @@ class Graph;
 class DoubleProperty;
 class PluginProgress;
 
-// Vectors whose elements are written before they are read: resizing leaves them
-// uninitialised, so that their pages are first touched by the (parallel) pass that fills them.
-template <typename T> struct UninitializedAllocator : std::allocator<T> {
-  template <typename U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
-  template <typename U, typename... A> void construct(U* p, A&&... a) {
-    ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
-  }
-};
-template <typename T> using FilledVector = std::vector<T, UninitializedAllocator<T>>;
-
 struct TreeHierarchy {
   static constexpr uint32_t NoParent = UINT32_MAX;
   // Levels of fewer nodes stay on the calling thread: waking the others costs more.
   static constexpr uint32_t wideLevel = 8192, levelGrain = 2048;
 
-  std::vector<node> nodes;           // graph node of each index
+  FilledVector<node> nodes;          // graph node of each index
   FilledVector<uint32_t> parent;     // NoParent for the root
   FilledVector<uint32_t> childBegin; // size() + 1 entries
   FilledVector<uint32_t> depth;
   std::vector<double> weight;
   FilledVector<uint32_t> leafCount; // leaves in the subtree (1 for a leaf)
-  std::vector<edge> parentEdge;     // the edge from the parent (invalid for the root)
+  FilledVector<edge> parentEdge;    // the edge from the parent (invalid for the root)
   std::vector<uint32_t> levelBegin; // first index of each depth, then size()
   uint32_t height = 0;              // largest depth
   bool unitWeights = true;          // weights are leaf counts

@@ -25,7 +25,7 @@ protected:
     const size_t n = tree.size();
     LayoutProgress ticker(pluginProgress, n, 2);
     // Every cell is written before it is read: the root's here, the others by their parent.
-    const auto rects = std::make_unique_for_overwrite<TreemapRect[]>(n);
+    const auto rects = makeLargeArray<TreemapRect>(n);
     const double side = 10.0 * std::sqrt(double(std::max(1u, tree.leaves())));
     rects[0] = {0.0, 0.0, side, side};
     // Level by level from the root: a node's children are squarified into its content area

@@ -83,10 +83,10 @@ protected:
     const unsigned threadCount = threads();
     LayoutProgress ticker(pluginProgress, n, 2);
     // Every entry is written before it is read: the root's here, the others by their parent.
-    start_ = std::make_unique_for_overwrite<double[]>(n);
-    span_ = std::make_unique_for_overwrite<double[]>(n);
-    startDirection_ = std::make_unique_for_overwrite<Turn[]>(n);
-    endDirection_ = std::make_unique_for_overwrite<Turn[]>(n);
+    start_ = makeLargeArray<double>(n);
+    span_ = makeLargeArray<double>(n);
+    startDirection_ = makeLargeArray<Turn>(n);
+    endDirection_ = makeLargeArray<Turn>(n);
     start_[0] = 0;
     span_[0] = fullTurn;
     startDirection_[0] = endDirection_[0] = {1, 0};
@@ -116,18 +116,16 @@ protected:
     // Writing is not cancellable: once the properties are being changed, a stop halfway
     // would leave some sectors of this run and some of the last. Each sector is drawn from
     // its own angles alone, so the threads may draw them in any order.
-    const auto centres = std::make_unique_for_overwrite<Coord[]>(n);
-    const auto boxes = std::make_unique_for_overwrite<Size[]>(n);
+    const auto placed = makeLargeArray<Placement>(n);
     shapes->setAllNodeValue(PolygonGlyphId);
     writeNodes(*polygons, [&](size_t i) {
       Arc arc;
       Sector sector = draw(uint32_t(i), arc);
-      centres[i] = sector.centre;
-      boxes[i] = sector.box;
+      placed[i] = {sector.centre.x, sector.centre.y, sector.box.w, sector.box.h};
       return std::move(sector.outline);
     });
-    writeNodes(*layout, [&](size_t i) { return centres[i]; });
-    writeNodes(*sizes, [&](size_t i) { return boxes[i]; });
+    writeNodes(*layout, [&](size_t i) { return Coord(placed[i].x, placed[i].y, 0.0f); });
+    writeNodes(*sizes, [&](size_t i) { return Size(placed[i].w, placed[i].h, 1.0f); });
     writeNodes(*paths, [&](size_t i) {
       Arc arc;
       return labelPath(uint32_t(i), arc);
@@ -144,6 +142,11 @@ private:
   static constexpr double ringWidth = 10.0;
   static constexpr double fullTurn = 2 * std::numbers::pi;
 
+  // A sector's centre and bounding box, kept between the writes (plain floats: an array of
+  // them is left uninitialised until the threads fill it).
+  struct Placement {
+    float x, y, w, h;
+  };
   struct Sector {
     CoordVector outline, labelPath;
     Coord centre;
@@ -282,8 +285,8 @@ private:
   }
 
   double step_ = 0;
-  std::unique_ptr<double[]> start_, span_;
-  std::unique_ptr<Turn[]> startDirection_, endDirection_;
+  LargeArray<double> start_, span_;
+  LargeArray<Turn> startDirection_, endDirection_;
 };
 
 KST_PLUGIN(SunBurst)

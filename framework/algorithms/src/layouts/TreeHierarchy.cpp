@@ -98,7 +98,7 @@ bool TreeHierarchy::build(const Graph& graph, const DoubleProperty* metric, Tree
   tree.depth.resize(n);
   tree.parentEdge.resize(n);
   tree.childBegin.resize(n + 1);
-  const auto index = std::make_unique_for_overwrite<uint32_t[]>(size_t(maxId) + 1);
+  const auto index = makeLargeArray<uint32_t>(size_t(maxId) + 1);
   parallelFor(size_t(maxId) + 1, scanGrain, threads,
               [&](size_t b, size_t e) { std::fill(index.get() + b, index.get() + e, NoParent); });
   tree.nodes[0] = root;

@@ -6,6 +6,7 @@
 // when they hold few elements of a large graph. Reads and writes are O(1).
 #pragma once
 
+#include <kestrin/LargeArray.h>
 #include <kestrin/Parallel.h>
 
 #include <algorithm>
@@ -215,7 +216,7 @@ private:
   struct Cell {
     T v;
   };
-  std::vector<Cell> dense_;
+  std::vector<Cell, LargeBlockAllocator<Cell>> dense_;
   std::unordered_map<uint32_t, T> sparse_;
   bool denseMode_ = true;
   uint32_t first_ = 0;

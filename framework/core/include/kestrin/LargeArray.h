@@ -1,0 +1,63 @@
+// Storage for large arrays that are written before they are read.
+//
+// First touching fresh memory costs a page fault per 4 KiB page, which on virtual machines is
+// more than the work done on the page by a simple pass. Blocks of 2 MiB and more are therefore
+// aligned to, and asked for in, 2 MiB huge pages where the system offers them (a hint: the
+// memory is ordinary memory otherwise). Elements are left uninitialised, so the pages are
+// first touched by the pass that fills them, which may run on several threads.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace kst {
+
+// Raw blocks: `largeAllocate` never returns null (it throws std::bad_alloc).
+void* largeAllocate(size_t bytes);
+void largeFree(void* block) noexcept;
+
+// An allocator of large blocks for standard containers.
+template <typename T> struct LargeBlockAllocator {
+  using value_type = T;
+  LargeBlockAllocator() = default;
+  template <typename U> LargeBlockAllocator(const LargeBlockAllocator<U>&) noexcept {}
+  T* allocate(size_t n) { return static_cast<T*>(largeAllocate(n * sizeof(T))); }
+  void deallocate(T* p, size_t) noexcept { largeFree(p); }
+  template <typename U> bool operator==(const LargeBlockAllocator<U>&) const noexcept {
+    return true;
+  }
+};
+
+// The same, with default construction leaving elements uninitialised.
+template <typename T> struct LargeAllocator : LargeBlockAllocator<T> {
+  template <typename U> struct rebind { using other = LargeAllocator<U>; };
+  LargeAllocator() = default;
+  template <typename U> LargeAllocator(const LargeAllocator<U>&) noexcept {}
+  template <typename U> void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... A> void construct(U* p, A&&... a) {
+    ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+  }
+};
+
+// A vector of elements that are written before they are read (see above).
+template <typename T> using FilledVector = std::vector<T, LargeAllocator<T>>;
+
+struct LargeDeleter {
+  void operator()(void* p) const noexcept { largeFree(p); }
+};
+template <typename T> using LargeArray = std::unique_ptr<T[], LargeDeleter>;
+
+// An array of n uninitialised elements of a trivially constructible type.
+template <typename T> LargeArray<T> makeLargeArray(size_t n) {
+  static_assert(std::is_trivially_default_constructible_v<T> && std::is_trivially_destructible_v<T>,
+                "large arrays hold plain values");
+  return LargeArray<T>(static_cast<T*>(largeAllocate(n * sizeof(T))));
+}
+
+} // namespace kst
