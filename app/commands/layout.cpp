@@ -130,6 +130,11 @@ std::string number(double v) {
   return out.str();
 }
 
+// The drawing's extent, apart from the tree's height that the line already reports.
+void drawingSize(double width, double height, std::ostringstream& json) {
+  json << ",\"drawing\":{\"width\":" << number(width) << ",\"height\":" << number(height) << "}";
+}
+
 void treemapFigures(const TreeHierarchy& tree, const LayoutProperty& layout,
                     const SizeProperty& sizes, std::ostringstream& json) {
   const size_t n = tree.size();
@@ -214,7 +219,7 @@ void nodeLinkFigures(const TreeHierarchy& tree, const LayoutProperty& layout,
       if (q != p && crosses(edges[p], edges[q])) ++crossings;
   json << ",\"node_overlaps\":" << overlaps << ",\"edge_crossings\":" << crossings;
   if (sampled) json << ",\"edge_crossings_sampled_edges\":" << probes.size();
-  json << ",\"width\":" << number(x1 - x0) << ",\"height\":" << number(y1 - y0);
+  drawingSize(x1 - x0, y1 - y0, json);
 }
 
 void extentFigures(const TreeHierarchy& tree, const LayoutProperty& layout,
@@ -226,7 +231,7 @@ void extentFigures(const TreeHierarchy& tree, const LayoutProperty& layout,
     x0 = std::min(x0, c.x - s.w / 2.0), x1 = std::max(x1, c.x + s.w / 2.0);
     y0 = std::min(y0, c.y - s.h / 2.0), y1 = std::max(y1, c.y + s.h / 2.0);
   }
-  json << ",\"width\":" << number(x1 - x0) << ",\"height\":" << number(y1 - y0);
+  drawingSize(x1 - x0, y1 - y0, json);
 }
 
 int runLayout(const std::vector<std::string>& args) {

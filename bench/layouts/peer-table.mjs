@@ -24,7 +24,7 @@ for (const [key, v] of byKey) {
   table.push([tree, pair, fmt(k.nodes, 0), fmt(k.best_ms, 1), d.error ? "timeout" : fmt(d.best_ms, 1),
     fmt(d.build_ms, 0), ratio ? `${ratio.toFixed(1)}x` : "-", fmt(k.peak_rss_mb, 0), fmt(d.peak_rss_mb, 0),
     ar("ar_mean"), ar("ar_p99"), ar("ar_max"),
-    pair === "Improved Walker" ? `${fmt(k.width, 0)}/${fmt(d.width, 0)}` : "", checks.join(" ")]);
+    pair === "Improved Walker" ? `${fmt(k.drawing?.width, 0)}/${fmt(d.drawing?.width, 0)}` : "", checks.join(" ")]);
 }
 const widths = header.map((_, c) => Math.max(...table.map((r) => String(r[c]).length)));
 for (const r of table) console.log(r.map((c, i) => String(c).padEnd(widths[i])).join("  ").trimEnd());

@@ -77,7 +77,6 @@ if (algorithm === "treemap") {
 } else if (algorithm === "tree") {
   let x0 = Infinity, x1 = -Infinity;
   root.each((n) => { x0 = Math.min(x0, n.x); x1 = Math.max(x1, n.x); });
-  out.width = x1 - x0 + 1;
-  out.height = height + 1;
+  out.drawing = { width: x1 - x0 + 1, height: height + 1 };
 }
 process.stdout.write(JSON.stringify(out) + "\n");
