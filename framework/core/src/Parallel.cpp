@@ -30,6 +30,9 @@ public:
   }
 
   // Runs the loop on the caller and up to `helpers` workers; false when the pool is busy.
+  // Only workers that join while chunks are left take part: the loop ends when every chunk
+  // is claimed and the workers that joined have finished, so a worker that wakes late finds
+  // nothing to do and does not hold the caller up.
   bool run(size_t chunks, unsigned helpers, const std::function<void(size_t)>& body) {
     std::unique_lock caller(callMutex_, std::try_to_lock);
     if (!caller.owns_lock()) return false;
@@ -42,7 +45,7 @@ public:
       next_.store(0, std::memory_order_relaxed);
       failure_ = nullptr;
       helpers_ = helpers;
-      pending_ = helpers;
+      active_ = 0;
       ++generation_;
     }
     wake_.notify_all();
@@ -50,7 +53,7 @@ public:
     drain();
     insideLoop = false;
     std::unique_lock lock(mutex_);
-    done_.wait(lock, [this] { return pending_ == 0; });
+    done_.wait(lock, [this] { return active_ == 0; });
     body_ = nullptr;
     if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
     return true;
@@ -65,11 +68,12 @@ private:
       wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
       if (stopping_) return;
       seen = generation_;
-      if (index >= helpers_) continue;
+      if (index >= helpers_ || next_.load(std::memory_order_relaxed) >= chunks_) continue;
+      ++active_;
       lock.unlock();
       drain();
       lock.lock();
-      if (--pending_ == 0) done_.notify_one();
+      if (--active_ == 0) done_.notify_one();
     }
   }
 
@@ -88,14 +92,15 @@ private:
   }
 
   std::mutex callMutex_; // one loop at a time
-  std::mutex mutex_;     // guards what follows, except next_
+  std::mutex mutex_;     // guards what follows, except next_ (and chunks_ and body_, which
+                         // change only while no worker is active)
   std::condition_variable wake_, done_;
   std::vector<std::thread> workers_;
   const std::function<void(size_t)>* body_ = nullptr;
   size_t chunks_ = 0;
   std::atomic<size_t> next_{0};
   std::exception_ptr failure_;
-  unsigned helpers_ = 0, pending_ = 0;
+  unsigned helpers_ = 0, active_ = 0;
   uint64_t generation_ = 0;
   bool stopping_ = false;
 };
