@@ -36,7 +36,7 @@ struct TreeHierarchy {
   FilledVector<uint32_t> parent;     // NoParent for the root
   FilledVector<uint32_t> childBegin; // size() + 1 entries
   FilledVector<uint32_t> depth;
-  std::vector<double> weight;
+  FilledVector<double> weight;
   FilledVector<uint32_t> leafCount; // leaves in the subtree (1 for a leaf)
   FilledVector<edge> parentEdge;    // the edge from the parent (invalid for the root)
   std::vector<uint32_t> levelBegin; // first index of each depth, then size()

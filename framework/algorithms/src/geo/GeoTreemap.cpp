@@ -116,7 +116,7 @@ bool GeoTreemap::run() {
   const unsigned threadCount = threads();
   const TreeHierarchy& tree = tree_;
   const uint32_t n = uint32_t(tree.size());
-  const std::vector<double>& weight = tree.weight;
+  const auto& weight = tree.weight;
 
   // A node's outline is cell[owner[i]]: a lone child with weight shares its parent's cell
   // instead of copying it, so chains cost next to nothing. NoCell: no area.

@@ -8,6 +8,8 @@
 #include <limits>
 #include <memory>
 #include <numbers>
+#include <tuple>
+#include <utility>
 
 namespace kst {
 
@@ -36,10 +38,10 @@ Turn smallTurn(double x) {
 // Cosine and sine of the last angle asked for: sectors in a row often turn by the same angle.
 struct TurnMemo {
   double angle = std::numeric_limits<double>::quiet_NaN();
-  Turn turn{1, 0};
-  Turn operator()(double x) {
-    if (x != angle) angle = x, turn = {std::cos(x), std::sin(x)};
-    return turn;
+  double c = 1, s = 0;
+  std::pair<double, double> operator()(double x) {
+    if (x != angle) angle = x, c = std::cos(x), s = std::sin(x);
+    return {c, s};
   }
 };
 
@@ -85,11 +87,8 @@ protected:
     // Every entry is written before it is read: the root's here, the others by their parent.
     start_ = makeLargeArray<double>(n);
     span_ = makeLargeArray<double>(n);
-    startDirection_ = makeLargeArray<Turn>(n);
-    endDirection_ = makeLargeArray<Turn>(n);
     start_[0] = 0;
     span_[0] = fullTurn;
-    startDirection_[0] = endDirection_[0] = {1, 0};
     const bool finished = tree.forEachLevelRange(
         true, threadCount,
         [&](uint32_t first, uint32_t last) {
@@ -160,10 +159,8 @@ private:
     double cosines[maxSegments + 1], sines[maxSegments + 1];
   };
 
-  // Shares node i's angle among its children in proportion to their weights. The children's
-  // boundaries get their directions here, once each: a first child starts where its parent
-  // does and a last child ends where its parent ends, so they take the parent's directions
-  // as they are; a sector ends in the direction its next sibling starts in.
+  // Shares node i's angle among its children in proportion to their weights. A sector ends
+  // at the very angle (the same double) at which its next sibling starts.
   void divideAngle(uint32_t i) {
     const double total = tree.weight[i];
     const uint32_t first = tree.childBegin[i], end = tree.childBegin[i + 1];
@@ -171,15 +168,11 @@ private:
     for (uint32_t c = first; c < end; ++c) {
       const double a = total > 0 ? span_[i] * (tree.weight[c] / total) : 0.0;
       start_[c] = angle;
-      startDirection_[c] = c == first ? startDirection_[i] : Turn{std::cos(angle), std::sin(angle)};
-      if (c > first) endDirection_[c - 1] = startDirection_[c];
       // The last child ends exactly where its parent ends.
       const bool last = c + 1 == end && a > 0;
       span_[c] = last ? std::max(0.0, start_[i] + span_[i] - angle) : a;
       angle += a;
     }
-    if (end > first)
-      endDirection_[end - 1] = span_[end - 1] > 0 ? endDirection_[i] : startDirection_[end - 1];
   }
 
   // The width a label may take along the sector's mid arc. A sector narrower than a tenth
@@ -191,23 +184,24 @@ private:
   bool hasLabel(uint32_t i) const { return labelWidth(i) >= 0.1 * ringWidth; }
 
   // Fills `arc` with the directions of node i's arc points. The points come from a rotation
-  // recurrence from the start direction; the end direction is not turned but is the one its
-  // neighbour starts with (see divideAngle), so that neighbouring outlines meet exactly.
+  // recurrence from the start direction; the end direction is not turned but computed from
+  // the angle the next sibling starts at, so that neighbouring outlines meet exactly. The
+  // sectors of a chain or a star repeat one another's angles: the last ones are remembered.
   void turnArc(uint32_t i, Arc& arc) const {
-    const double a = span_[i];
+    thread_local struct { TurnMemo start, end, step; } memo;
+    const double a0 = start_[i], a = span_[i];
     const size_t segments = std::clamp<size_t>(size_t(std::ceil(a / step_)), 1, maxSegments);
     double* c = arc.cosines;
     double* s = arc.sines;
-    c[0] = startDirection_[i].c, s[0] = startDirection_[i].s;
+    std::tie(c[0], s[0]) = memo.start(a0);
     if (segments > 1) {
-      thread_local TurnMemo stepTurn; // the sectors of a chain or a star repeat one another
-      const auto [cd, sd] = stepTurn(a / double(segments));
+      const auto [cd, sd] = memo.step(a / double(segments));
       for (size_t k = 1; k < segments; ++k) {
         c[k] = c[k - 1] * cd - s[k - 1] * sd;
         s[k] = s[k - 1] * cd + c[k - 1] * sd;
       }
     }
-    c[segments] = endDirection_[i].c, s[segments] = endDirection_[i].s;
+    std::tie(c[segments], s[segments]) = memo.end(a0 + a);
     arc.segments = segments;
   }
 
@@ -225,7 +219,8 @@ private:
     if (const double ml = std::sqrt(mx * mx + my * my); a < 3.0 && ml > 0)
       return {mx / ml, my / ml};
     thread_local TurnMemo midTurn;
-    return midTurn(start_[i] + a / 2);
+    const auto [c, s] = midTurn(start_[i] + a / 2);
+    return {c, s};
   }
 
   // Node i's ring sector: outline, centre on the mid arc, bounding box. Radii and directions
@@ -286,7 +281,6 @@ private:
 
   double step_ = 0;
   LargeArray<double> start_, span_;
-  LargeArray<Turn> startDirection_, endDirection_;
 };
 
 KST_PLUGIN(SunBurst)
