@@ -30,7 +30,7 @@ class PluginProgress;
 struct TreeHierarchy {
   static constexpr uint32_t NoParent = UINT32_MAX;
   // Levels of fewer nodes stay on the calling thread: waking the others costs more.
-  static constexpr uint32_t wideLevel = 8192, levelGrain = 2048;
+  static constexpr uint32_t wideLevel = 2048, levelGrain = 512;
 
   FilledVector<node> nodes;          // graph node of each index
   FilledVector<uint32_t> parent;     // NoParent for the root
