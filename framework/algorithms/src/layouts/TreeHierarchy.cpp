@@ -133,28 +133,33 @@ bool TreeHierarchy::build(const Graph& graph, const DoubleProperty* metric, Tree
         });
       }
     } else {
-      // A wide level: the children's slots follow from the out-degrees, then the level's
-      // nodes are shared among threads, each claiming its children's ids.
-      parallelFor(end - begin, levelGrain, threads, [&](size_t b, size_t e) {
-        for (uint32_t head = begin + uint32_t(b); head < begin + e; ++head)
-          tree.childBegin[head] = graph.outdeg(tree.nodes[head]);
-      });
-      for (uint32_t head = begin; head < end; ++head) {
-        const uint64_t next = uint64_t(placed) + tree.childBegin[head];
-        tree.childBegin[head] = placed;
-        if (next > n) {
-          revisit = true;
-          break;
-        }
-        placed = uint32_t(next);
-      }
-      if (revisit) break;
-      tree.childBegin[end] = placed;
-      std::atomic<bool> clash = false;
-      parallelFor(end - begin, levelGrain, threads, [&](size_t b, size_t e) {
+      // A wide level, shared among threads in chunks of its nodes: each chunk counts its
+      // nodes' children, the chunks' first slots follow from the counts, then each chunk
+      // hands out its children's slots and claims their ids.
+      const size_t heads = end - begin, chunks = (heads + levelGrain - 1) / levelGrain;
+      std::vector<uint64_t> firstSlot(chunks + 1, 0);
+      parallelFor(heads, levelGrain, threads, [&](size_t b, size_t e) {
+        uint64_t children = 0;
         for (uint32_t head = begin + uint32_t(b); head < begin + e; ++head) {
-          uint32_t slot = tree.childBegin[head];
-          const uint32_t last = tree.childBegin[head + 1];
+          tree.childBegin[head] = graph.outdeg(tree.nodes[head]); // a count until the slots
+          children += tree.childBegin[head];
+        }
+        firstSlot[b / levelGrain + 1] = children;
+      });
+      firstSlot[0] = placed;
+      for (size_t c = 0; c < chunks; ++c)
+        firstSlot[c + 1] += firstSlot[c];
+      if (firstSlot[chunks] > n) {
+        revisit = true;
+        break;
+      }
+      placed = uint32_t(firstSlot[chunks]);
+      std::atomic<bool> clash = false;
+      parallelFor(heads, levelGrain, threads, [&](size_t b, size_t e) {
+        uint32_t slot = uint32_t(firstSlot[b / levelGrain]);
+        for (uint32_t head = begin + uint32_t(b); head < begin + e; ++head) {
+          const uint32_t last = slot + tree.childBegin[head];
+          tree.childBegin[head] = slot;
           if (slot == last) continue; // most of a wide level are leaves
           graph.forEachOutEdge(tree.nodes[head], [&](edge out) {
             const node c = graph.target(out);
@@ -167,7 +172,10 @@ bool TreeHierarchy::build(const Graph& graph, const DoubleProperty* metric, Tree
             }
             place(slot++, head, childDepth, out, c);
           });
-          if (slot != last) clash.store(true, std::memory_order_relaxed);
+          if (slot != last) {
+            clash.store(true, std::memory_order_relaxed);
+            slot = last;
+          }
         }
       });
       revisit = clash.load();
