@@ -74,15 +74,20 @@ protected:
   struct Box {
     double w, h;
   };
-  std::vector<Box> nodeSizes() const {
-    std::vector<Box> boxes(tree.size(), Box{1.0, 1.0});
+  FilledVector<Box> nodeSizes() const {
+    FilledVector<Box> boxes(tree.size());
     auto* sizes = dynamic_cast<SizeProperty*>(this->graph->getProperty("viewSize"));
-    if (!sizes) return boxes;
     auto clean = [](float v) { return std::isfinite(v) && v > 0 ? double(v) : 0.0; };
-    for (size_t i = 0; i < tree.size(); ++i) {
-      const Size& s = sizes->getNodeValue(tree.nodes[i]);
-      boxes[i] = Box{clean(s.w), clean(s.h)};
-    }
+    parallelFor(tree.size(), TreeHierarchy::levelGrain * 8, threads(), [&](size_t b, size_t e) {
+      for (size_t i = b; i < e; ++i) {
+        if (!sizes) {
+          boxes[i] = Box{1.0, 1.0};
+          continue;
+        }
+        const Size& s = sizes->getNodeValue(tree.nodes[i]);
+        boxes[i] = Box{clean(s.w), clean(s.h)};
+      }
+    });
     return boxes;
   }
 
