@@ -60,7 +60,6 @@ public:
   bool run() override;
 
 private:
-  unsigned threads() const;
   // Read by check() and used by the next run().
   TreeHierarchy tree_;
   bool built_ = false;

@@ -66,12 +66,6 @@ struct CellFacts {
 
 GeoTreemap::GeoTreemap(const PluginContext* context) : Algorithm(context) {}
 
-unsigned GeoTreemap::threads() const {
-  unsigned n = 0;
-  parameter("max_thread", n);
-  return n > 0 ? n : defaultThreadCount();
-}
-
 bool GeoTreemap::check(std::string& errorMessage) {
   built_ = false;
   if (!graph) {

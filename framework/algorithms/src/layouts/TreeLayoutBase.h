@@ -29,7 +29,7 @@ public:
       return false;
     }
     built_ = TreeHierarchy::build(*this->graph, metric(), tree, errorMessage, this->pluginProgress,
-                                  threads());
+                                  this->threads());
     return built_;
   }
 
@@ -57,16 +57,9 @@ protected:
     return nullptr;
   }
 
-  // Worker threads: the "max_thread" parameter when positive, every core otherwise.
-  unsigned threads() const {
-    unsigned n = 0;
-    this->parameter("max_thread", n);
-    return n > 0 ? n : defaultThreadCount();
-  }
-
   // Sets p's value of every tree node to valueOf(index), computed on several threads.
   template <typename P, typename F> void writeNodes(P& p, F&& valueOf) const {
-    p.setNodeValues(tree.nodes.data(), tree.size(), valueOf, threads());
+    p.setNodeValues(tree.nodes.data(), tree.size(), valueOf, this->threads());
   }
 
   // Node sizes from the graph's "viewSize" when there is one (without creating it); the
@@ -78,16 +71,17 @@ protected:
     FilledVector<Box> boxes(tree.size());
     auto* sizes = dynamic_cast<SizeProperty*>(this->graph->getProperty("viewSize"));
     auto clean = [](float v) { return std::isfinite(v) && v > 0 ? double(v) : 0.0; };
-    parallelFor(tree.size(), TreeHierarchy::levelGrain * 8, threads(), [&](size_t b, size_t e) {
-      for (size_t i = b; i < e; ++i) {
-        if (!sizes) {
-          boxes[i] = Box{1.0, 1.0};
-          continue;
-        }
-        const Size& s = sizes->getNodeValue(tree.nodes[i]);
-        boxes[i] = Box{clean(s.w), clean(s.h)};
-      }
-    });
+    parallelFor(tree.size(), TreeHierarchy::levelGrain * 8, this->threads(),
+                [&](size_t b, size_t e) {
+                  for (size_t i = b; i < e; ++i) {
+                    if (!sizes) {
+                      boxes[i] = Box{1.0, 1.0};
+                      continue;
+                    }
+                    const Size& s = sizes->getNodeValue(tree.nodes[i]);
+                    boxes[i] = Box{clean(s.w), clean(s.h)};
+                  }
+                });
     return boxes;
   }
 

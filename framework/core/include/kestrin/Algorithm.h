@@ -8,6 +8,7 @@
 
 #include "kestrin/DataSet.h"
 #include "kestrin/Graph.h"
+#include "kestrin/Parallel.h"
 #include "kestrin/Plugin.h"
 #include "kestrin/PluginProgress.h"
 #include "kestrin/Property.h"
@@ -45,6 +46,13 @@ protected:
   // Reads an optional parameter: false, with `value` untouched, when absent or mistyped.
   template <typename T> bool parameter(const std::string& key, T& value) const {
     return dataSet && dataSet->get(key, value);
+  }
+
+  // Worker threads: the "max_thread" parameter when positive, every core otherwise.
+  unsigned threads() const {
+    unsigned n = 0;
+    parameter("max_thread", n);
+    return n > 0 ? n : defaultThreadCount();
   }
 
   Graph* graph = nullptr;
