@@ -1,72 +1,69 @@
-#include "HierarchicalZoom.h"
+#include "ForwardingInteractor.h"
 
 #include <kestrin/PluginLister.h>
 
 namespace kst {
 
-HierarchicalZoom::HierarchicalZoom(const PluginContext*) {}
-
-HierarchicalZoom::~HierarchicalZoom() {
+ForwardingInteractor::~ForwardingInteractor() {
   delete _component;
 }
 
-Interactor* HierarchicalZoom::getComponent() const {
+Interactor* ForwardingInteractor::getComponent() const {
   if (!_component)
-    _component =
-        PluginLister::instance()->getPluginObject<Interactor>("InteractorRectangleZoom", nullptr);
+    _component = PluginLister::instance()->getPluginObject<Interactor>(wrapped_, nullptr);
   return _component;
 }
 
-bool HierarchicalZoom::isCompatible(const std::string& viewName) const {
+bool ForwardingInteractor::isCompatible(const std::string& viewName) const {
   return viewName == "Hierarchy explorer";
 }
 
-QWidget* HierarchicalZoom::configurationWidget() const {
+QWidget* ForwardingInteractor::configurationWidget() const {
   Interactor* component = getComponent();
   return component ? component->configurationWidget() : nullptr;
 }
 
-unsigned int HierarchicalZoom::priority() const {
+unsigned int ForwardingInteractor::priority() const {
   Interactor* component = getComponent();
   return component ? component->priority() : 0;
 }
 
-QAction* HierarchicalZoom::action() const {
+QAction* ForwardingInteractor::action() const {
   Interactor* component = getComponent();
   return component ? component->action() : nullptr;
 }
 
-View* HierarchicalZoom::view() const {
+View* ForwardingInteractor::view() const {
   Interactor* component = getComponent();
   return component ? component->view() : nullptr;
 }
 
-QCursor HierarchicalZoom::cursor() const {
+QCursor ForwardingInteractor::cursor() const {
   Interactor* component = getComponent();
   return component ? component->cursor() : QCursor();
 }
 
-void HierarchicalZoom::construct() {
+void ForwardingInteractor::construct() {
   if (Interactor* component = getComponent()) component->construct();
 }
 
-void HierarchicalZoom::setView(View* view) {
+void ForwardingInteractor::setView(View* view) {
   if (Interactor* component = getComponent()) component->setView(view);
 }
 
-void HierarchicalZoom::install(QObject* target) {
+void ForwardingInteractor::install(QObject* target) {
   if (Interactor* component = getComponent()) component->install(target);
 }
 
-void HierarchicalZoom::uninstall() {
+void ForwardingInteractor::uninstall() {
   if (Interactor* component = getComponent()) component->uninstall();
 }
 
-void HierarchicalZoom::undoIsDone() {
+void ForwardingInteractor::undoIsDone() {
   if (Interactor* component = getComponent()) component->undoIsDone();
 }
 
-std::string HierarchicalZoom::group() const {
+std::string ForwardingInteractor::group() const {
   Interactor* component = getComponent();
   return component ? component->group() : std::string();
 }

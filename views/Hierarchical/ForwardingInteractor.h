@@ -1,0 +1,47 @@
+// Base of the "Hierarchy explorer" view's tools: an interactor that hands every operation to
+// the framework interactor registered under a given name, so that the view gets exactly the
+// framework's tool.
+//
+// The wrapped interactor is created through the plug-in registry on the first forwarding
+// call (group() included) and kept for the wrapper's life; the wrapper deletes it, since
+// nothing else holds it. While the registry has no interactor of that name, every
+// forwarding call gives a neutral answer (null, 0, the default cursor, nothing done) and
+// the registry is asked again on the next call. The subclasses' metadata other than group()
+// are literals and never create the wrapped interactor.
+#pragma once
+
+#include <kestrin/Interactor.h>
+
+namespace kst {
+
+class ForwardingInteractor : public Interactor {
+public:
+  ~ForwardingInteractor() override;
+
+  // True only for the view registered as "Hierarchy explorer" (exact comparison).
+  bool isCompatible(const std::string& viewName) const override;
+  QWidget* configurationWidget() const override;
+  unsigned int priority() const override;
+  QAction* action() const override;
+  View* view() const override;
+  QCursor cursor() const override;
+  void construct() override;
+  void setView(View* view) override;
+  void install(QObject* target) override;
+  void uninstall() override;
+  void undoIsDone() override;
+  std::string group() const override;
+
+  // The wrapped interactor, created on first use; null while the registry has none.
+  Interactor* getComponent() const;
+
+protected:
+  // `wrapped` is the registry name of the framework interactor, a literal.
+  explicit ForwardingInteractor(const char* wrapped) : wrapped_(wrapped) {}
+
+private:
+  const char* wrapped_;
+  mutable Interactor* _component = nullptr;
+};
+
+} // namespace kst
