@@ -172,15 +172,9 @@ private:
     return true;
   }
 
+  // The property's own form, read case-insensitively.
   static bool parseBool(std::string_view text, bool& v) {
-    std::string t = lower(trim(text));
-    if (t == "true" || t == "1")
-      v = true;
-    else if (t == "false" || t == "0")
-      v = false;
-    else
-      return false;
-    return true;
+    return BooleanType::fromString(v, lower(text));
   }
 
   static std::string normalized(const PropertyInterface& p, const std::string& text) {
