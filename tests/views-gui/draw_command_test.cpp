@@ -35,7 +35,9 @@ std::string writeInput() {
   color->setEdgeValue(e, Color(0, 0, 0));
   size->setEdgeValue(e, Size(1, 1, 1));
   g->getProperty<StringProperty>("viewLabel")->setNodeValue(a, "red");
-  std::string path = dir() + "/draw-input.kstp", error;
+  // One file per test: CTest runs the tests of this file side by side.
+  const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  std::string path = dir() + "/draw-input-" + test + ".kstp", error;
   EXPECT_TRUE(exportGraph(*g, path, error)) << error;
   return path;
 }
