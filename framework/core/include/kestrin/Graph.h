@@ -27,6 +27,7 @@
 #include "kestrin/MutableContainer.h"
 #include "kestrin/Observable.h"
 #include "kestrin/Property.h"
+#include "kestrin/VisualProperties.h"
 
 #include <memory>
 #include <string>
@@ -154,6 +155,13 @@ public:
   }
   // A local property created from its type name ("double", "layout", ...), or the existing
   // local one when its type matches; null for an unknown type name or a mismatch.
+  // The same look-ups by a visual property's name, typed by it.
+  template <typename T> T* getProperty(VisualProperty<T> property) {
+    return getProperty<T>(std::string(property.name));
+  }
+  template <typename T> T* getLocalProperty(VisualProperty<T> property) {
+    return getLocalProperty<T>(std::string(property.name));
+  }
   PropertyInterface* getLocalProperty(const std::string& name, const std::string& typeName);
   PropertyInterface* getLocalProperty(const std::string& name) const { return findLocal(name); }
   bool existProperty(const std::string& name) const { return getProperty(name) != nullptr; }

@@ -1,0 +1,77 @@
+// The visual vocabulary shared by every library: the names and types of the properties that
+// say how a graph is drawn, the edge-shape codes and the glyph identifiers.
+//
+// A `VisualProperty<P>` is a name that knows its property class, so that
+// `graph->getProperty(ViewLayout)` gives a `LayoutProperty*` and the name is written once.
+// It converts to a string for the untyped look-ups (`existProperty`, `getProperty(name)`).
+//
+// Glyph ids are stored in "viewShape" of nodes and in saved files: they never change. Edge
+// "viewShape" holds an edge-shape code.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kst {
+
+class LayoutProperty;
+class SizeProperty;
+class IntegerProperty;
+class ColorProperty;
+class StringProperty;
+class DoubleProperty;
+class CoordVectorProperty;
+class DoubleVectorProperty;
+
+template <typename P> struct VisualProperty {
+  using Property = P;
+  const char* name;
+  operator std::string() const { return name; }
+  constexpr std::string_view view() const { return name; }
+};
+
+// Node centre (x, y, z); edge bends.
+inline constexpr VisualProperty<LayoutProperty> ViewLayout{"viewLayout"};
+// Node width, height, depth; edge width.
+inline constexpr VisualProperty<SizeProperty> ViewSize{"viewSize"};
+// Node glyph id (GlyphId); edge shape code (EdgeShape).
+inline constexpr VisualProperty<IntegerProperty> ViewShape{"viewShape"};
+inline constexpr VisualProperty<ColorProperty> ViewColor{"viewColor"};
+inline constexpr VisualProperty<ColorProperty> ViewLabelColor{"viewLabelColor"};
+inline constexpr VisualProperty<ColorProperty> ViewBorderColor{"viewBorderColor"};
+// Border width in pixels.
+inline constexpr VisualProperty<DoubleProperty> ViewBorderWidth{"viewBorderWidth"};
+inline constexpr VisualProperty<StringProperty> ViewLabel{"viewLabel"};
+// Label font size in pixels, for unscaled labels.
+inline constexpr VisualProperty<IntegerProperty> ViewFontSize{"viewFontSize"};
+// Path of an image that modulates the fill colour.
+inline constexpr VisualProperty<StringProperty> ViewTexture{"viewTexture"};
+// Outline of a polygon glyph, absolute scene coordinates.
+inline constexpr VisualProperty<CoordVectorProperty> ViewPolygonCoords{"viewPolygonCoords"};
+// Label text of polygon cells.
+inline constexpr VisualProperty<StringProperty> ViewLabelPolygon{"viewLabelPolygon"};
+// Baseline that a node's label follows, and the room along and across it.
+inline constexpr VisualProperty<CoordVectorProperty> ViewLabelPaths{"viewLabelPaths"};
+inline constexpr VisualProperty<DoubleVectorProperty> ViewLabelPathsSize{"viewLabelPathsSize"};
+
+// The properties that the renderers read, in one list.
+inline constexpr std::string_view DrawnPropertyNames[] = {
+    ViewLayout.view(),        ViewSize.view(),          ViewShape.view(),
+    ViewColor.view(),         ViewBorderColor.view(),   ViewBorderWidth.view(),
+    ViewTexture.view(),       ViewLabel.view(),         ViewLabelColor.view(),
+    ViewFontSize.view(),      ViewPolygonCoords.view(), ViewLabelPaths.view(),
+    ViewLabelPathsSize.view()};
+
+// Glyph plug-in ids, as "viewShape" of nodes stores them.
+enum GlyphId : int { SquareGlyphId = 0, CircleGlyphId = 1, WindowGlyphId = 2, PolygonGlyphId = 3 };
+
+// Names under which the glyphs are registered.
+inline constexpr const char* SquareGlyphName = "2D - Square";
+inline constexpr const char* CircleGlyphName = "2D - Circle";
+inline constexpr const char* WindowGlyphName = "2D - Window";
+inline constexpr const char* PolygonGlyphName = "2D - Polygon";
+
+// Edge "viewShape" codes: a polyline through the bends, or a smooth curve through them.
+enum EdgeShape : int { PolylineEdgeShape = 0, CurveEdgeShape = 4 };
+
+} // namespace kst
