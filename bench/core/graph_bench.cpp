@@ -60,8 +60,8 @@ std::unique_ptr<Graph> buildGraph(bool withClone, bool withProperties, bool batc
   if (withClone) g->addCloneSubGraph("clone");
   if (withProperties) {
     auto* d = g->getProperty<DoubleProperty>("weight");
-    auto* c = g->getProperty<ColorProperty>("viewColor");
-    auto* l = g->getProperty<LayoutProperty>("viewLayout");
+    auto* c = g->getProperty(ViewColor);
+    auto* l = g->getProperty(ViewLayout);
     for (node n : g->nodes()) {
       d->setNodeValue(n, n.id * 0.5);
       c->setNodeValue(n, Color(uint8_t(n.id), 0, 0, 255));

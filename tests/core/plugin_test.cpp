@@ -92,7 +92,7 @@ TEST(PluginLister, AppliesAlgorithms) {
 
   EXPECT_FALSE(g->applyAlgorithm("No such algorithm", message));
   EXPECT_NE(message.find("No such algorithm"), std::string::npos);
-  LayoutProperty* layout = g->getProperty<LayoutProperty>("viewLayout");
+  LayoutProperty* layout = g->getProperty(ViewLayout);
   EXPECT_FALSE(g->applyPropertyAlgorithm("Count nodes", layout, message));
   EXPECT_NE(message.find("layout"), std::string::npos);
 

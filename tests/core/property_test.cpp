@@ -31,6 +31,20 @@ TEST(Property, InheritanceAndHiding) {
   EXPECT_EQ(sub->getProperty<StringProperty>("weight"), nullptr);
 }
 
+TEST(Property, VisualNamesLookUpTheirTypes) {
+  std::unique_ptr<Graph> g(newGraph());
+  Graph* sub = g->addSubGraph();
+  EXPECT_EQ(sub->findProperty(ViewLayout), nullptr);
+  EXPECT_FALSE(g->existProperty(ViewLayout)) << "finding must not create";
+  LayoutProperty* layout = g->getProperty(ViewLayout);
+  EXPECT_EQ(layout->getName(), "viewLayout");
+  EXPECT_EQ(sub->findProperty(ViewLayout), layout);
+  EXPECT_NE(sub->getLocalProperty(ViewLayout), layout);
+  // A property of another type under a visual name is not found as that name's type.
+  g->getLocalProperty<DoubleProperty>(ViewSize);
+  EXPECT_EQ(sub->findProperty(ViewSize), nullptr);
+}
+
 TEST(Property, NamesLocalFirstEachOnce) {
   std::unique_ptr<Graph> g(newGraph());
   Graph* sub = g->addSubGraph();
@@ -50,14 +64,14 @@ TEST(Property, NamesLocalFirstEachOnce) {
 TEST(Property, DefaultsAndSetAll) {
   std::unique_ptr<Graph> g(newGraph());
   node a = g->addNode();
-  ColorProperty* color = g->getProperty<ColorProperty>("viewColor");
+  ColorProperty* color = g->getProperty(ViewColor);
   color->setNodeValue(a, Color(1, 2, 3, 4));
   color->setAllNodeValue(Color(255, 0, 0, 125));
   node later = g->addNode();
   EXPECT_EQ(color->getNodeValue(a), Color(255, 0, 0, 125));
   EXPECT_EQ(color->getNodeValue(later), Color(255, 0, 0, 125));
 
-  LayoutProperty* layout = g->getProperty<LayoutProperty>("viewLayout");
+  LayoutProperty* layout = g->getProperty(ViewLayout);
   edge e = g->addEdge(a, later);
   layout->setEdgeValue(e, {Coord(1, 1), Coord(2, 2)});
   layout->setAllEdgeValue({});
@@ -147,7 +161,7 @@ TEST(Property, LayoutTranslateAndBoundingBox) {
   std::unique_ptr<Graph> g(newGraph());
   node a = g->addNode(), b = g->addNode();
   edge e = g->addEdge(a, b);
-  LayoutProperty* layout = g->getProperty<LayoutProperty>("viewLayout");
+  LayoutProperty* layout = g->getProperty(ViewLayout);
   layout->setNodeValue(a, Coord(0, 0, 0));
   layout->setNodeValue(b, Coord(2, 4, 0));
   layout->setEdgeValue(e, {Coord(1, -1, 0)});

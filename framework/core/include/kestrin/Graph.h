@@ -153,8 +153,6 @@ public:
     addLocalProperty(p);
     return p;
   }
-  // A local property created from its type name ("double", "layout", ...), or the existing
-  // local one when its type matches; null for an unknown type name or a mismatch.
   // The same look-ups by a visual property's name, typed by it.
   template <typename T> T* getProperty(VisualProperty<T> property) {
     return getProperty<T>(std::string(property.name));
@@ -162,6 +160,13 @@ public:
   template <typename T> T* getLocalProperty(VisualProperty<T> property) {
     return getLocalProperty<T>(std::string(property.name));
   }
+  // The visible visual property when there is one of its type; null otherwise. Drawing and
+  // measuring read through it, since they must not create properties.
+  template <typename T> T* findProperty(VisualProperty<T> property) const {
+    return dynamic_cast<T*>(getProperty(std::string(property.name)));
+  }
+  // A local property created from its type name ("double", "layout", ...), or the existing
+  // local one when its type matches; null for an unknown type name or a mismatch.
   PropertyInterface* getLocalProperty(const std::string& name, const std::string& typeName);
   PropertyInterface* getLocalProperty(const std::string& name) const { return findLocal(name); }
   bool existProperty(const std::string& name) const { return getProperty(name) != nullptr; }
