@@ -81,8 +81,8 @@ struct PlacedGraph {
 
 inline PlacedGraph makeGraph(const Placement& p) {
   PlacedGraph g{std::unique_ptr<Graph>(newGraph()), nullptr, nullptr};
-  g.layout = g.graph->getProperty<LayoutProperty>("viewLayout");
-  g.size = g.graph->getProperty<SizeProperty>("viewSize");
+  g.layout = g.graph->getProperty(ViewLayout);
+  g.size = g.graph->getProperty(ViewSize);
   std::vector<node> nodes;
   g.graph->addNodes(unsigned(p.positions.size()), &nodes);
   for (size_t i = 0; i < nodes.size(); ++i) {

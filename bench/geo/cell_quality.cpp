@@ -31,7 +31,7 @@ CellQuality measureCells(Graph& graph, const DoubleProperty& metric) {
     }
     graph.forEachInEdge(n, [&](edge e) { weight[graph.source(e).id] += weight[n.id]; });
   }
-  auto* polygons = graph.getProperty<CoordVectorProperty>("viewPolygonCoords");
+  auto* polygons = graph.getProperty(ViewPolygonCoords);
   CellQuality q;
   double sum = 0, absolute = 0, shares = 0;
   size_t count = 0;

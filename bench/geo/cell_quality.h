@@ -13,7 +13,7 @@ struct CellQuality {
   double aspectMean = 0; // mean of max(w / h, h / w) of the leaf cells' bounding boxes
 };
 
-// Reads "viewPolygonCoords" of `graph`; weights from `metric` as the treemap uses them.
+// Reads ViewPolygonCoords of `graph`; weights from `metric` as the treemap uses them.
 CellQuality measureCells(Graph& graph, const DoubleProperty& metric);
 
 } // namespace kst::bench

@@ -104,7 +104,7 @@ template <const char* const* Name> void BM_Layout(benchmark::State& state) {
   params.set("metric", t.metric);
   const std::string name = *Name;
   const bool general = name == SunBurstName;
-  auto* layout = t.graph->getLocalProperty<LayoutProperty>("viewLayout");
+  auto* layout = t.graph->getLocalProperty(ViewLayout);
   for (auto _ : state) {
     std::string error;
     const bool ok = general
@@ -115,8 +115,8 @@ template <const char* const* Name> void BM_Layout(benchmark::State& state) {
   state.counters["nodes"] = t.graph->numberOfNodes();
   // The trees are shared by the benchmarks: what one layout wrote (sizes that the node-link
   // layouts would honour, outlines that burden the heap) must not reach the next.
-  for (const char* written :
-       {"viewSize", "viewShape", "viewPolygonCoords", "viewLabelPaths", "viewLabelPathsSize"})
+  for (const char* written : {ViewSize.name, ViewShape.name, ViewPolygonCoords.name,
+                              ViewLabelPaths.name, ViewLabelPathsSize.name})
     t.graph->delLocalProperty(written);
 }
 

@@ -244,9 +244,9 @@ TEST(EdgeBundling, RejectsBadParametersAndInputs) {
   EXPECT_NE(error.find("finite"), std::string::npos) << error;
 
   std::unique_ptr<Graph> g(newGraph());
-  g->getProperty<IntegerProperty>("viewLayout");
+  g->getProperty<IntegerProperty>(ViewLayout);
   EXPECT_FALSE(g->applyAlgorithm("Edge bundling", error));
-  EXPECT_NE(error.find("viewLayout"), std::string::npos) << error;
+  EXPECT_NE(error.find(ViewLayout.name), std::string::npos) << error;
 }
 
 TEST(EdgeBundling, ReadsThePropertiesVisibleFromASubgraph) {
@@ -254,8 +254,8 @@ TEST(EdgeBundling, ReadsThePropertiesVisibleFromASubgraph) {
   Drawing d = makeDrawing({{0, 0}, {40, 0}, {20, 0}},
                           {Size(2, 2, 1), Size(2, 2, 1), Size(4, 30, 1)}, {{0, 1}});
   Graph* clone = d.graph->addCloneSubGraph("clone");
-  auto* layout = clone->getLocalProperty<LayoutProperty>("viewLayout");
-  auto* size = clone->getLocalProperty<SizeProperty>("viewSize");
+  auto* layout = clone->getLocalProperty(ViewLayout);
+  auto* size = clone->getLocalProperty(ViewSize);
   for (node n : d.nodes) {
     layout->setNodeValue(n, d.layout->getNodeValue(n));
     const Size s = d.size->getNodeValue(n);

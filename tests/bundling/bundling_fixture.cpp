@@ -13,8 +13,8 @@ Drawing makeDrawing(const std::vector<Coord>& positions, const std::vector<Size>
                     const std::vector<std::pair<unsigned, unsigned>>& edges) {
   Drawing d;
   d.graph.reset(newGraph());
-  d.layout = d.graph->getProperty<LayoutProperty>("viewLayout");
-  d.size = d.graph->getProperty<SizeProperty>("viewSize");
+  d.layout = d.graph->getProperty(ViewLayout);
+  d.size = d.graph->getProperty(ViewSize);
   for (size_t i = 0; i < positions.size(); ++i) {
     d.nodes.push_back(d.graph->addNode());
     d.layout->setNodeValue(d.nodes.back(), positions[i]);

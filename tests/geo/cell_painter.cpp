@@ -11,8 +11,8 @@
 namespace kst::test {
 
 bool paintCells(Graph& graph, const std::string& path, int pixels) {
-  auto* polygons = graph.getProperty<CoordVectorProperty>("viewPolygonCoords");
-  auto* layout = graph.getProperty<LayoutProperty>("viewLayout");
+  auto* polygons = graph.getProperty(ViewPolygonCoords);
+  auto* layout = graph.getProperty(ViewLayout);
   float minX = std::numeric_limits<float>::max(), minY = minX, maxX = -minX, maxY = -minX;
   unsigned maxDepth = 0;
   std::vector<node> order = graph.getNodes();

@@ -1,4 +1,4 @@
-// Draws the "viewPolygonCoords" outlines of a graph into a PNG file, deepest cells last, for
+// Draws the ViewPolygonCoords outlines of a graph into a PNG file, deepest cells last, for
 // looking at a treemap by eye.
 #pragma once
 

@@ -73,10 +73,10 @@ struct Quality {
 Quality measure(Graph& g, const DoubleProperty* metric) {
   Quality q;
   const std::vector<double> weight = expectedWeights(g, metric);
-  auto* polygons = g.getProperty<CoordVectorProperty>("viewPolygonCoords");
-  auto* layout = g.getProperty<LayoutProperty>("viewLayout");
-  auto* size = g.getProperty<SizeProperty>("viewSize");
-  auto* shape = g.getProperty<IntegerProperty>("viewShape");
+  auto* polygons = g.getProperty(ViewPolygonCoords);
+  auto* layout = g.getProperty(ViewLayout);
+  auto* size = g.getProperty(ViewSize);
+  auto* shape = g.getProperty(ViewShape);
   for (node n : g.nodes()) {
     const CoordVector& outline = polygons->getNodeValue(n);
     const Coord at = layout->getNodeValue(n);
@@ -194,8 +194,8 @@ TEST(GeoTreemap, ChainCellsAreTheWholeRootCell) {
   std::unique_ptr<Graph> g(test::chainTree(1000000));
   std::string message;
   ASSERT_TRUE(runGeo(g.get(), message)) << message;
-  auto* polygons = g->getProperty<CoordVectorProperty>("viewPolygonCoords");
-  auto* layout = g->getProperty<LayoutProperty>("viewLayout");
+  auto* polygons = g->getProperty(ViewPolygonCoords);
+  auto* layout = g->getProperty(ViewLayout);
   const CoordVector& root = polygons->getNodeValue(g->nodes().front());
   ASSERT_EQ(root.size(), 4u);
   EXPECT_FLOAT_EQ(float(bg::area(toPolygon(root))),
@@ -215,8 +215,8 @@ TEST(GeoTreemap, SingleNodeAndSingleChildFillTheRootSquare) {
     std::unique_ptr<Graph> g(test::chainTree(length));
     std::string message;
     ASSERT_TRUE(runGeo(g.get(), message)) << message;
-    auto* polygons = g->getProperty<CoordVectorProperty>("viewPolygonCoords");
-    auto* size = g->getProperty<SizeProperty>("viewSize");
+    auto* polygons = g->getProperty(ViewPolygonCoords);
+    auto* size = g->getProperty(ViewSize);
     for (node n : g->nodes()) {
       EXPECT_NEAR(bg::area(toPolygon(polygons->getNodeValue(n))), 1e6, 1e-6);
       EXPECT_EQ(size->getNodeValue(n), Size(1000, 1000, 0));
@@ -266,11 +266,11 @@ TEST(GeoTreemap, RejectsMistypedParametersAndResults) {
   EXPECT_FALSE(g->applyAlgorithm("Geo Treemap", message, &parameters));
   EXPECT_NE(message.find("metric"), std::string::npos) << message;
 
-  g->getLocalProperty<DoubleProperty>("viewSize");
+  g->getLocalProperty<DoubleProperty>(ViewSize);
   message.clear();
   EXPECT_FALSE(runGeo(g.get(), message));
-  EXPECT_NE(message.find("viewSize"), std::string::npos) << message;
-  EXPECT_FALSE(g->existLocalProperty("viewLayout"));
+  EXPECT_NE(message.find(ViewSize.name), std::string::npos) << message;
+  EXPECT_FALSE(g->existLocalProperty(ViewLayout));
 }
 
 // Every run and every thread count: many small families (divided side by side) and one wide
@@ -290,7 +290,7 @@ TEST(GeoTreemap, SameTreeGivesTheSameCellsOnEveryRunAndThreadCount) {
       std::string message;
       ASSERT_TRUE(g->applyAlgorithm("Geo Treemap", message, &parameters)) << message;
       std::string all;
-      for (const char* name : {"viewPolygonCoords", "viewLayout", "viewSize"})
+      for (const char* name : {ViewPolygonCoords.name, ViewLayout.name, ViewSize.name})
         for (node n : g->nodes())
           all += g->getProperty(name)->getNodeStringValue(n) + ";";
       if (first.empty())
@@ -302,8 +302,8 @@ TEST(GeoTreemap, SameTreeGivesTheSameCellsOnEveryRunAndThreadCount) {
 }
 
 TEST(GeoTreemap, CleanupLeavesOnlyTheResults) {
-  const std::set<std::string> results = {"metric", "viewLayout", "viewSize", "viewShape",
-                                         "viewPolygonCoords"};
+  const std::set<std::string> results = {"metric", ViewLayout.name, ViewSize.name, ViewShape.name,
+                                         ViewPolygonCoords.name};
   for (bool cleanup : {true, false}) {
     std::unique_ptr<Graph> g(test::randomTree(50, 4, 3, test::Weights::Skewed));
     auto* metric = g->getProperty<DoubleProperty>("metric");
@@ -333,7 +333,7 @@ TEST(GeoTreemap, CancelWritesNothingAndStopStillPartitions) {
   cancel.cancel();
   std::string message;
   EXPECT_FALSE(runGeo(g.get(), message, metric, true, &cancel));
-  EXPECT_FALSE(g->existLocalProperty("viewPolygonCoords"));
+  EXPECT_FALSE(g->existLocalProperty(ViewPolygonCoords));
 
   SimplePluginProgress stop;
   stop.stop();

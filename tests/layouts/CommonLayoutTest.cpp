@@ -20,12 +20,11 @@ bool isGeneral(const std::string& name) {
   return name == SunBurstName;
 }
 
-// Runs a layout the way the view does: on a subgraph, into the root graph's "viewLayout".
+// Runs a layout the way the view does: on a subgraph, into the root graph's ViewLayout.
 bool runLayout(Graph* g, const std::string& name, std::string& error, DataSet* params = nullptr,
                PluginProgress* progress = nullptr) {
   if (isGeneral(name)) return g->applyAlgorithm(name, error, params, progress);
-  return g->applyPropertyAlgorithm(name, g->getProperty<LayoutProperty>("viewLayout"), error,
-                                   progress, params);
+  return g->applyPropertyAlgorithm(name, g->getProperty(ViewLayout), error, progress, params);
 }
 
 std::vector<std::string> snapshot(Graph* g, const std::string& skip = std::string()) {
@@ -59,7 +58,7 @@ TEST(TreeLayouts, NotATreeFailsAndWritesNothing) {
     for (int shape = 0; shape < 3; ++shape) {
       SCOPED_TRACE(name + " shape " + std::to_string(shape));
       std::unique_ptr<Graph> g(newGraph());
-      g->getLocalProperty<LayoutProperty>("viewLayout");
+      g->getLocalProperty(ViewLayout);
       std::vector<node> v;
       g->addNodes(shape == 0 ? 0 : 4, &v);
       if (shape == 1) { // cycle
@@ -131,7 +130,7 @@ TEST(TreeLayouts, DeepChainAndSmallTrees) {
       TestTree t = makeTree("chain", chainParents(n));
       std::string error;
       ASSERT_TRUE(runLayout(t.graph.get(), name, error)) << error;
-      auto* layout = t.graph->getProperty<LayoutProperty>("viewLayout");
+      auto* layout = t.graph->getProperty(ViewLayout);
       for (node v : {t.nodes.front(), t.nodes.back()})
         EXPECT_TRUE(finite(layout->getNodeValue(v)));
       if (n == 2) {
@@ -145,13 +144,13 @@ TEST(TreeLayouts, CancelledRunWritesNothing) {
   for (const std::string& name : layoutNames) {
     SCOPED_TRACE(name);
     TestTree t = makeTree("star", starParents(1000));
-    t.graph->getLocalProperty<LayoutProperty>("viewLayout");
+    t.graph->getLocalProperty(ViewLayout);
     CancellingProgress progress;
     std::string error;
     EXPECT_FALSE(runLayout(t.graph.get(), name, error, nullptr, &progress));
-    auto* layout = t.graph->getLocalProperty<LayoutProperty>("viewLayout");
+    auto* layout = t.graph->getLocalProperty(ViewLayout);
     EXPECT_FALSE(layout->hasNonDefaultNodeValue(t.nodes[1]));
-    EXPECT_FALSE(t.graph->existProperty("viewPolygonCoords"));
+    EXPECT_FALSE(t.graph->existProperty(ViewPolygonCoords));
   }
 }
 

@@ -36,7 +36,7 @@ void picture(TestTree& t, const std::string& algorithm, const std::string& file)
   params.set("metric", randomMetric(t, 4));
   std::string error;
   const bool general = algorithm == SunBurstName;
-  auto* layout = t.graph->getLocalProperty<LayoutProperty>("viewLayout");
+  auto* layout = t.graph->getLocalProperty(ViewLayout);
   const bool ok = general
                       ? t.graph->applyAlgorithm(algorithm, error, &params)
                       : t.graph->applyPropertyAlgorithm(algorithm, layout, error, nullptr, &params);
@@ -46,9 +46,9 @@ void picture(TestTree& t, const std::string& algorithm, const std::string& file)
   }
   TreeHierarchy h;
   TreeHierarchy::build(*t.graph, nullptr, h, error);
-  auto* sizes = t.graph->getLocalProperty<SizeProperty>("viewSize");
-  auto* polygons = t.graph->getLocalProperty<CoordVectorProperty>("viewPolygonCoords");
-  auto* paths = t.graph->getLocalProperty<CoordVectorProperty>("viewLabelPaths");
+  auto* sizes = t.graph->getLocalProperty(ViewSize);
+  auto* polygons = t.graph->getLocalProperty(ViewPolygonCoords);
+  auto* paths = t.graph->getLocalProperty(ViewLabelPaths);
 
   double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
   for (node v : h.nodes) {

@@ -23,7 +23,7 @@ struct Drawn {
 
 Drawn draw(TestTree& t, const char* algorithm, DoubleProperty* metric = nullptr) {
   Drawn d;
-  auto* layout = t.graph->getLocalProperty<LayoutProperty>("viewLayout");
+  auto* layout = t.graph->getLocalProperty(ViewLayout);
   DataSet params;
   if (metric) params.set("metric", metric);
   std::string error;
@@ -106,7 +106,7 @@ TEST(ImprovedWalker, ClassicExamples) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TestTree t = makeTree(c.name, c.parent);
-    auto* layout = t.graph->getLocalProperty<LayoutProperty>("viewLayout");
+    auto* layout = t.graph->getLocalProperty(ViewLayout);
     std::string error;
     ASSERT_TRUE(t.graph->applyPropertyAlgorithm(ImprovedWalkerName, layout, error));
     const double x0 = layout->getNodeValue(t.nodes[0]).x - c.x[0];
@@ -117,7 +117,7 @@ TEST(ImprovedWalker, ClassicExamples) {
 
 TEST(ImprovedWalker, HonoursNodeSizes) {
   TestTree t = makeTree("wide nodes", {-1, 0, 0, 0, 1, 3});
-  auto* sizes = t.graph->getLocalProperty<SizeProperty>("viewSize");
+  auto* sizes = t.graph->getLocalProperty(ViewSize);
   sizes->setNodeValue(t.nodes[1], Size(6, 1, 1));
   sizes->setNodeValue(t.nodes[5], Size(4, 3, 1));
   Drawn d = draw(t, ImprovedWalkerName);
@@ -171,7 +171,7 @@ TEST(BubbleTree, NodeDiscsKeepASpacingApart) {
     TestTree t = makeTree(c.name, c.parent);
     std::vector<double> radius(t.nodes.size(), std::sqrt(2.0) / 2);
     if (c.sizes != Default) {
-      auto* sizes = t.graph->getLocalProperty<SizeProperty>("viewSize");
+      auto* sizes = t.graph->getLocalProperty(ViewSize);
       std::mt19937 rng(9);
       std::uniform_real_distribution<float> side(0.1f, 3.0f);
       for (size_t i = 0; i < t.nodes.size(); ++i) {

@@ -41,14 +41,14 @@ TEST(SunBurst, RingsAndAnglesByWeight) {
     params.set("metric", metric);
     std::string error;
     ASSERT_TRUE(sub->applyAlgorithm(SunBurstName, error, &params)) << error;
-    for (const char* name : {"viewLayout", "viewSize", "viewShape", "viewPolygonCoords",
-                             "viewLabelPaths", "viewLabelPathsSize"})
+    for (const char* name : {ViewLayout.name, ViewSize.name, ViewShape.name, ViewPolygonCoords.name,
+                             ViewLabelPaths.name, ViewLabelPathsSize.name})
       EXPECT_TRUE(sub->existLocalProperty(name)) << name;
-    EXPECT_FALSE(t.graph->existProperty("viewPolygonCoords"));
-    auto* polygons = sub->getLocalProperty<CoordVectorProperty>("viewPolygonCoords");
-    auto* shapes = sub->getLocalProperty<IntegerProperty>("viewShape");
-    auto* layout = sub->getLocalProperty<LayoutProperty>("viewLayout");
-    auto* pathSizes = sub->getLocalProperty<DoubleVectorProperty>("viewLabelPathsSize");
+    EXPECT_FALSE(t.graph->existProperty(ViewPolygonCoords));
+    auto* polygons = sub->getLocalProperty(ViewPolygonCoords);
+    auto* shapes = sub->getLocalProperty(ViewShape);
+    auto* layout = sub->getLocalProperty(ViewLayout);
+    auto* pathSizes = sub->getLocalProperty(ViewLabelPathsSize);
     TreeHierarchy h;
     ASSERT_TRUE(TreeHierarchy::build(*sub, metric, h, error));
     for (uint32_t i = 0; i < h.size(); ++i) {
@@ -95,11 +95,11 @@ TEST(SunBurst, RingsAndAnglesByWeight) {
 
 TEST(SunBurst, RefusesPropertiesOfAnotherType) {
   TestTree t = makeTree("star", starParents(3));
-  t.graph->getLocalProperty<DoubleProperty>("viewPolygonCoords");
+  t.graph->getLocalProperty<DoubleProperty>(ViewPolygonCoords);
   std::string error;
   EXPECT_FALSE(t.graph->applyAlgorithm(SunBurstName, error));
-  EXPECT_NE(error.find("viewPolygonCoords"), std::string::npos) << error;
-  EXPECT_FALSE(t.graph->existLocalProperty("viewLabelPaths"));
+  EXPECT_NE(error.find(ViewPolygonCoords.name), std::string::npos) << error;
+  EXPECT_FALSE(t.graph->existLocalProperty(ViewLabelPaths));
 }
 
 } // namespace kst::test

@@ -37,12 +37,12 @@ TEST(SquarifiedTreeMap, NestedCellsWithAreasByWeight) {
       DataSet params;
       DoubleProperty* metric = weighted ? randomMetric(t, 7) : nullptr;
       if (metric) params.set("metric", metric);
-      auto* layout = t.graph->getLocalProperty<LayoutProperty>("viewLayout");
+      auto* layout = t.graph->getLocalProperty(ViewLayout);
       std::string error;
       ASSERT_TRUE(
           t.graph->applyPropertyAlgorithm(SquarifiedTreeMapName, layout, error, nullptr, &params))
           << error;
-      auto* sizes = t.graph->getLocalProperty<SizeProperty>("viewSize");
+      auto* sizes = t.graph->getLocalProperty(ViewSize);
       TreeHierarchy h;
       ASSERT_TRUE(TreeHierarchy::build(*t.graph, metric, h, error));
       std::vector<Box> boxes(h.size());

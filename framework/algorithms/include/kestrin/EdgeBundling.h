@@ -21,10 +21,10 @@
 //     that never move a bend into a node box.
 //
 // The general algorithm is registered as "Edge bundling". It reads the node positions from
-// the "viewLayout" visible from its graph (x and y; z is ignored), the node boxes from
-// "viewSize" (a node's box is its position plus or minus half its width and height; every
-// glyph is drawn inside its box, so the box is the obstacle whatever "viewShape" holds), and
-// writes every edge's bends into that "viewLayout" as edge values. Node positions are not
+// the ViewLayout visible from its graph (x and y; z is ignored), the node boxes from
+// ViewSize (a node's box is its position plus or minus half its width and height; every
+// glyph is drawn inside its box, so the box is the obstacle whatever ViewShape holds), and
+// writes every edge's bends into that ViewLayout as edge values. Node positions are not
 // moved. Parameters, all optional (`DataSet` key, type, default):
 //   "max_thread"          unsigned  0    worker threads: 0 = every core, 1 = calling thread
 //   "iterations"          unsigned  3    routing rounds that build the roads (at least 1)

@@ -23,12 +23,12 @@
 //  - "max_thread" (unsigned, default 0): worker threads; 0 = every core, 1 = the calling
 //    thread only.
 // Results, local properties of the graph it runs on, for every node:
-//  - "viewPolygonCoords": the cell's outline, counter-clockwise, not closed, in layout
+//  - ViewPolygonCoords: the cell's outline, counter-clockwise, not closed, in layout
 //    coordinates (z = depth); empty for a zero-weight node, which has no area;
-//  - "viewLayout": the cell's area centroid (z = depth; a zero-weight node sits at its
+//  - ViewLayout: the cell's area centroid (z = depth; a zero-weight node sits at its
 //    parent's centroid);
-//  - "viewSize": the outline's bounding box (width, height, 0);
-//  - "viewShape": PolygonGlyphId.
+//  - ViewSize: the outline's bounding box (width, height, 0);
+//  - ViewShape: PolygonGlyphId.
 // Threads: the families of one level are divided side by side; a wide family (thousands of
 // children) is divided alone, its per-cell loops shared among the threads. A lone child with
 // weight takes its parent's cell as it is.

@@ -1,4 +1,4 @@
-// Glyph plug-ins: the shapes a node is drawn with. A node's "viewShape" holds the id of its
+// Glyph plug-ins: the shapes a node is drawn with. A node's ViewShape holds the id of its
 // glyph's plug-in information, so glyph ids are fixed here and never change: they are in
 // saved files. Ids and names are in kestrin/VisualProperties.h.
 #pragma once

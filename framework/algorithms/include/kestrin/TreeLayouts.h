@@ -5,17 +5,17 @@
 //
 // "Squarified Tree Map" (property algorithm, LayoutProperty): nested squarified treemap
 //   (M. Bruls, K. Huizing, J. J. van Wijk, "Squarified Treemaps", Data Visualization 2000).
-//   Writes node centres, z = depth (children above their parent), and "viewSize" (width,
+//   Writes node centres, z = depth (children above their parent), and ViewSize (width,
 //   height) of every node. An inner node's rectangle keeps a padding and a header band on
 //   top for its label; its children tile the rest, each with area proportional to weight.
 // "SunBurst" (general algorithm): space-filling radial partition (J. Stasko, E. Zhang,
 //   "Focus+Context Display and Navigation Techniques for Enhancing Radial, Space-Filling
 //   Hierarchy Visualizations", InfoVis 2000). The root is a disc, depth d the ring
 //   [d, d + 1] x ringWidth; a node's angle is proportional to its weight. Writes local
-//   properties of the graph: "viewLayout" (sector mid point), "viewSize" (bounding box of
-//   the sector), "viewShape" (polygon glyph), "viewPolygonCoords" (sector outline, absolute
-//   coordinates, counter-clockwise), "viewLabelPaths" (the mid arc, oriented to read left to
-//   right) and "viewLabelPathsSize" (width along the path, height across it, that a label
+//   properties of the graph: ViewLayout (sector mid point), ViewSize (bounding box of
+//   the sector), ViewShape (polygon glyph), ViewPolygonCoords (sector outline, absolute
+//   coordinates, counter-clockwise), ViewLabelPaths (the mid arc, oriented to read left to
+//   right) and ViewLabelPathsSize (width along the path, height across it, that a label
 //   may take); both stay empty for a sector too narrow for any label (an arc shorter than a
 //   tenth of the ring width).
 // "Bubble Tree" (property algorithm): each subtree enclosed in a circle, the children's
@@ -24,7 +24,7 @@
 //   G. Melançon, "Bubble Tree Drawing Algorithm", ICCVG 2004). Straight edges.
 // "Improved Walker" (property algorithm): Walker's tidy tree in linear time (C. Buchheim,
 //   M. Jünger, S. Leipert, "Improving Walker's Algorithm to Run in Linear Time", GD 2002),
-//   using "viewSize" widths for spacing: neighbours on a level keep a gap of the mean of
+//   using ViewSize widths for spacing: neighbours on a level keep a gap of the mean of
 //   their widths; levels are spaced by their tallest nodes. Root on top.
 // "Tree Radial" (property algorithm): radial drawing (P. Eades, "Drawing Free Trees", 1992):
 //   depth d on the circle of radius d x ringDistance, each subtree in a wedge proportional

@@ -89,10 +89,11 @@ private:
     }
     parameters_ = EdgeBundlingParameters();
     if (!parameters_.read(dataSet, errorMessage)) return false;
-    layout_ = graph->getProperty<LayoutProperty>("viewLayout");
-    size_ = graph->getProperty<SizeProperty>("viewSize");
+    layout_ = graph->getProperty(ViewLayout);
+    size_ = graph->getProperty(ViewSize);
     if (!layout_ || !size_) {
-      errorMessage = "\"viewLayout\" must be a layout property and \"viewSize\" a size property";
+      errorMessage = std::string("\"") + ViewLayout.name + "\" must be a layout property and \"" +
+                     ViewSize.name + "\" a size property";
       return false;
     }
     for (node n : graph->nodes()) {

@@ -16,15 +16,8 @@ namespace kst {
 
 namespace {
 
-struct ResultProperty {
-  const char* name;
-  const char* typeName;
-};
-constexpr ResultProperty resultProperties[] = {
-    {"viewLayout", LayoutProperty::propertyTypename},
-    {"viewSize", SizeProperty::propertyTypename},
-    {"viewShape", IntegerProperty::propertyTypename},
-    {"viewPolygonCoords", CoordVectorProperty::propertyTypename}};
+constexpr TypedPropertyName resultProperties[] = {ViewLayout, ViewSize, ViewShape,
+                                                  ViewPolygonCoords};
 
 // The "metric" parameter: absent (null, true), a double property (it, true), or of
 // another type (false).
@@ -77,7 +70,7 @@ bool GeoTreemap::check(std::string& errorMessage) {
     errorMessage = "The parameter \"metric\" of Geo Treemap must be a double property";
     return false;
   }
-  for (const ResultProperty& p : resultProperties) {
+  for (const TypedPropertyName& p : resultProperties) {
     const PropertyInterface* existing = graph->getLocalProperty(std::string(p.name));
     if (existing && std::string(existing->getTypename()) != p.typeName) {
       errorMessage = std::string("Geo Treemap writes \"") + p.name + "\" as a " + p.typeName +
@@ -215,10 +208,10 @@ bool GeoTreemap::run() {
   for (uint32_t i = 0; i < n; ++i)
     position[i] = owner[i] != NoCell ? facts[owner[i]].centroid : position[tree.parent[i]];
 
-  auto* layout = graph->getLocalProperty<LayoutProperty>("viewLayout");
-  auto* size = graph->getLocalProperty<SizeProperty>("viewSize");
-  auto* shape = graph->getLocalProperty<IntegerProperty>("viewShape");
-  auto* polygons = graph->getLocalProperty<CoordVectorProperty>("viewPolygonCoords");
+  auto* layout = graph->getLocalProperty(ViewLayout);
+  auto* size = graph->getLocalProperty(ViewSize);
+  auto* shape = graph->getLocalProperty(ViewShape);
+  auto* polygons = graph->getLocalProperty(ViewPolygonCoords);
   const node* nodes = tree.nodes.data();
   polygons->setNodeValues(
       nodes, n,

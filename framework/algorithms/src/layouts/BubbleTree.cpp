@@ -192,7 +192,7 @@ Enclosure enclose(uint32_t k, const double* along, const double* across, const d
 // axis points at its parent. Every subtree lies in its bubble, sibling bubbles lie in
 // disjoint sectors, and each edge runs inside its child's sector and through the free
 // sector of the child: no overlaps and no crossings. Parameters: "metric" is not used; node
-// sizes from "viewSize" (a node is its bounding circle); "max_thread". O(n) with a few
+// sizes from ViewSize (a node is its bounding circle); "max_thread". O(n) with a few
 // evaluations per child; the levels of the tree are processed in turn, each wide level's
 // nodes on several threads (a node's placement reads only its children's results, so the
 // output does not depend on the thread count).

@@ -10,7 +10,7 @@ namespace kst {
 // bottom-up (decreasing breadth-first index: every subtree is finished before its parent),
 // placing each child after its left sibling and apportioning it against the contours of
 // the siblings on its left; the second walk adds the accumulated modifiers top-down.
-// Parameters: "metric" is not used. Node widths and heights come from "viewSize" (1 x 1
+// Parameters: "metric" is not used. Node widths and heights come from ViewSize (1 x 1
 // without it). The gap between two neighbours on a level is the mean of their widths (at
 // least a tenth of the mean width); the gap between two levels is the mean of their
 // tallest heights. The root is at (x, 0), deeper levels below. O(n).

@@ -40,7 +40,7 @@ protected:
         [&](size_t done) { return ticker.reach(done); });
     if (!finished || !ticker.nextPhase()) return false;
 
-    SizeProperty* sizes = graph->getProperty<SizeProperty>("viewSize");
+    SizeProperty* sizes = graph->getProperty(ViewSize);
     writeNodes(*result, [&](size_t i) {
       const TreemapRect& r = rects[i];
       return Coord(finiteFloat(r.x + r.w / 2), finiteFloat(r.y + r.h / 2), float(tree.depth[i]));

@@ -57,13 +57,8 @@ public:
 
   // Also refuses a graph whose own visual properties have other types than those written.
   bool check(std::string& errorMessage) override {
-    const std::pair<const char*, const char*> written[] = {
-        {"viewLayout", LayoutProperty::propertyTypename},
-        {"viewSize", SizeProperty::propertyTypename},
-        {"viewShape", IntegerProperty::propertyTypename},
-        {"viewPolygonCoords", CoordVectorProperty::propertyTypename},
-        {"viewLabelPaths", CoordVectorProperty::propertyTypename},
-        {"viewLabelPathsSize", DoubleVectorProperty::propertyTypename}};
+    constexpr TypedPropertyName written[] = {ViewLayout,        ViewSize,       ViewShape,
+                                             ViewPolygonCoords, ViewLabelPaths, ViewLabelPathsSize};
     if (graph)
       for (const auto& [name, type] : written)
         if (const PropertyInterface* p = graph->getLocalProperty(name);
@@ -98,14 +93,12 @@ protected:
         [&](size_t done) { return ticker.reach(done); });
     if (!finished || !ticker.nextPhase()) return false;
 
-    LayoutProperty* layout = graph->getLocalProperty<LayoutProperty>("viewLayout");
-    SizeProperty* sizes = graph->getLocalProperty<SizeProperty>("viewSize");
-    IntegerProperty* shapes = graph->getLocalProperty<IntegerProperty>("viewShape");
-    CoordVectorProperty* polygons =
-        graph->getLocalProperty<CoordVectorProperty>("viewPolygonCoords");
-    CoordVectorProperty* paths = graph->getLocalProperty<CoordVectorProperty>("viewLabelPaths");
-    DoubleVectorProperty* pathSizes =
-        graph->getLocalProperty<DoubleVectorProperty>("viewLabelPathsSize");
+    LayoutProperty* layout = graph->getLocalProperty(ViewLayout);
+    SizeProperty* sizes = graph->getLocalProperty(ViewSize);
+    IntegerProperty* shapes = graph->getLocalProperty(ViewShape);
+    CoordVectorProperty* polygons = graph->getLocalProperty(ViewPolygonCoords);
+    CoordVectorProperty* paths = graph->getLocalProperty(ViewLabelPaths);
+    DoubleVectorProperty* pathSizes = graph->getLocalProperty(ViewLabelPathsSize);
     if (!layout || !sizes || !shapes || !polygons || !paths || !pathSizes) {
       if (pluginProgress)
         pluginProgress->setError("A local visual property of the graph has an unexpected type");

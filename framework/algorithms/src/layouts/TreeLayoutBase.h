@@ -62,14 +62,14 @@ protected:
     p.setNodeValues(tree.nodes.data(), tree.size(), valueOf, this->threads());
   }
 
-  // Node sizes from the graph's "viewSize" when there is one (without creating it); the
+  // Node sizes from the graph's ViewSize when there is one (without creating it); the
   // default size otherwise. Negative and non-finite components count as 0.
   struct Box {
     double w, h;
   };
   FilledVector<Box> nodeSizes() const {
     FilledVector<Box> boxes(tree.size());
-    auto* sizes = dynamic_cast<SizeProperty*>(this->graph->getProperty("viewSize"));
+    auto* sizes = this->graph->findProperty(ViewSize);
     auto clean = [](float v) { return std::isfinite(v) && v > 0 ? double(v) : 0.0; };
     parallelFor(tree.size(), TreeHierarchy::levelGrain * 8, this->threads(),
                 [&](size_t b, size_t e) {

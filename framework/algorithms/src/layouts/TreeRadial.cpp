@@ -14,7 +14,7 @@ namespace kst {
 // cross. That bound does not depend on D, so D is chosen afterwards: at least the largest
 // node diagonal times 1.5, and large enough that neighbours on each ring are one diagonal
 // apart. Parameters: "metric" (optional; wedges by weight instead of leaf count).
-// Node sizes from "viewSize". O(n).
+// Node sizes from ViewSize. O(n).
 class TreeRadial : public TreeLayoutBase<LayoutAlgorithm> {
 public:
   using TreeLayoutBase::TreeLayoutBase;

@@ -54,6 +54,16 @@ inline constexpr VisualProperty<StringProperty> ViewLabelPolygon{"viewLabelPolyg
 inline constexpr VisualProperty<CoordVectorProperty> ViewLabelPaths{"viewLabelPaths"};
 inline constexpr VisualProperty<DoubleVectorProperty> ViewLabelPathsSize{"viewLabelPathsSize"};
 
+// A visual property's name with its class's type name ("layout", "size", ...), for lists of
+// properties of several types. Made where the property classes are complete.
+struct TypedPropertyName {
+  const char* name;
+  const char* typeName;
+  template <typename P>
+  constexpr TypedPropertyName(VisualProperty<P> property)
+      : name(property.name), typeName(P::propertyTypename) {}
+};
+
 // The properties that the renderers read, in one list.
 inline constexpr std::string_view DrawnPropertyNames[] = {
     ViewLayout.view(),        ViewSize.view(),          ViewShape.view(),
