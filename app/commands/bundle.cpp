@@ -1,10 +1,12 @@
 // kestrin bundle INPUT [--max-thread N] [-o OUT]: runs "Edge bundling" on a drawn graph and
 // prints one JSON line with its time and quality figures.
 #include "../Command.h"
+#include "../InputOutput.h"
 
 #include <kestrin/EdgeBundling.h>
 #include <kestrin/GraphIO.h>
 
+#include <CLI/CLI.hpp>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
@@ -12,39 +14,16 @@
 
 namespace {
 
-constexpr const char* usageLine = "usage: kestrin bundle INPUT [--max-thread N] [-o OUT]\n";
-
-bool parseUnsigned(const std::string& text, unsigned& value) {
-  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
-    return false;
-  value = unsigned(std::stoul(text));
-  return true;
-}
-
-int bundle(const std::vector<std::string>& args) {
-  std::string input, output;
+struct Options {
+  std::string input, output, format = "kstp";
   unsigned maxThreads = 0;
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--max-thread" && i + 1 < args.size()) {
-      if (!parseUnsigned(args[++i], maxThreads)) {
-        std::cerr << "kestrin bundle: --max-thread needs a whole number, not \"" << args[i]
-                  << "\"\n";
-        return 2;
-      }
-    } else if (args[i] == "-o" && i + 1 < args.size()) {
-      output = args[++i];
-    } else if (input.empty() && !args[i].empty() && args[i][0] != '-') {
-      input = args[i];
-    } else {
-      std::cerr << usageLine;
-      return 2;
-    }
-  }
-  if (input.empty()) {
-    std::cerr << usageLine;
-    return 2;
-  }
-  kst::ImportResult imported = kst::importGraph(input);
+};
+
+int bundle(const Options& o) {
+  const std::string& input = o.input;
+  const std::string& output = o.output;
+  const unsigned maxThreads = o.maxThreads;
+  kst::ImportResult imported = kst::app::importInput(input);
   if (!imported.graph) {
     std::cerr << "kestrin bundle: " << imported.error << "\n";
     return 1;
@@ -80,16 +59,34 @@ int bundle(const std::vector<std::string>& args) {
                 "\"ink_ratio\":%.4f,\"intrusions\":%u}",
                 graph.numberOfNodes(), graph.numberOfEdges(), ms, threads, kst::app::peakRssMb(),
                 quality.inkRatio, quality.intrusions);
-  std::cout << line << std::endl;
-  if (!output.empty() && !kst::exportGraph(graph, output, error)) {
+  // The graph on standard output leaves the figures to standard error.
+  (output == "-" ? std::cerr : std::cout) << line << std::endl;
+  if (!output.empty() && !kst::app::exportOutput(graph, output, o.format, error)) {
     std::cerr << "kestrin bundle: " << error << "\n";
     return 1;
   }
   return 0;
 }
 
-kst::app::KestrinCommand command(
-    {"bundle", "bundle INPUT [--max-thread N] [-o OUT]  edge bundling, timed, with quality (JSON)",
-     bundle});
+kst::app::CommandRun declare(CLI::App& command) {
+  auto o = std::make_shared<Options>();
+  command
+      .add_option("INPUT", o->input,
+                  "a drawn graph (positions in \"viewLayout\"); - reads "
+                  "standard input")
+      ->required();
+  command.add_option("--max-thread", o->maxThreads, "worker threads (0: every core)");
+  command.add_option("-o,--output", o->output, "write the bundled graph (- for standard output)");
+  command.add_option("--format", o->format, "format of the graph on standard output")
+      ->check(CLI::IsMember(kst::app::graphOutputFormats))
+      ->capture_default_str();
+  return [o] { return bundle(*o); };
+}
+
+kst::app::KestrinCommand
+    command({.name = "bundle",
+             .usage = "edge bundling, timed, with quality figures (one JSON line)",
+             .declare = declare,
+             .examples = {"bundle tree.kstp -o bundled.kstp", "bundle tree.kstp --max-thread 1"}});
 
 } // namespace

@@ -11,6 +11,7 @@
 // `kestrin layout`, say) is drawn with thin dark borders and with its "name" or "id" values
 // as labels, so that nested cells stay apart and can be told by name; the file is not changed.
 #include "../Command.h"
+#include "../InputOutput.h"
 
 #include <kestrin/GlGraphComposite.h>
 #include <kestrin/GlScene.h>
@@ -18,6 +19,7 @@
 #include <kestrin/GraphIO.h>
 #include <kestrin/SceneImage.h>
 
+#include <CLI/CLI.hpp>
 #include <QColor>
 #include <QString>
 #include <iostream>
@@ -35,68 +37,24 @@ struct Options {
   RenderBackend backend = RenderBackend::Auto;
 };
 
-const char* usageLine = "draw INPUT -o OUT.png|OUT.svg [--size WxH] [--hide-edges] "
-                        "[--hide-labels] [--background COLOR] [--backend auto|opengl|painter]"
-                        "   draw a graph file as it is";
-
-bool parseSize(const std::string& text, int& w, int& h) {
+// "WIDTHxHEIGHT", each side from 1 to 16384 pixels.
+std::string parseSize(const std::string& text, int& w, int& h) {
   std::istringstream in(text);
   char x = 0;
   long a = 0, b = 0;
-  if (!(in >> a >> x >> b) || (x != 'x' && x != 'X') || !in.eof()) return false;
-  if (a < 1 || b < 1 || a > 16384 || b > 16384) return false;
+  if (!(in >> a >> x >> b) || (x != 'x' && x != 'X') || !in.eof() || a < 1 || b < 1 || a > 16384 ||
+      b > 16384)
+    return "needs WIDTHxHEIGHT, each from 1 to 16384, not \"" + text + "\"";
   w = int(a);
   h = int(b);
-  return true;
+  return {};
 }
 
-bool parse(const std::vector<std::string>& args, Options& o, std::string& error) {
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&](std::string& into) { return kst::app::takeOptionValue(args, i, into, error); };
-    std::string v;
-    if (a == "-o" || a == "--output") {
-      if (!value(o.output)) return false;
-    } else if (a == "--size") {
-      if (!value(v)) return false;
-      if (!parseSize(v, o.width, o.height)) {
-        error = "--size needs WIDTHxHEIGHT, each from 1 to 16384, not \"" + v + "\"";
-        return false;
-      }
-    } else if (a == "--hide-edges") {
-      o.hideEdges = true;
-    } else if (a == "--hide-labels") {
-      o.hideLabels = true;
-    } else if (a == "--background") {
-      if (!value(v)) return false;
-      QColor c(QString::fromStdString(v));
-      if (!c.isValid()) {
-        error = "--background needs a colour name or #rrggbb, not \"" + v + "\"";
-        return false;
-      }
-      o.background =
-          Color(uint8_t(c.red()), uint8_t(c.green()), uint8_t(c.blue()), uint8_t(c.alpha()));
-    } else if (a == "--backend") {
-      if (!value(v)) return false;
-      if (v == "auto")
-        o.backend = RenderBackend::Auto;
-      else if (v == "opengl")
-        o.backend = RenderBackend::OpenGL;
-      else if (v == "painter")
-        o.backend = RenderBackend::Painter;
-      else {
-        error = "--backend needs auto, opengl or painter, not \"" + v + "\"";
-        return false;
-      }
-    } else if (!kst::app::takeInputArgument(a, o.input, error)) {
-      return false;
-    }
-  }
-  if (o.input.empty())
-    error = "no input file";
-  else if (o.output.empty())
-    error = "no output file (-o OUT.png or OUT.svg)";
-  return error.empty();
+std::string parseColor(const std::string& text, Color& color) {
+  QColor c(QString::fromStdString(text));
+  if (!c.isValid()) return "needs a colour name or #rrggbb, not \"" + text + "\"";
+  color = Color(uint8_t(c.red()), uint8_t(c.green()), uint8_t(c.blue()), uint8_t(c.alpha()));
+  return {};
 }
 
 void styleUnstyledGraph(Graph& graph) {
@@ -115,14 +73,9 @@ void styleUnstyledGraph(Graph& graph) {
   }
 }
 
-int draw(const std::vector<std::string>& args) {
-  Options o;
+int draw(const Options& o) {
   std::string error;
-  if (!parse(args, o, error)) {
-    std::cerr << "kestrin draw: " << error << "\nusage: kestrin " << usageLine << "\n";
-    return 2;
-  }
-  ImportResult imported = importGraph(o.input);
+  ImportResult imported = kst::app::importInput(o.input);
   if (!imported) {
     std::cerr << "kestrin draw: " << imported.error << "\n";
     return 1;
@@ -147,6 +100,57 @@ int draw(const std::vector<std::string>& args) {
   return 0;
 }
 
-kst::app::KestrinCommand command({"draw", usageLine, draw, true, true});
+kst::app::CommandRun declare(CLI::App& command) {
+  auto o = std::make_shared<Options>();
+  command.add_option("INPUT", o->input, "graph file to draw; - reads standard input")
+      ->required()
+      ->type_name("FILE");
+  command.add_option("-o,--output", o->output, "OUT.png, OUT.svg, ... (- for standard output)")
+      ->required()
+      ->type_name("FILE");
+  command
+      .add_option_function<std::string>(
+          "--size",
+          [o](const std::string& v) {
+            const std::string error = parseSize(v, o->width, o->height);
+            if (!error.empty()) throw CLI::ValidationError("--size", error);
+          },
+          "image size in pixels")
+      ->type_name("WxH")
+      ->default_str("1280x800");
+  command.add_flag("--hide-edges", o->hideEdges, "leave the edges out");
+  command.add_flag("--hide-labels", o->hideLabels, "leave the labels out");
+  command
+      .add_option_function<std::string>(
+          "--background",
+          [o](const std::string& v) {
+            const std::string error = parseColor(v, o->background);
+            if (!error.empty()) throw CLI::ValidationError("--background", error);
+          },
+          "background colour, a name or #rrggbb")
+      ->type_name("COLOR")
+      ->default_str("white");
+  command
+      .add_option_function<std::string>(
+          "--backend",
+          [o](const std::string& v) {
+            o->backend = v == "opengl"    ? RenderBackend::OpenGL
+                         : v == "painter" ? RenderBackend::Painter
+                                          : RenderBackend::Auto;
+          },
+          "auto: OpenGL under a display, the painter without")
+      ->check(CLI::IsMember({"auto", "opengl", "painter"}))
+      ->default_str("auto");
+  return [o] { return draw(*o); };
+}
+
+kst::app::KestrinCommand
+    command({.name = "draw",
+             .usage = "a graph drawn as it is, to PNG or SVG",
+             .needsGui = true,
+             .worksWithoutDisplay = true,
+             .declare = declare,
+             .examples = {"draw tree.kstp -o tree.png", "draw tree.kstp -o tree.svg --size 800x600",
+                          "draw tree.kstp -o tree.png --hide-labels --background \"#202020\""}});
 
 } // namespace

@@ -3,9 +3,13 @@
 // the file does not load.
 #include "../Command.h"
 
+#include "../InputOutput.h"
+
 #include <kestrin/GraphIO.h>
 
+#include <CLI/CLI.hpp>
 #include <iostream>
+#include <memory>
 
 namespace {
 
@@ -45,18 +49,14 @@ std::string sample(kst::PropertyInterface& p, const kst::Graph& g) {
   return out.empty() ? "(defaults only)" : out;
 }
 
-int info(const std::vector<std::string>& args) {
-  if (args.size() != 1) {
-    std::cerr << "usage: kestrin info FILE\n";
-    return 2;
-  }
-  kst::ImportResult r = kst::importGraph(args[0]);
+int info(const std::string& input) {
+  kst::ImportResult r = kst::app::importInput(input);
   if (!r) {
     std::cerr << "kestrin info: " << r.error << "\n";
     return 1;
   }
   const kst::Graph& g = *r.graph;
-  std::cout << "file: " << args[0] << "\nformat: " << r.format << "\nnodes: " << g.numberOfNodes()
+  std::cout << "file: " << input << "\nformat: " << r.format << "\nnodes: " << g.numberOfNodes()
             << "\nedges: " << g.numberOfEdges() << "\nsubgraphs: " << g.numberOfDescendantGraphs()
             << "\n";
   printSubgraphTree(g);
@@ -80,7 +80,15 @@ int info(const std::vector<std::string>& args) {
   return 0;
 }
 
-kst::app::KestrinCommand command({"info", "info FILE                     what a graph file holds",
-                                  info});
+kst::app::CommandRun declare(CLI::App& command) {
+  auto input = std::make_shared<std::string>();
+  command.add_option("FILE", *input, "graph file or directory; - reads standard input")->required();
+  return [input] { return info(*input); };
+}
+
+kst::app::KestrinCommand command({.name = "info",
+                                  .usage = "what a graph file holds",
+                                  .declare = declare,
+                                  .examples = {"info examples/tree.csv", "info - < graph.dot"}});
 
 } // namespace

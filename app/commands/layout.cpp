@@ -1,6 +1,8 @@
 // kestrin layout: runs one tree layout on a file, timed, and prints one JSON line with the
 // timing and quality figures of the result.
 #include "../Command.h"
+#include "../InputOutput.h"
+#include "../Suggest.h"
 
 #include <kestrin/Graph.h>
 #include <kestrin/GraphIO.h>
@@ -9,6 +11,7 @@
 #include <kestrin/TreeHierarchy.h>
 #include <kestrin/TreeLayouts.h>
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -23,43 +26,25 @@ namespace {
 using namespace kst;
 
 struct Options {
-  std::string input, algorithm, measure, output;
+  std::string input, algorithm, measure, output, format = "kstp";
   int repeat = 3;
 };
 
-const char* usageLine =
-    "layout INPUT --algorithm NAME [--measure PROP] [--repeat N] [-o OUT]   time a layout, "
-    "print figures";
+// The algorithms this command runs: the layout plug-ins and the general tree layouts.
+std::vector<std::string> layoutNames() {
+  kst::app::loadApplicationPlugins();
+  std::vector<std::string> names;
+  for (const PluginInformation* p : PluginLister::instance()->plugins())
+    if (p->category() == "Layout" || p->name() == SunBurstName || p->name() == "Geo Treemap")
+      names.push_back(p->name());
+  return names;
+}
 
-bool parse(const std::vector<std::string>& args, Options& o, std::string& error) {
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&](std::string& into) { return kst::app::takeOptionValue(args, i, into, error); };
-    if (a == "--algorithm" || a == "-a") {
-      if (!value(o.algorithm)) return false;
-    } else if (a == "--measure" || a == "-m") {
-      if (!value(o.measure)) return false;
-    } else if (a == "-o" || a == "--output") {
-      if (!value(o.output)) return false;
-    } else if (a == "--repeat" || a == "-n") {
-      std::string n;
-      if (!value(n)) return false;
-      char* end = nullptr;
-      long r = std::strtol(n.c_str(), &end, 10);
-      if (!end || *end || r < 1 || r > 100000) {
-        error = "--repeat needs a whole number from 1 to 100000, not \"" + n + "\"";
-        return false;
-      }
-      o.repeat = int(r);
-    } else if (!kst::app::takeInputArgument(a, o.input, error)) {
-      return false;
-    }
-  }
-  if (o.input.empty())
-    error = "no input file";
-  else if (o.algorithm.empty())
-    error = "no --algorithm";
-  return error.empty();
+std::string algorithmsHelp() {
+  std::string out = "Algorithms:\n";
+  for (const std::string& name : layoutNames())
+    out += "  " + name + "\n";
+  return out;
 }
 
 struct Box {
@@ -234,20 +219,14 @@ void extentFigures(const TreeHierarchy& tree, const LayoutProperty& layout,
   drawingSize(x1 - x0, y1 - y0, json);
 }
 
-int runLayout(const std::vector<std::string>& args) {
-  Options o;
+int runLayout(const Options& o) {
   std::string error;
-  if (!parse(args, o, error)) {
-    std::cerr << "kestrin layout: " << error << "\nusage: kestrin " << usageLine << "\n";
-    return 2;
-  }
   kst::app::loadApplicationPlugins();
   const bool general = o.algorithm == SunBurstName || o.algorithm == "Geo Treemap";
-  if (!PluginLister::instance()->pluginExists(o.algorithm)) {
-    std::cerr << "kestrin layout: no algorithm named \"" << o.algorithm << "\"\n";
-    return 2;
-  }
-  ImportResult loaded = importGraph(o.input);
+  if (!PluginLister::instance()->pluginExists(o.algorithm))
+    throw kst::app::UsageError(
+        kst::app::unknownChoiceMessage("algorithm", o.algorithm, layoutNames()));
+  ImportResult loaded = kst::app::importInput(o.input);
   if (!loaded.graph) {
     std::cerr << "kestrin layout: " << loaded.error << "\n";
     return 1;
@@ -259,8 +238,12 @@ int runLayout(const std::vector<std::string>& args) {
   if (!o.measure.empty()) {
     PropertyInterface* p = graph->getProperty(o.measure);
     if (!p) {
-      std::cerr << "kestrin layout: the graph has no property \"" << o.measure << "\"\n";
-      return 1;
+      std::vector<std::string> names;
+      for (const std::string& name : graph->propertyNames())
+        names.push_back(name);
+      std::cerr << "kestrin layout: "
+                << kst::app::unknownChoiceMessage("property", o.measure, names) << "\n";
+      return 2;
     }
     auto* metric = dynamic_cast<DoubleProperty*>(p);
     if (!metric) { // read numbers out of any other property type
@@ -309,15 +292,38 @@ int runLayout(const std::vector<std::string>& args) {
   else if (positions && sizes) // sectors tile their rings: only the drawing's extent
     extentFigures(tree, *positions, *sizes, json);
   json << "}";
-  std::cout << json.str() << std::endl;
+  // The graph on standard output leaves the figures to standard error.
+  (o.output == "-" ? std::cerr : std::cout) << json.str() << std::endl;
 
-  if (!o.output.empty() && !exportGraph(*graph, o.output, error)) {
+  if (!o.output.empty() && !kst::app::exportOutput(*graph, o.output, o.format, error)) {
     std::cerr << "kestrin layout: " << error << "\n";
     return 1;
   }
   return 0;
 }
 
-kst::app::KestrinCommand command({"layout", usageLine, runLayout});
+kst::app::CommandRun declare(CLI::App& command) {
+  auto o = std::make_shared<Options>();
+  command.add_option("INPUT", o->input, "a tree (graph file or directory); - reads standard input")
+      ->required();
+  command.add_option("-a,--algorithm", o->algorithm, "the layout algorithm")->required();
+  command.add_option("-m,--measure", o->measure, "property of leaf weights (numbers)");
+  command.add_option("-n,--repeat", o->repeat, "runs to time")
+      ->check(CLI::Range(1, 100000))
+      ->capture_default_str();
+  command.add_option("-o,--output", o->output, "write the laid-out graph (- for standard output)");
+  command.add_option("--format", o->format, "format of the graph on standard output")
+      ->check(CLI::IsMember(kst::app::graphOutputFormats))
+      ->capture_default_str();
+  command.footer([] { return algorithmsHelp(); });
+  return [o] { return runLayout(*o); };
+}
+
+kst::app::KestrinCommand command(
+    {.name = "layout",
+     .usage = "one layout algorithm, timed, with quality figures (one JSON line)",
+     .declare = declare,
+     .examples = {"layout examples/tree.csv --algorithm \"Squarified Tree Map\" -o tree.kstp",
+                  "layout tree.csv -a \"Bubble Tree\" --repeat 1 -o - --format json"}});
 
 } // namespace

@@ -3,15 +3,12 @@
 
 #include <kestrin/PluginLister.h>
 
+#include <CLI/CLI.hpp>
 #include <iostream>
 
 namespace {
 
-int listPlugins(const std::vector<std::string>& args) {
-  if (!args.empty()) {
-    std::cerr << "usage: kestrin plugins\n";
-    return 2;
-  }
+int listPlugins() {
   kst::app::loadApplicationPlugins();
   for (const kst::PluginInformation* p : kst::PluginLister::instance()->plugins()) {
     std::cout << p->category() << "\t" << p->name() << "\tid " << p->id() << "\tauthor \""
@@ -24,8 +21,9 @@ int listPlugins(const std::vector<std::string>& args) {
   return 0;
 }
 
-kst::app::KestrinCommand command({"plugins",
-                                  "plugins                       list every registered plug-in",
-                                  listPlugins});
+kst::app::KestrinCommand command({.name = "plugins",
+                                  .usage = "list every registered plug-in",
+                                  .declare = [](CLI::App&) { return listPlugins; },
+                                  .examples = {"plugins | grep Layout"}});
 
 } // namespace

@@ -125,7 +125,7 @@ TEST(DrawCommand, ReportsBadUse) {
   std::string input = writeInput();
   QString in = QString::fromStdString(input);
   for (const Case& c :
-       {Case{{in}, 2, "no output file"},
+       {Case{{in}, 2, "--output is required"},
         Case{{in, "-o", "/tmp/x.png", "--size", "0x10"}, 2, "--size"},
         Case{{in, "-o", "/tmp/x.png", "--background", "nocolour"}, 2, "--background"},
         Case{{"/nonexistent.kstp", "-o", "/tmp/x.png"}, 1, "nonexistent"},

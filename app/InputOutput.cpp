@@ -1,0 +1,61 @@
+#include "InputOutput.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <unistd.h>
+
+namespace kst::app {
+
+ImportResult importInput(const std::string& path) {
+  if (path != "-") return importGraph(path);
+  std::string data(std::istreambuf_iterator<char>(std::cin), {});
+  if (std::cin.bad()) {
+    ImportResult failed;
+    failed.error = std::string("<stdin>: cannot read: ") + std::strerror(errno);
+    return failed;
+  }
+  return importGraphData(data, "", "<stdin>");
+}
+
+bool writeStandardOutput(std::string_view bytes, std::string& error) {
+  std::cout.flush();
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = std::string("cannot write to standard output: ") + std::strerror(errno);
+      return false;
+    }
+    bytes.remove_prefix(size_t(n));
+  }
+  return true;
+}
+
+bool exportOutput(const Graph& graph, const std::string& path, const std::string& format,
+                  std::string& error) {
+  if (path != "-") return exportGraph(graph, path, error);
+  // The writers write files: one in the temporary folder, copied out and removed.
+  const char* tmp = std::getenv("TMPDIR");
+  std::string name = std::string(tmp && *tmp ? tmp : "/tmp") + "/kestrin-XXXXXX." + format;
+  const int fd = mkstemps(name.data(), int(format.size() + 1));
+  if (fd < 0) {
+    error = std::string("cannot make a temporary file: ") + std::strerror(errno);
+    return false;
+  }
+  ::close(fd);
+  bool ok = exportGraph(graph, name, error);
+  if (ok) {
+    std::ifstream in(name, std::ios::binary);
+    std::string bytes(std::istreambuf_iterator<char>(in), {});
+    ok = writeStandardOutput(bytes, error);
+  }
+  std::remove(name.c_str());
+  return ok;
+}
+
+} // namespace kst::app

@@ -1,0 +1,23 @@
+// Runs the real `kestrin` binary for the command tests.
+#pragma once
+
+#include <QStringList>
+#include <string>
+
+namespace kst::test {
+
+struct Result {
+  int code = -1;
+  std::string out, err;
+};
+
+// Runs `kestrin ARGS` without a display; `input` goes to its standard input.
+Result kestrin(const QStringList& args, const std::string& input = {});
+
+// A folder of this test's own (CTest runs tests side by side), made on first use.
+std::string testDir();
+
+// Writes `text` to testDir()/name and returns the path.
+std::string writeFile(const std::string& name, const std::string& text);
+
+} // namespace kst::test
