@@ -47,7 +47,7 @@ const std::string& largeFile(const char* ext) {
   for (int i = 0; i < 2000000; ++i)
     g->addEdge(n[rng() % n.size()], n[rng() % n.size()]);
   auto* w = g->getLocalProperty<kst::DoubleProperty>("weight");
-  auto* l = g->getLocalProperty<kst::LayoutProperty>("viewLayout");
+  auto* l = g->getLocalProperty(kst::ViewLayout);
   for (size_t i = 0; i < n.size(); ++i) {
     w->setNodeValue(n[i], double(rng() % 1000) / 7);
     l->setNodeValue(n[i], kst::Coord(float(rng() % 10000), float(rng() % 10000)));

@@ -43,6 +43,11 @@ TEST(Property, VisualNamesLookUpTheirTypes) {
   // A property of another type under a visual name is not found as that name's type.
   g->getLocalProperty<DoubleProperty>(ViewSize);
   EXPECT_EQ(sub->findProperty(ViewSize), nullptr);
+
+  EXPECT_STREQ(visualPropertyTypeName("viewSelection"), "bool");
+  EXPECT_STREQ(visualPropertyTypeName("viewLabelPathsSize"), "vector<double>");
+  EXPECT_EQ(visualPropertyTypeName("weight"), nullptr);
+  EXPECT_EQ(visualPropertyTypeName("viewlayout"), nullptr);
 }
 
 TEST(Property, NamesLocalFirstEachOnce) {

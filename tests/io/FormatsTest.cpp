@@ -100,16 +100,14 @@ TEST(Dot, AttributesVisualPropertiesAndSubgraphs) {
   ASSERT_TRUE(r) << r.error;
   Graph& g = *r.graph;
   node a = byId(g, "a"), c = byId(g, "c");
-  EXPECT_EQ(valueOf(g, "viewLabel", a), "A a");
-  EXPECT_EQ(valueOf(g, "viewLabel", c), "c");
-  EXPECT_EQ(g.getProperty<LayoutProperty>("viewLayout")->getNodeValue(a), Coord(1, 2));
-  EXPECT_EQ(g.getProperty<ColorProperty>("viewColor")->getNodeValue(a), Color(173, 216, 230, 255));
-  EXPECT_EQ(g.getProperty<ColorProperty>("viewBorderColor")->getNodeValue(a),
-            Color(255, 0, 0, 255));
-  EXPECT_EQ(g.getProperty<ColorProperty>("viewColor")->getNodeValue(c), Color(0, 255, 0, 128));
-  EXPECT_EQ(g.getProperty<ColorProperty>("viewColor")->getEdgeValue(g.edges()[0]),
-            Color(0, 0, 255, 255));
-  EXPECT_EQ(g.getProperty<LayoutProperty>("viewLayout")->getEdgeValue(g.edges()[0]).size(), 4u);
+  EXPECT_EQ(valueOf(g, ViewLabel, a), "A a");
+  EXPECT_EQ(valueOf(g, ViewLabel, c), "c");
+  EXPECT_EQ(g.getProperty(ViewLayout)->getNodeValue(a), Coord(1, 2));
+  EXPECT_EQ(g.getProperty(ViewColor)->getNodeValue(a), Color(173, 216, 230, 255));
+  EXPECT_EQ(g.getProperty(ViewBorderColor)->getNodeValue(a), Color(255, 0, 0, 255));
+  EXPECT_EQ(g.getProperty(ViewColor)->getNodeValue(c), Color(0, 255, 0, 128));
+  EXPECT_EQ(g.getProperty(ViewColor)->getEdgeValue(g.edges()[0]), Color(0, 0, 255, 255));
+  EXPECT_EQ(g.getProperty(ViewLayout)->getEdgeValue(g.edges()[0]).size(), 4u);
   EXPECT_NE(g.getProperty<DoubleProperty>("weight"), nullptr);
   EXPECT_NE(g.getProperty<StringProperty>("kind"), nullptr);
   EXPECT_NE(g.getProperty<StringProperty>("shape"), nullptr);
@@ -145,12 +143,12 @@ TEST(Gml, GraphicsAndErrors) {
   ASSERT_TRUE(r) << r.error;
   Graph& g = *r.graph;
   node one = byId(g, "1");
-  EXPECT_EQ(valueOf(g, "viewLabel", one), "one");
-  EXPECT_EQ(g.getProperty<LayoutProperty>("viewLayout")->getNodeValue(one), Coord(10, -4));
-  EXPECT_EQ(g.getProperty<SizeProperty>("viewSize")->getNodeValue(one), Size(3, 2, 1));
-  EXPECT_EQ(g.getProperty<ColorProperty>("viewColor")->getNodeValue(one), Color(255, 0, 0, 255));
+  EXPECT_EQ(valueOf(g, ViewLabel, one), "one");
+  EXPECT_EQ(g.getProperty(ViewLayout)->getNodeValue(one), Coord(10, -4));
+  EXPECT_EQ(g.getProperty(ViewSize)->getNodeValue(one), Size(3, 2, 1));
+  EXPECT_EQ(g.getProperty(ViewColor)->getNodeValue(one), Color(255, 0, 0, 255));
   EXPECT_EQ(g.getProperty<DoubleProperty>("weight")->getNodeValue(one), 2.5);
-  EXPECT_EQ(g.getProperty<LayoutProperty>("viewLayout")->getEdgeValue(g.edges()[0]),
+  EXPECT_EQ(g.getProperty(ViewLayout)->getEdgeValue(g.edges()[0]),
             CoordVector({Coord(1, 2), Coord(3, 4)}));
   const std::pair<const char*, const char*> cases[] = {
       {"graph [ node [ id 1 ]\n node [ id 1 ] ]", "t.gml:2:9: duplicate node id 1"},
@@ -178,7 +176,7 @@ TEST(Json, NodeLinkAndTree) {
   EXPECT_NE(g.getProperty<DoubleProperty>("group"), nullptr);
   EXPECT_NE(g.getProperty<BooleanProperty>("ok"), nullptr);
   EXPECT_EQ(g.getProperty<DoubleProperty>("value")->getEdgeValue(g.edges()[0]), 3);
-  EXPECT_EQ(valueOf(g, "viewLabel", byId(g, "a")), "Alpha");
+  EXPECT_EQ(valueOf(g, ViewLabel, byId(g, "a")), "Alpha");
   ImportResult idx = importGraphData(
       R"({"nodes": [{}, {}], "edges": [{"source": 1, "target": 0}]})", "json", "t.json");
   ASSERT_TRUE(idx) << idx.error;
@@ -273,8 +271,8 @@ TEST(GraphMLWriter, RoundTripKeepsElementsAttributesAndNesting) {
   g->setAttribute("year", 2024);
   g->getLocalProperty<DoubleProperty>("weight")->setNodeValue(n[1], 0.25);
   g->getLocalProperty<StringProperty>("note")->setNodeValue(n[2], "<&\"'>\nnext");
-  g->getLocalProperty<ColorProperty>("viewColor")->setEdgeValue(e, Color(1, 2, 3, 4));
-  g->getLocalProperty<LayoutProperty>("viewLayout")->setEdgeValue(e, {Coord(1, 2), Coord(3, 4)});
+  g->getLocalProperty(ViewColor)->setEdgeValue(e, Color(1, 2, 3, 4));
+  g->getLocalProperty(ViewLayout)->setEdgeValue(e, {Coord(1, 2), Coord(3, 4)});
   g->getLocalProperty<IntegerProperty>("rank")->setAllNodeValue(5);
   Graph* s = g->addSubGraph("outer");
   s->addNode(n[2]);
@@ -297,7 +295,7 @@ TEST(GraphMLWriter, RoundTripKeepsElementsAttributesAndNesting) {
   EXPECT_EQ(b.subGraphs()[0]->numberOfNodes(), 2u);
   ASSERT_EQ(b.subGraphs()[0]->numberOfSubGraphs(), 1u);
   EXPECT_EQ(b.subGraphs()[0]->subGraphs()[0]->numberOfNodes(), 1u);
-  for (const char* name : {"weight", "note", "viewColor", "viewLayout", "rank"}) {
+  for (const char* name : {"weight", "note", ViewColor.name, ViewLayout.name, "rank"}) {
     SCOPED_TRACE(name);
     PropertyInterface* pa = g->getProperty(name);
     PropertyInterface* pb = b.getProperty(name);

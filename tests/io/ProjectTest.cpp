@@ -82,7 +82,7 @@ std::unique_ptr<Graph> richGraph() {
   g->setAttribute("ratio", 0.1);
   g->setAttribute("unsignedValue", 7u);
   g->setAttribute("tint", Color(1, 2, 3, 4));
-  auto* layout = g->getLocalProperty<LayoutProperty>("viewLayout");
+  auto* layout = g->getLocalProperty(ViewLayout);
   layout->setNodeValue(n[1], Coord(0.1f, -2.5f, 3e-8f));
   layout->setEdgeValue(e[2], {Coord(1, 2, 3), Coord(4.25f, 5, 6)});
   auto* d = g->getLocalProperty<DoubleProperty>("weight");
@@ -91,16 +91,15 @@ std::unique_ptr<Graph> richGraph() {
   d->setNodeValue(n[3], -std::numeric_limits<double>::infinity());
   d->setNodeValue(n[4], 1.0 / 3.0);
   d->setEdgeValue(e[5], 1e300);
-  g->getLocalProperty<IntegerProperty>("viewShape")->setNodeValue(n[3], 14);
+  g->getLocalProperty(ViewShape)->setNodeValue(n[3], 14);
   g->getLocalProperty<BooleanProperty>("flag")->setEdgeValue(e[1], true);
-  g->getLocalProperty<StringProperty>("viewLabel")
-      ->setNodeValue(n[5], "a \"quoted\"\nline\t\xC3\xA9");
-  g->getLocalProperty<ColorProperty>("viewColor")->setAllEdgeValue(Color(9, 8, 7, 6));
-  g->getLocalProperty<SizeProperty>("viewSize")->setNodeValue(n[2], Size(1.5f, 2, 0.25f));
-  g->getLocalProperty<CoordVectorProperty>("viewPolygonCoords")
+  g->getLocalProperty(ViewLabel)->setNodeValue(n[5], "a \"quoted\"\nline\t\xC3\xA9");
+  g->getLocalProperty(ViewColor)->setAllEdgeValue(Color(9, 8, 7, 6));
+  g->getLocalProperty(ViewSize)->setNodeValue(n[2], Size(1.5f, 2, 0.25f));
+  g->getLocalProperty(ViewPolygonCoords)
       ->setNodeValue(n[4], {Coord(0, 0), Coord(1, 0), Coord(0, 1)});
-  g->getLocalProperty<CoordVectorProperty>("viewLabelPaths")->setEdgeValue(e[3], {Coord(-1, -1)});
-  g->getLocalProperty<DoubleVectorProperty>("viewLabelPathsSize")->setEdgeValue(e[3], {0.5, 2.0});
+  g->getLocalProperty(ViewLabelPaths)->setEdgeValue(e[3], {Coord(-1, -1)});
+  g->getLocalProperty(ViewLabelPathsSize)->setEdgeValue(e[3], {0.5, 2.0});
   Graph* s1 = g->addSubGraph("first");
   s1->addNode(n[4]);
   s1->addNode(n[2]);

@@ -107,7 +107,7 @@ ImportResult readDeb822(std::string_view data, const std::string& name, PluginPr
     props[i] =
         (i < 5 || hasStatus) ? g->getLocalProperty<StringProperty>(stringFields[i]) : nullptr;
   auto* size = g->getLocalProperty<DoubleProperty>("Installed-Size");
-  auto* label = g->getLocalProperty<StringProperty>("viewLabel");
+  auto* label = g->getLocalProperty(ViewLabel);
   for (size_t k = 0; k < paragraphs.size(); ++k) {
     const Paragraph& p = paragraphs[k];
     byName.emplace(p.fields[0], nodes[k]);

@@ -42,7 +42,7 @@ ImportResult readDirectory(const std::string& path, PluginProgress* progress) {
   auto* extensions = g->getLocalProperty<StringProperty>("extension");
   auto* modified = g->getLocalProperty<StringProperty>("modified");
   auto* types = g->getLocalProperty<StringProperty>("type");
-  auto* labels = g->getLocalProperty<StringProperty>("viewLabel");
+  auto* labels = g->getLocalProperty(ViewLabel);
   size_t unreadable = 0;
   std::vector<node> parentOf; // by node position; folders before their entries
   auto addEntry = [&](const fs::path& p, node parent, const fs::file_status& st) {

@@ -1,8 +1,8 @@
 // DOT reader (Graphviz cgraph). Node and edge attributes become properties, Double when every
-// value parses as a number, else String; "label" goes to "viewLabel" (a node without a label
-// shows its name, as Graphviz draws it), "pos" to "viewLayout" (node points; edge spline
-// points as bends), "color" to "viewColor", and a node's "fillcolor" to "viewColor" with its
-// "color" then kept in "viewBorderColor". Colours are resolved by Graphviz itself (X11 and
+// value parses as a number, else String; "label" goes to ViewLabel (a node without a label
+// shows its name, as Graphviz draws it), "pos" to ViewLayout (node points; edge spline
+// points as bends), "color" to ViewColor, and a node's "fillcolor" to ViewColor with its
+// "color" then kept in ViewBorderColor. Colours are resolved by Graphviz itself (X11 and
 // SVG names, #RRGGBB[AA], HSV). Every subgraph, clusters and anonymous ones alike, becomes a
 // subgraph named by its name and nested as in the file. Elements keep the file's order.
 #include "Formats.h"
@@ -147,7 +147,7 @@ private:
     for (Agsym_t* s = agnxtattr(ag_, AGEDGE, nullptr); s; s = agnxtattr(ag_, AGEDGE, s))
       edgeSyms.push_back(s);
     auto* ids = graph_->getLocalProperty<StringProperty>("id");
-    auto* labels = graph_->getLocalProperty<StringProperty>("viewLabel");
+    auto* labels = graph_->getLocalProperty(ViewLabel);
     for (Agnode_t* n : agNodes) {
       ids->setNodeValue(nodeOf_.at(n), agnameof(n));
       labels->setNodeValue(nodeOf_.at(n), agnameof(n));
@@ -187,13 +187,13 @@ private:
       if (!raw || !*raw) continue;
       std::string value = raw;
       if (name == "label") {
-        auto* p = graph_->getLocalProperty<StringProperty>("viewLabel");
+        auto* p = graph_->getLocalProperty(ViewLabel);
         if constexpr (isNode)
           p->setNodeValue(nodeOf_.at(o), expandLabel(value, agnameof(o)));
         else
           p->setEdgeValue(edgeOf_.at(AGSEQ(o)), value);
       } else if (name == "pos") {
-        auto* p = graph_->getLocalProperty<LayoutProperty>("viewLayout");
+        auto* p = graph_->getLocalProperty(ViewLayout);
         bool ok;
         if constexpr (isNode) {
           Coord c;
@@ -211,14 +211,14 @@ private:
           warn("unknown colour \"" + value + "\"; ignored");
           continue;
         }
-        auto* color = graph_->getLocalProperty<ColorProperty>("viewColor");
+        auto* color = graph_->getLocalProperty(ViewColor);
         if constexpr (isNode) {
           node n = nodeOf_.at(o);
           Agsym_t* fill = agattr(ag_, AGNODE, const_cast<char*>("fillcolor"), nullptr);
           bool hasFill = fill && agxget(o, fill) && *agxget(o, fill);
           if (name == "fillcolor" || !hasFill) color->setNodeValue(n, c);
           if (name == "color" && hasFill)
-            graph_->getLocalProperty<ColorProperty>("viewBorderColor")->setNodeValue(n, c);
+            graph_->getLocalProperty(ViewBorderColor)->setNodeValue(n, c);
         } else if (name == "color") {
           color->setEdgeValue(edgeOf_.at(AGSEQ(o)), c);
         }

@@ -1,7 +1,7 @@
 // DOT writer. Node names come from the string property "id" when its values are non-empty
 // and unique, else they are "n0", "n1", ...; visual properties are written under the
-// attribute names the reader maps them from ("viewLabel" -> label, "viewLayout" -> pos,
-// "viewColor" -> fillcolor on nodes and color on edges, "viewBorderColor" -> color on
+// attribute names the reader maps them from (ViewLabel -> label, ViewLayout -> pos,
+// ViewColor -> fillcolor on nodes and color on edges, ViewBorderColor -> color on
 // nodes, as #RRGGBBAA), the other properties under their own names. Subgraphs are nested as
 // in the hierarchy; each element is declared in the deepest subgraph that holds it.
 #include "Formats.h"
@@ -126,10 +126,11 @@ private:
       } else if (!p->hasNonDefaultEdgeValue(e))
         continue;
       const std::string& name = p->getName();
-      if (name == "viewLabel") {
+      if (name == ViewLabel.name) {
         attribute(list, "label",
                   isNode ? p->getNodeStringValue(node(e.id)) : p->getEdgeStringValue(edge(e.id)));
-      } else if (auto* layout = dynamic_cast<LayoutProperty*>(p); layout && name == "viewLayout") {
+      } else if (auto* layout = dynamic_cast<LayoutProperty*>(p);
+                 layout && name == ViewLayout.name) {
         if constexpr (isNode)
           attribute(list, "pos", pointText(layout->getNodeValue(e)));
         else {
@@ -141,11 +142,11 @@ private:
           attribute(list, "pos", pts);
         }
       } else if (auto* color = dynamic_cast<ColorProperty*>(p);
-                 color && (name == "viewColor" || name == "viewBorderColor")) {
-        const char* key = isNode && name == "viewColor" ? "fillcolor"
-                          : name == "viewColor"         ? "color"
-                          : isNode                      ? "color"
-                                                        : nullptr;
+                 color && (name == ViewColor.name || name == ViewBorderColor.name)) {
+        const char* key = isNode && name == ViewColor.name ? "fillcolor"
+                          : name == ViewColor.name         ? "color"
+                          : isNode                         ? "color"
+                                                           : nullptr;
         if (!key) continue;
         if constexpr (isNode)
           attribute(list, key, hexColor(color->getNodeValue(e)));

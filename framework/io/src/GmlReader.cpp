@@ -1,8 +1,8 @@
 // GML reader: a small parser for the key-value list syntax (keys, integers, reals, quoted
 // strings, [ ] lists, '#' comments), built iteratively, with line and column in every error.
 // Interpretation: the first "graph" list; "directed"; each "node" with an "id" (an integer or
-// a string) and its keys as properties ("label" -> "viewLabel"; "graphics" x, y -> "viewLayout",
-// w, h -> "viewSize", fill -> "viewColor"); each "edge" with "source" and "target" ids and its
+// a string) and its keys as properties ("label" -> ViewLabel; "graphics" x, y -> ViewLayout,
+// w, h -> ViewSize, fill -> ViewColor); each "edge" with "source" and "target" ids and its
 // keys as properties ("graphics" Line points -> bends). Parallel edges are kept as they are.
 // Errors: malformed syntax, no graph, a node without id, a duplicate node id, an edge end that
 // is not a node id. Nested lists other than graphics are skipped with a warning.
@@ -241,7 +241,7 @@ private:
       const Item& f = items_[list.first + c];
       if (f.key == "id" || (!isNode && (f.key == "source" || f.key == "target"))) continue;
       if (f.key == "label" && f.kind != Item::List) {
-        auto* labels = g_->getLocalProperty<StringProperty>("viewLabel");
+        auto* labels = g_->getLocalProperty(ViewLabel);
         if constexpr (std::is_same_v<E, node>)
           labels->setNodeValue(e, f.text);
         else
@@ -277,14 +277,13 @@ private:
     Coord c;
     bool hasX = number(find(gr, "x"), c.x), hasY = number(find(gr, "y"), c.y);
     number(find(gr, "z"), c.z);
-    if (hasX || hasY) g_->getLocalProperty<LayoutProperty>("viewLayout")->setNodeValue(n, c);
+    if (hasX || hasY) g_->getLocalProperty(ViewLayout)->setNodeValue(n, c);
     Size s;
     if (number(find(gr, "w"), s.w) | number(find(gr, "h"), s.h))
-      g_->getLocalProperty<SizeProperty>("viewSize")->setNodeValue(n, s);
+      g_->getLocalProperty(ViewSize)->setNodeValue(n, s);
     if (const Item* fill = find(gr, "fill")) {
       Color col;
-      if (parseHexColor(fill->text, col))
-        g_->getLocalProperty<ColorProperty>("viewColor")->setNodeValue(n, col);
+      if (parseHexColor(fill->text, col)) g_->getLocalProperty(ViewColor)->setNodeValue(n, col);
     }
   }
   void readGraphics(const Item& gr, edge e) {
@@ -297,12 +296,11 @@ private:
         if (p.kind == Item::List && number(find(p, "x"), pt.x) && number(find(p, "y"), pt.y))
           bends.push_back(pt);
       }
-      g_->getLocalProperty<LayoutProperty>("viewLayout")->setEdgeValue(e, bends);
+      g_->getLocalProperty(ViewLayout)->setEdgeValue(e, bends);
     }
     if (const Item* fill = find(gr, "fill")) {
       Color col;
-      if (parseHexColor(fill->text, col))
-        g_->getLocalProperty<ColorProperty>("viewColor")->setEdgeValue(e, col);
+      if (parseHexColor(fill->text, col)) g_->getLocalProperty(ViewColor)->setEdgeValue(e, col);
     }
   }
 

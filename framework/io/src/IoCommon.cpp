@@ -20,40 +20,9 @@ std::string positionOf(std::string_view data, size_t offset, const std::string& 
   return name + ":" + std::to_string(line) + ":" + std::to_string(column);
 }
 
-const char* visualPropertyType(const std::string& name) {
-  static const std::pair<const char*, const char*> types[] = {
-      {"viewLayout", "layout"},
-      {"viewSize", "size"},
-      {"viewShape", "int"},
-      {"viewColor", "color"},
-      {"viewLabelColor", "color"},
-      {"viewBorderColor", "color"},
-      {"viewLabel", "string"},
-      {"viewTexture", "string"},
-      {"viewLabelPolygon", "string"},
-      {"viewBorderWidth", "double"},
-      {"viewFontSize", "int"},
-      {"viewPolygonCoords", "vector<coord>"},
-      {"viewLabelPaths", "vector<coord>"},
-      {"viewLabelPathsSize", "vector<double>"},
-      {"viewSelection", "bool"},
-      {"viewRotation", "double"},
-      {"viewMetric", "double"},
-      {"viewFont", "string"},
-      {"viewSrcAnchorShape", "int"},
-      {"viewTgtAnchorShape", "int"},
-      {"viewSrcAnchorSize", "size"},
-      {"viewTgtAnchorSize", "size"},
-      {"viewLabelPosition", "int"},
-  };
-  for (const auto& [n, t] : types)
-    if (name == n) return t;
-  return nullptr;
-}
-
 PropertyInterface* typedProperty(Graph& graph, const std::string& name,
                                  const std::string& typeName) {
-  const char* visual = visualPropertyType(name);
+  const char* visual = visualPropertyTypeName(name);
   return graph.getLocalProperty(name, visual ? std::string(visual) : typeName);
 }
 

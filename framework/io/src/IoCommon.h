@@ -15,9 +15,6 @@ namespace kst::io {
 // "name:line:column" of a byte offset into `data` (lines and columns count from 1).
 std::string positionOf(std::string_view data, size_t offset, const std::string& name);
 
-// The type name ("color", "layout", ...) of a framework visual property, or null.
-const char* visualPropertyType(const std::string& name);
-
 // The local property `name` of `graph`, created with the visual property's type when the name
 // is one, else with `typeName`. Null when a property of that name with another type exists.
 PropertyInterface* typedProperty(Graph& graph, const std::string& name,

@@ -5,7 +5,7 @@
 //    (index of an earlier subgraph or -1), "nodes": [ids]}], written by this writer).
 //  - nested tree: {"name": ..., "children": [...], leaf values such as "size" or "value"}.
 // Attributes become properties typed by their JSON values: numbers -> Double, booleans ->
-// Boolean, anything else (or a mix) -> String. A "name" also labels the node ("viewLabel")
+// Boolean, anything else (or a mix) -> String. A "name" also labels the node (ViewLabel)
 // unless the data has its own labels. Errors name the JSON path of the offending value.
 #include "Formats.h"
 #include "IoCommon.h"
@@ -92,9 +92,9 @@ private:
 };
 
 void labelFromNames(Graph& g, const Columns& columns) {
-  if (columns.has("viewLabel") || !columns.has("name")) return;
+  if (columns.has(ViewLabel) || !columns.has("name")) return;
   PropertyInterface* names = g.getProperty("name");
-  auto* labels = g.getLocalProperty<StringProperty>("viewLabel");
+  auto* labels = g.getLocalProperty(ViewLabel);
   for (node n : g.nodes())
     if (names->hasNonDefaultNodeValue(n)) labels->setNodeValue(n, names->getNodeStringValue(n));
 }

@@ -17,6 +17,7 @@ namespace kst {
 class LayoutProperty;
 class SizeProperty;
 class IntegerProperty;
+class BooleanProperty;
 class ColorProperty;
 class StringProperty;
 class DoubleProperty;
@@ -54,6 +55,17 @@ inline constexpr VisualProperty<StringProperty> ViewLabelPolygon{"viewLabelPolyg
 inline constexpr VisualProperty<CoordVectorProperty> ViewLabelPaths{"viewLabelPaths"};
 inline constexpr VisualProperty<DoubleVectorProperty> ViewLabelPathsSize{"viewLabelPathsSize"};
 
+// Not drawn here, but files written by other tools carry them: readers give them these types.
+inline constexpr VisualProperty<BooleanProperty> ViewSelection{"viewSelection"};
+inline constexpr VisualProperty<DoubleProperty> ViewRotation{"viewRotation"};
+inline constexpr VisualProperty<DoubleProperty> ViewMetric{"viewMetric"};
+inline constexpr VisualProperty<StringProperty> ViewFont{"viewFont"};
+inline constexpr VisualProperty<IntegerProperty> ViewSrcAnchorShape{"viewSrcAnchorShape"};
+inline constexpr VisualProperty<IntegerProperty> ViewTgtAnchorShape{"viewTgtAnchorShape"};
+inline constexpr VisualProperty<SizeProperty> ViewSrcAnchorSize{"viewSrcAnchorSize"};
+inline constexpr VisualProperty<SizeProperty> ViewTgtAnchorSize{"viewTgtAnchorSize"};
+inline constexpr VisualProperty<IntegerProperty> ViewLabelPosition{"viewLabelPosition"};
+
 // A visual property's name with its class's type name ("layout", "size", ...), for lists of
 // properties of several types. Made where the property classes are complete.
 struct TypedPropertyName {
@@ -71,6 +83,10 @@ inline constexpr std::string_view DrawnPropertyNames[] = {
     ViewTexture.view(),       ViewLabel.view(),         ViewLabelColor.view(),
     ViewFontSize.view(),      ViewPolygonCoords.view(), ViewLabelPaths.view(),
     ViewLabelPathsSize.view()};
+
+// The type name ("layout", "color", ...) of the visual property of that name; null when no
+// visual property has that name.
+const char* visualPropertyTypeName(std::string_view name);
 
 // Glyph plug-in ids, as "viewShape" of nodes stores them.
 enum GlyphId : int { SquareGlyphId = 0, CircleGlyphId = 1, WindowGlyphId = 2, PolygonGlyphId = 3 };
