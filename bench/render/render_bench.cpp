@@ -13,9 +13,9 @@
 
 #include <kestrin/BitmapDir.h>
 #include <kestrin/GlScene.h>
-#include <kestrin/Glyph.h>
 #include <kestrin/Graph.h>
 #include <kestrin/SceneImage.h>
+#include <kestrin/VisualProperties.h>
 
 #include <QGuiApplication>
 #include <QOffscreenSurface>

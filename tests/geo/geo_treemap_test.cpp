@@ -2,9 +2,9 @@
 #include "test_trees.h"
 
 #include <kestrin/GeoTreemap.h>
-#include <kestrin/Glyph.h>
 #include <kestrin/Graph.h>
 #include <kestrin/PluginLister.h>
+#include <kestrin/VisualProperties.h>
 
 #include <boost/geometry.hpp>
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 // weights, results as local properties of the graph it runs on.
 #include "TestTrees.h"
 
-#include <kestrin/Glyph.h>
 #include <kestrin/TreeHierarchy.h>
 #include <kestrin/TreeLayouts.h>
+#include <kestrin/VisualProperties.h>
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "TestScenes.h"
 #include "ViewTransform.h"
 
-#include <kestrin/Glyph.h>
+#include <kestrin/VisualProperties.h>
 
 #include <QOffscreenSurface>
 #include <QOpenGLContext>

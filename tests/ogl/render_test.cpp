@@ -2,7 +2,7 @@
 #include "TestScenes.h"
 
 #include <kestrin/BitmapDir.h>
-#include <kestrin/Glyph.h>
+#include <kestrin/VisualProperties.h>
 
 #include <QFile>
 #include <QSvgRenderer>

@@ -1,7 +1,7 @@
 // Camera transforms, fitting and picking.
 #include "TestScenes.h"
 
-#include <kestrin/Glyph.h>
+#include <kestrin/VisualProperties.h>
 
 namespace kst::test {
 namespace {

@@ -1,8 +1,8 @@
 #include "SceneData.h"
 
-#include <kestrin/Glyph.h>
 #include <kestrin/Graph.h>
 #include <kestrin/Property.h>
+#include <kestrin/VisualProperties.h>
 
 #include <algorithm>
 #include <cmath>

@@ -11,7 +11,7 @@
 //
 // How the properties are read:
 //  - a node is a box centred on its "viewLayout" position with its "viewSize" (full width
-//    and height, scene units); "viewShape" holds a glyph id (kestrin/Glyph.h): square,
+//    and height, scene units); "viewShape" holds a glyph id (kestrin/VisualProperties.h): square,
 //    circle, window (a framed rectangle with a title band) or polygon; unknown ids draw a
 //    square;
 //  - the polygon glyph fills the node's "viewPolygonCoords", absolute scene coordinates;
