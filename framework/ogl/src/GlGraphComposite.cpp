@@ -3,28 +3,24 @@
 #include "SceneData.h"
 
 #include <kestrin/Graph.h>
+#include <kestrin/VisualProperties.h>
 
 #include <algorithm>
-#include <array>
-#include <cstring>
+#include <iterator>
+#include <string_view>
 
 namespace kst {
 
 namespace {
 
-constexpr std::array<const char*, 13> kDrawnProperties = {
-    "viewLayout",        "viewSize",       "viewShape",         "viewColor",      "viewBorderColor",
-    "viewBorderWidth",   "viewTexture",    "viewLabel",         "viewLabelColor", "viewFontSize",
-    "viewPolygonCoords", "viewLabelPaths", "viewLabelPathsSize"};
-
 bool isDrawnProperty(const std::string& name) {
-  return std::any_of(kDrawnProperties.begin(), kDrawnProperties.end(),
-                     [&](const char* p) { return name == p; });
+  return std::find(std::begin(DrawnPropertyNames), std::end(DrawnPropertyNames), name) !=
+         std::end(DrawnPropertyNames);
 }
 
 bool isLabelProperty(const std::string& name) {
-  return name == "viewLabel" || name == "viewLabelColor" || name == "viewFontSize" ||
-         name == "viewLabelPaths" || name == "viewLabelPathsSize";
+  return name == ViewLabel.view() || name == ViewLabelColor.view() || name == ViewFontSize.view() ||
+         name == ViewLabelPaths.view() || name == ViewLabelPathsSize.view();
 }
 
 } // namespace
@@ -43,8 +39,8 @@ void GlGraphComposite::observeGraph() {
   if (!graph_) return;
   graph_->addObserver(this);
   observed_.push_back(graph_);
-  for (const char* name : kDrawnProperties) {
-    if (PropertyInterface* p = graph_->getProperty(name)) {
+  for (std::string_view name : DrawnPropertyNames) {
+    if (PropertyInterface* p = graph_->getProperty(std::string(name))) {
       p->addObserver(this);
       observed_.push_back(p);
     }
@@ -120,7 +116,7 @@ void GlGraphComposite::treatEvents(const std::vector<Event>& events) {
           data_->nodesStale = true;
           data_->labelsStale = true;
           // Edges start at their ends' centres.
-          if (name == "viewLayout") data_->edgesStale = true;
+          if (name == ViewLayout.view()) data_->edgesStale = true;
         }
       } else if (!isLabelProperty(name)) {
         data_->edgesStale = true;

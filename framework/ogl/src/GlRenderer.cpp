@@ -396,7 +396,7 @@ void GlRenderer::Impl::uploadNodes(const SceneData& d) {
   for (size_t k = 0; k < d.nodes.size(); ++k) {
     const NodeItem& item = d.nodes[k];
     nodeZMin = std::min(nodeZMin, item.center.z);
-    if (item.shape == GlyphShape::Polygon) {
+    if (item.shape == PolygonGlyphId) {
       const PolygonItem& poly = d.polygons[size_t(item.polygon)];
       for (const Coord& c : poly.triangles) {
         PolygonVertex v{c.x, c.y, item.center.z, {}};

@@ -137,9 +137,9 @@ bool covers(const SceneData& d, const NodeItem& item, const Coord& p, double sla
   double dx = p.x - item.center.x, dy = p.y - item.center.y;
   double hw = item.w / 2 + slack, hh = item.h / 2 + slack;
   switch (item.shape) {
-  case GlyphShape::Circle:
+  case CircleGlyphId:
     return hw > 0 && hh > 0 && (dx * dx) / (hw * hw) + (dy * dy) / (hh * hh) <= 1;
-  case GlyphShape::Polygon:
+  case PolygonGlyphId:
     return insidePolygon(d.polygons[size_t(item.polygon)].outline, p.x, p.y);
   default:
     return std::abs(dx) <= hw && std::abs(dy) <= hh;

@@ -215,7 +215,7 @@ int paintLabels(const SceneData& data, const GlGraphRenderingParameters& paramet
 
     // Windows carry their label in the title band.
     QRectF box(anchor.x() - w / 2, anchor.y() - h / 2, w, h);
-    if (item.shape == GlyphShape::Window) box.setHeight(std::max(h * kWindowTitle, 1.0));
+    if (item.shape == WindowGlyphId) box.setHeight(std::max(h * kWindowTitle, 1.0));
     const QPointF centre = box.center();
     if (density <= 0 && placed.covers(centre)) continue;
     double px = label.fontSize;
@@ -254,8 +254,7 @@ int paintLabels(const SceneData& data, const GlGraphRenderingParameters& paramet
       painter.setFont(f.font);
       currentFont = &f;
     }
-    Color colour =
-        item.shape == GlyphShape::Window ? legibleOn(label.color, item.border) : label.color;
+    Color colour = item.shape == WindowGlyphId ? legibleOn(label.color, item.border) : label.color;
     painter.setPen(qcolor(colour));
     painter.drawText(QPointF(rect.left(), rect.top() + f.metrics.ascent()), label.text);
     ++drawn;

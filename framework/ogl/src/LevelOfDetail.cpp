@@ -79,8 +79,8 @@ void selectNodes(const SceneData& d, const ViewTransform& v, NodeSelection& out,
     return size_t(y) * width + size_t(x);
   };
   auto isPoint = [&](const NodeItem& item) {
-    return item.shape != GlyphShape::Polygon && item.w < pointSize && item.h < pointSize &&
-           item.w > 0 && item.h > 0;
+    return item.shape != PolygonGlyphId && item.w < pointSize && item.h < pointSize && item.w > 0 &&
+           item.h > 0;
   };
 
   // First pass: the topmost point-sized node of each pixel owns it. A full grid for
@@ -105,7 +105,7 @@ void selectNodes(const SceneData& d, const ViewTransform& v, NodeSelection& out,
   };
   for (uint32_t i = 0; i < d.nodes.size(); ++i) {
     const NodeItem& item = d.nodes[i];
-    if (item.shape == GlyphShape::Polygon || !(item.w > 0 && item.h > 0)) continue;
+    if (item.shape == PolygonGlyphId || !(item.w > 0 && item.h > 0)) continue;
     if (isPoint(item)) {
       if (owns(pixelOf(item), i)) append(out.runs, NodeRun::Point, out.points, i);
       continue;

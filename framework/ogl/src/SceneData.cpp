@@ -2,7 +2,6 @@
 
 #include <kestrin/Graph.h>
 #include <kestrin/Property.h>
-#include <kestrin/VisualProperties.h>
 
 #include <algorithm>
 #include <cmath>
@@ -12,12 +11,6 @@
 namespace kst {
 
 namespace {
-
-// A property of the graph by name and type; null when missing or of another type. Drawing
-// never creates properties.
-template <typename T> const T* lookup(const Graph* graph, const char* name) {
-  return dynamic_cast<const T*>(graph->getProperty(name));
-}
 
 template <typename T, typename V> V nodeValue(const T* p, node n, const V& fallback) {
   return p ? p->getNodeValue(n) : fallback;
@@ -39,16 +32,15 @@ void extend(SceneData& d, const Coord& c) {
   d.max = Coord(std::max(d.max.x, c.x), std::max(d.max.y, c.y), std::max(d.max.z, c.z));
 }
 
-GlyphShape shapeOf(int id) {
+// The glyph drawn for a "viewShape" value: unknown ids draw a square.
+GlyphId shapeOf(int id) {
   switch (id) {
   case CircleGlyphId:
-    return GlyphShape::Circle;
   case WindowGlyphId:
-    return GlyphShape::Window;
   case PolygonGlyphId:
-    return GlyphShape::Polygon;
+    return GlyphId(id);
   default:
-    return GlyphShape::Square;
+    return SquareGlyphId;
   }
 }
 
@@ -56,14 +48,14 @@ void buildNodes(SceneData& d, const Graph* g, bool zOrdered) {
   d.nodes.clear();
   d.polygons.clear();
   d.texturePaths.clear();
-  const auto* layout = lookup<LayoutProperty>(g, "viewLayout");
-  const auto* size = lookup<SizeProperty>(g, "viewSize");
-  const auto* shape = lookup<IntegerProperty>(g, "viewShape");
-  const auto* color = lookup<ColorProperty>(g, "viewColor");
-  const auto* border = lookup<ColorProperty>(g, "viewBorderColor");
-  const auto* borderWidth = lookup<DoubleProperty>(g, "viewBorderWidth");
-  const auto* texture = lookup<StringProperty>(g, "viewTexture");
-  const auto* polygons = lookup<CoordVectorProperty>(g, "viewPolygonCoords");
+  const auto* layout = g->findProperty(ViewLayout);
+  const auto* size = g->findProperty(ViewSize);
+  const auto* shape = g->findProperty(ViewShape);
+  const auto* color = g->findProperty(ViewColor);
+  const auto* border = g->findProperty(ViewBorderColor);
+  const auto* borderWidth = g->findProperty(ViewBorderWidth);
+  const auto* texture = g->findProperty(ViewTexture);
+  const auto* polygons = g->findProperty(ViewPolygonCoords);
   std::unordered_map<std::string, int> textureIndex;
 
   const std::vector<node>& nodes = g->nodes();
@@ -88,7 +80,7 @@ void buildNodes(SceneData& d, const Graph* g, bool zOrdered) {
         item.texture = it->second;
       }
     }
-    if (item.shape == GlyphShape::Polygon) {
+    if (item.shape == PolygonGlyphId) {
       const CoordVector& outline = nodeValue(polygons, n, CoordVector());
       if (outline.size() >= 3) {
         PolygonItem poly;
@@ -97,7 +89,7 @@ void buildNodes(SceneData& d, const Graph* g, bool zOrdered) {
         item.polygon = int(d.polygons.size());
         d.polygons.push_back(std::move(poly));
       } else {
-        item.shape = GlyphShape::Square;
+        item.shape = SquareGlyphId;
       }
     }
     d.nodes.push_back(std::move(item));
@@ -124,10 +116,10 @@ void buildNodes(SceneData& d, const Graph* g, bool zOrdered) {
 void buildEdges(SceneData& d, const Graph* g) {
   d.edges.clear();
   d.edgePoints.clear();
-  const auto* layout = lookup<LayoutProperty>(g, "viewLayout");
-  const auto* size = lookup<SizeProperty>(g, "viewSize");
-  const auto* shape = lookup<IntegerProperty>(g, "viewShape");
-  const auto* color = lookup<ColorProperty>(g, "viewColor");
+  const auto* layout = g->findProperty(ViewLayout);
+  const auto* size = g->findProperty(ViewSize);
+  const auto* shape = g->findProperty(ViewShape);
+  const auto* color = g->findProperty(ViewColor);
   std::vector<Coord> controls;
   d.edges.reserve(g->numberOfEdges());
   for (edge e : g->edges()) {
@@ -167,12 +159,12 @@ void buildEdges(SceneData& d, const Graph* g) {
 void buildLabels(SceneData& d, const Graph* g) {
   d.labels.clear();
   d.labelPaths.clear();
-  const auto* label = lookup<StringProperty>(g, "viewLabel");
+  const auto* label = g->findProperty(ViewLabel);
   if (!label) return;
-  const auto* labelColor = lookup<ColorProperty>(g, "viewLabelColor");
-  const auto* fontSize = lookup<IntegerProperty>(g, "viewFontSize");
-  const auto* paths = lookup<CoordVectorProperty>(g, "viewLabelPaths");
-  const auto* pathSizes = lookup<DoubleVectorProperty>(g, "viewLabelPathsSize");
+  const auto* labelColor = g->findProperty(ViewLabelColor);
+  const auto* fontSize = g->findProperty(ViewFontSize);
+  const auto* paths = g->findProperty(ViewLabelPaths);
+  const auto* pathSizes = g->findProperty(ViewLabelPathsSize);
   for (uint32_t i = 0; i < d.nodes.size(); ++i) {
     const NodeItem& item = d.nodes[i];
     const std::string& text = label->getNodeValue(item.n);

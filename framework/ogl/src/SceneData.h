@@ -6,6 +6,7 @@
 
 #include <kestrin/Element.h>
 #include <kestrin/Types.h>
+#include <kestrin/VisualProperties.h>
 
 #include <QString>
 #include <cstdint>
@@ -16,8 +17,6 @@ namespace kst {
 
 class Graph;
 class GlGraphRenderingParameters;
-
-enum class GlyphShape : int { Square = 0, Circle = 1, Window = 2, Polygon = 3 };
 
 // The window glyph: a frame of kWindowFrame * min(w, h) around the box and a title band of
 // kWindowTitle * h along its top, both in the border colour, the fill inside.
@@ -30,7 +29,7 @@ struct NodeItem {
   float w = 1, h = 1;
   Color fill, border;
   float borderWidth = 0; // pixels
-  GlyphShape shape = GlyphShape::Square;
+  GlyphId shape = SquareGlyphId;
   int texture = -1; // index into SceneData::texturePaths
   int polygon = -1; // index into SceneData::polygons
 };

@@ -58,7 +58,7 @@ void paintNode(QPainter& painter, const SceneData& d, const NodeItem& item, cons
       item.borderWidth > 0 ? QPen(qcolor(item.border), item.borderWidth) : QPen(Qt::NoPen);
   border.setJoinStyle(Qt::MiterJoin);
   switch (item.shape) {
-  case GlyphShape::Circle: {
+  case CircleGlyphId: {
     painter.setPen(border);
     painter.setBrush(qcolor(item.fill));
     painter.drawEllipse(r);
@@ -72,7 +72,7 @@ void paintNode(QPainter& painter, const SceneData& d, const NodeItem& item, cons
     }
     break;
   }
-  case GlyphShape::Polygon: {
+  case PolygonGlyphId: {
     const PolygonItem& poly = d.polygons[size_t(item.polygon)];
     QPolygonF q;
     for (const Coord& p : poly.outline)
@@ -82,7 +82,7 @@ void paintNode(QPainter& painter, const SceneData& d, const NodeItem& item, cons
     painter.drawPolygon(q);
     break;
   }
-  case GlyphShape::Window: {
+  case WindowGlyphId: {
     fillTextured(painter, r, item, d, vector);
     double f = std::min(w, h) * kWindowFrame, t = h * kWindowTitle;
     QColor frame = qcolor(item.border);
@@ -97,7 +97,7 @@ void paintNode(QPainter& painter, const SceneData& d, const NodeItem& item, cons
     }
     break;
   }
-  case GlyphShape::Square:
+  case SquareGlyphId:
     fillTextured(painter, r, item, d, vector);
     if (item.borderWidth > 0) {
       painter.setPen(border);
