@@ -1,0 +1,72 @@
+#include "GraphTreeDock.h"
+
+#include <kestrin/Graph.h>
+
+#include <QHeaderView>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <utility>
+#include <vector>
+
+namespace kst::workspace {
+namespace {
+
+Graph* graphOf(const QTreeWidgetItem* item) {
+  return static_cast<Graph*>(item->data(0, Qt::UserRole).value<void*>());
+}
+
+QTreeWidgetItem* makeItem(Graph* graph) {
+  QString name = QString::fromStdString(graph->getName());
+  if (name.isEmpty())
+    name = graph->getSuperGraph() ? GraphTreeDock::tr("unnamed") : GraphTreeDock::tr("graph");
+  auto* item = new QTreeWidgetItem(QStringList{name, QString::number(graph->numberOfNodes()),
+                                               QString::number(graph->numberOfEdges())});
+  item->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void*>(graph)));
+  return item;
+}
+
+} // namespace
+
+GraphTreeDock::GraphTreeDock(QWidget* parent) : QDockWidget(tr("Graphs"), parent) {
+  setObjectName("graphDock");
+  tree_ = new QTreeWidget(this);
+  tree_->setObjectName("graphTree");
+  tree_->setHeaderLabels({tr("Graph"), tr("Nodes"), tr("Edges")});
+  tree_->header()->setStretchLastSection(false);
+  tree_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+  setWidget(tree_);
+  connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+    if (!filling_ && item) emit graphChosen(graphOf(item));
+  });
+}
+
+void GraphTreeDock::showHierarchy(Graph* root, Graph* current) {
+  filling_ = true;
+  tree_->clear();
+  if (root) {
+    // Breadth by breadth with an explicit list: hierarchies can be deep.
+    QTreeWidgetItem* top = makeItem(root);
+    tree_->addTopLevelItem(top);
+    std::vector<std::pair<Graph*, QTreeWidgetItem*>> pending{{root, top}};
+    while (!pending.empty()) {
+      auto [graph, item] = pending.back();
+      pending.pop_back();
+      for (Graph* sub : graph->subGraphs()) {
+        QTreeWidgetItem* child = makeItem(sub);
+        item->addChild(child);
+        pending.emplace_back(sub, child);
+      }
+    }
+    top->setExpanded(true);
+    if (QTreeWidgetItem* item = itemOf(current)) tree_->setCurrentItem(item);
+  }
+  filling_ = false;
+}
+
+QTreeWidgetItem* GraphTreeDock::itemOf(const Graph* graph) const {
+  for (QTreeWidgetItemIterator it(tree_); *it; ++it)
+    if (graphOf(*it) == graph) return *it;
+  return nullptr;
+}
+
+} // namespace kst::workspace

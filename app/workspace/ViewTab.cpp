@@ -1,0 +1,134 @@
+#include "ViewTab.h"
+
+#include <kestrin/Interactor.h>
+#include <kestrin/PluginLister.h>
+#include <kestrin/View.h>
+
+#include <QAction>
+#include <QActionGroup>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <algorithm>
+#include <cassert>
+
+namespace kst::workspace {
+namespace {
+
+// The registered interactors that work with the view, highest priority first; the view
+// makes the first one current, so navigation (the highest) is the default.
+std::list<Interactor*> compatibleInteractors(const std::string& viewName) {
+  std::vector<Interactor*> found;
+  PluginLister* lister = PluginLister::instance();
+  for (const PluginInformation* info : lister->plugins()) {
+    if (info->category() != "Interactor") continue;
+    Interactor* interactor = lister->getPluginObject<Interactor>(info->name(), nullptr);
+    if (!interactor) continue;
+    if (interactor->isCompatible(viewName))
+      found.push_back(interactor);
+    else
+      delete interactor;
+  }
+  std::stable_sort(found.begin(), found.end(),
+                   [](Interactor* a, Interactor* b) { return a->priority() > b->priority(); });
+  return {found.begin(), found.end()};
+}
+
+} // namespace
+
+std::unique_ptr<ViewTab> ViewTab::open(const std::string& pluginName,
+                                       std::shared_ptr<GraphDocument> document, Graph* graph,
+                                       std::string& error) {
+  assert(document && document->graph && "a view needs a document with a graph");
+  View* view = PluginLister::instance()->getPluginObject<View>(pluginName, nullptr);
+  if (!view) {
+    error = "no view plug-in is called \"" + pluginName + "\"";
+    return nullptr;
+  }
+  std::unique_ptr<ViewTab> tab(new ViewTab(view, std::move(document)));
+  tab->installInteractors();
+  tab->setGraph(graph ? graph : tab->document_->graph.get());
+  return tab;
+}
+
+ViewTab::ViewTab(View* view, std::shared_ptr<GraphDocument> document)
+    : view_(view), document_(std::move(document)) {
+  page_ = new QWidget();
+  auto* pageLayout = new QVBoxLayout(page_);
+  pageLayout->setContentsMargins(0, 0, 0, 0);
+  if (QWidget* widget = view_->widget())
+    pageLayout->addWidget(widget);
+  else
+    pageLayout->addWidget(new QLabel(tr("This view has no picture.")));
+  settingsPage_ = new QWidget();
+  settingsLayout_ = new QVBoxLayout(settingsPage_);
+  settingsLayout_->setContentsMargins(0, 0, 0, 0);
+  noSettings_ = new QLabel(tr("This view has no settings."), settingsPage_);
+  settingsLayout_->addWidget(noSettings_);
+  interactorActions_ = new QActionGroup(this);
+  interactorActions_->setExclusive(true);
+}
+
+ViewTab::~ViewTab() {
+  // The view first: its widgets draw its scene and may be deleted by it. Then what the
+  // workspace took from it: the page and the configuration widgets on the settings page.
+  delete view_;
+  delete page_.data();
+  for (const QPointer<QWidget>& w : shownWidgets_)
+    delete w.data();
+  delete settingsPage_.data();
+}
+
+Graph* ViewTab::graph() const {
+  return view_->graph();
+}
+
+std::string ViewTab::pluginName() const {
+  return view_->name();
+}
+
+void ViewTab::installInteractors() {
+  view_->setInteractors(compatibleInteractors(view_->name()));
+  for (Interactor* interactor : view_->interactors()) {
+    QAction* action = interactor->action();
+    action->setCheckable(true);
+    action->setChecked(interactor == view_->currentInteractor());
+    interactorActions_->addAction(action);
+    connect(action, &QAction::triggered, this,
+            [this, interactor] { view_->setCurrentInteractor(interactor); });
+  }
+}
+
+void ViewTab::setGraph(Graph* graph) {
+  view_->setGraph(graph);
+  takeConfigurationWidgets();
+  emit graphChanged(graph);
+}
+
+void ViewTab::setState(const DataSet& state) {
+  view_->setState(state);
+  takeConfigurationWidgets();
+}
+
+DataSet ViewTab::state() const {
+  return view_->state();
+}
+
+void ViewTab::applySettings() {
+  view_->applySettings();
+}
+
+void ViewTab::takeConfigurationWidgets() {
+  for (QWidget* widget : view_->configurationWidgets()) {
+    if (!widget) continue;
+    const bool known = std::any_of(shownWidgets_.begin(), shownWidgets_.end(),
+                                   [widget](const QPointer<QWidget>& w) { return w == widget; });
+    if (known) continue;
+    shownWidgets_.append(widget);
+    settingsLayout_->addWidget(widget);
+    widget->show();
+  }
+  noSettings_->setVisible(shownWidgets_.isEmpty());
+}
+
+} // namespace kst::workspace

@@ -1,0 +1,82 @@
+// One view open in the workspace, driven as the framework drives every view:
+//   made by its plug-in factory, given its compatible interactors, given its graph
+//   (`setGraph`, so `graphChanged`), its `configurationWidgets()` shown on a settings page,
+//   `applySettings()` when the user applies, saved with `state()`, restored with `setState`,
+//   and destroyed.
+// The tab owns the view (which owns its interactors) and the settings page; the page takes
+// the configuration widgets the view hands out, so closing the tab deletes them too, after
+// the view, since the view does not delete them itself.
+#pragma once
+
+#include "GraphDocument.h"
+
+#ifndef Q_MOC_RUN
+#include <kestrin/DataSet.h>
+#endif
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <memory>
+#include <string>
+
+class QActionGroup;
+class QVBoxLayout;
+class QWidget;
+
+namespace kst {
+class View;
+}
+
+namespace kst::workspace {
+
+class ViewTab : public QObject {
+  Q_OBJECT
+public:
+  // A view of the plug-in `pluginName` on `graph` (the document's graph or one of its
+  // subgraphs; the document's graph when null). Null, with a message in `error`, when no
+  // view plug-in has that name.
+  static std::unique_ptr<ViewTab> open(const std::string& pluginName,
+                                       std::shared_ptr<GraphDocument> document, Graph* graph,
+                                       std::string& error);
+  ~ViewTab() override;
+
+  View* view() const { return view_; }
+  const std::shared_ptr<GraphDocument>& document() const { return document_; }
+  Graph* graph() const;
+  std::string pluginName() const;
+
+  // What the tab widget shows: the view's widget.
+  QWidget* page() const { return page_; }
+  // The view's configuration widgets, in a page for the settings dock.
+  QWidget* settingsPage() const { return settingsPage_; }
+  // The interactors' actions, one checked: the interactor installed on the view.
+  QActionGroup* interactorActions() const { return interactorActions_; }
+
+  // Sets another graph of the document's hierarchy on the view.
+  void setGraph(Graph* graph);
+  void setState(const DataSet& state);
+  DataSet state() const;
+  void applySettings();
+
+signals:
+  void graphChanged(kst::Graph* graph);
+
+private:
+  ViewTab(View* view, std::shared_ptr<GraphDocument> document);
+  void installInteractors();
+  // Puts the configuration widgets the view hands out on the settings page (the view may
+  // hand out new ones after its graph or state changed).
+  void takeConfigurationWidgets();
+
+  View* view_;
+  std::shared_ptr<GraphDocument> document_;
+  QPointer<QWidget> page_;
+  QPointer<QWidget> settingsPage_;
+  QVBoxLayout* settingsLayout_ = nullptr;
+  QWidget* noSettings_ = nullptr;
+  QList<QPointer<QWidget>> shownWidgets_;
+  QActionGroup* interactorActions_ = nullptr;
+};
+
+} // namespace kst::workspace

@@ -1,0 +1,78 @@
+#include "WorkspaceFixture.h"
+
+#include <kestrin/GraphIO.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace kst::workspace::test {
+
+QString testDir() {
+  static const QString dir = [] {
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    QString path = QDir::tempPath() + "/kestrin-workspace-tests/" + info->test_suite_name() + "." +
+                   info->name();
+    QDir(path).removeRecursively();
+    QDir().mkpath(path);
+    return path;
+  }();
+  return dir;
+}
+
+QString writeGraph(const Graph& graph, const QString& name) {
+  const QString path = testDir() + "/" + name;
+  std::string error;
+  EXPECT_TRUE(exportGraph(graph, path.toStdString(), error)) << error;
+  return path;
+}
+
+QString writeTreeCsv(const QString& name, int leaves) {
+  const QString path = testDir() + "/" + name;
+  QFile file(path);
+  EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+  QByteArray text = "id,parent,value\nroot,,\n";
+  for (int i = 0; i < leaves; ++i)
+    text += "leaf" + QByteArray::number(i) + ",root," + QByteArray::number(i + 1) + "\n";
+  file.write(text);
+  return path;
+}
+
+ShownWorkspace::ShownWorkspace() {
+  window->resize(1000, 700);
+  window->show();
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+}
+
+QWidget* ShownWorkspace::currentViewWidget() {
+  QApplication::processEvents();
+  return window->tabWidget()->currentWidget();
+}
+
+ModalBoxCloser::ModalBoxCloser() {
+  timer_.setInterval(20);
+  connect(&timer_, &QTimer::timeout, this, [this] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible()) return;
+    texts << box->windowTitle() + ": " + box->text() + " " + box->informativeText();
+    QAbstractButton* button = box->defaultButton();
+    if (!button) button = box->buttons().value(0);
+    if (button)
+      QTest::mouseClick(button, Qt::LeftButton);
+    else
+      box->done(0);
+  });
+  timer_.start();
+}
+
+void keepScreenshot(QWidget* widget, const QString& name) {
+  QDir().mkpath(KESTRIN_SCREENSHOT_DIR);
+  widget->grab().save(QString(KESTRIN_SCREENSHOT_DIR) + "/" + name + ".png");
+}
+
+} // namespace kst::workspace::test

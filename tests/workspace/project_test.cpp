@@ -1,0 +1,76 @@
+// Projects: the graph and every open view on it, saved and opened again through the
+// views' factories, setGraph and setState, with the same states.
+#include "ViewTab.h"
+#include "WorkspaceFixture.h"
+
+#include <kestrin/GlGraphRenderingParameters.h>
+#include <kestrin/GlScene.h>
+#include <kestrin/Graph.h>
+#include <kestrin/GraphIO.h>
+#include <kestrin/NodeLinkDiagramComponent.h>
+
+#include <QTabWidget>
+#include <gtest/gtest.h>
+
+namespace kst::workspace {
+namespace {
+
+using namespace test;
+
+TEST(Project, SavedViewsReopenWithTheirStates) {
+  const QString project = testDir() + "/session.kstp";
+  std::vector<std::pair<std::string, DataSet>> saved;
+  unsigned nodes = 0;
+  {
+    ShownWorkspace shown;
+    Workspace& w = *shown.window;
+    ASSERT_TRUE(w.openFile(writeTreeCsv("tree.csv", 7)));
+    nodes = w.currentView()->graph()->numberOfNodes();
+    ViewTab* diagram = w.addView("Node Link Diagram view");
+    ASSERT_NE(diagram, nullptr);
+    auto* nodeLink = dynamic_cast<NodeLinkDiagramComponent*>(diagram->view());
+    nodeLink->renderingParameters()->setDisplayEdges(false);
+    nodeLink->renderingParameters()->setLabelsDensity(17);
+    nodeLink->getScene()->setBackgroundColor(Color(12, 34, 56));
+    ASSERT_NE(w.addView("Lifecycle probe view"), nullptr);
+    w.applySettings();
+    for (int i = 0; i < w.viewCount(); ++i)
+      saved.emplace_back(w.view(i)->pluginName(), w.view(i)->state());
+    ASSERT_TRUE(w.saveProject(project));
+    w.closeAllViews();
+    EXPECT_EQ(w.viewCount(), 0);
+  }
+  ShownWorkspace shown;
+  Workspace& w = *shown.window;
+  ASSERT_TRUE(w.openFile(project));
+  ASSERT_EQ(size_t(w.viewCount()), saved.size());
+  for (int i = 0; i < w.viewCount(); ++i) {
+    EXPECT_EQ(w.view(i)->pluginName(), saved[size_t(i)].first);
+    EXPECT_TRUE(w.view(i)->state() == saved[size_t(i)].second) << saved[size_t(i)].first;
+    EXPECT_EQ(w.view(i)->graph()->numberOfNodes(), nodes);
+  }
+  EXPECT_EQ(w.currentView()->document()->projectPath, project)
+      << "Save project writes where the project came from";
+}
+
+TEST(Project, ViewOfAPlugInThatIsNotThereIsToldAndTheOthersOpen) {
+  std::unique_ptr<Graph> graph(newGraph());
+  graph->addNode();
+  DataSet state;
+  state.set("applied", 3);
+  std::string error;
+  const QString path = testDir() + "/partly.kstp";
+  ASSERT_TRUE(exportGraph(*graph, path.toStdString(), error,
+                          {{"Gone view", DataSet()}, {"Lifecycle probe view", state}}))
+      << error;
+  ShownWorkspace shown;
+  ModalBoxCloser closer;
+  ASSERT_TRUE(shown.window->openFile(path));
+  ASSERT_EQ(closer.texts.size(), 1);
+  EXPECT_TRUE(closer.texts[0].contains("Gone view")) << closer.texts[0].toStdString();
+  ASSERT_EQ(shown.window->viewCount(), 1);
+  EXPECT_TRUE(shown.window->view(0)->state() == state);
+}
+
+} // namespace
+} // namespace kst::workspace
