@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# The Debian package, unpacked into a scratch root with `dpkg -x`, runs from there alone:
+# its program finds its own libraries, plug-ins and bitmaps, not those of the build.
+# Usage: package_test.sh BUILD_DIR WORK_DIR EXAMPLES_DIR
+set -euo pipefail
+build=$1 work=$2 examples=$3
+rm -rf "$work"
+mkdir -p "$work"
+fail() { echo "package test: $*" >&2; exit 1; }
+
+(cd "$build" && cpack -G DEB -B "$work/pkg" -D CPACK_DEBIAN_COMPRESSION_TYPE=gzip) \
+  >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log"; fail "cpack failed"; }
+deb=$(ls "$work"/pkg/*.deb)
+dpkg-deb --field "$deb" Depends | grep -q libqt5widgets5 || fail "no Qt dependency in $deb"
+dpkg -x "$deb" "$work/root"
+usr=$work/root/usr
+for f in bin/kestrin lib/libkestrin-core.so share/applications/kestrin.desktop \
+         share/mime/packages/kestrin.xml share/icons/hicolor/scalable/apps/kestrin.svg \
+         share/kestrin/bitmaps/cylinderTexture.png; do
+  [ -e "$usr/$f" ] || fail "$f is not in the package"
+done
+grep -q 'glob pattern="\*.kstp"' "$usr/share/mime/packages/kestrin.xml" || fail "no .kstp MIME"
+
+# A clean environment without a display: nothing points at the build.
+run() { env -i PATH=/usr/bin:/bin HOME="$work" "$usr/bin/kestrin" "$@"; }
+ldd "$usr/bin/kestrin" | grep libkestrin-core | grep -q "$work/root" ||
+  fail "kestrin does not use the packaged libraries: $(ldd "$usr/bin/kestrin" | grep kestrin)"
+run plugins >"$work/plugins.txt" 2>"$work/plugins.err" || fail "kestrin plugins: $(cat "$work/plugins.err")"
+[ ! -s "$work/plugins.err" ] || fail "kestrin plugins complained: $(cat "$work/plugins.err")"
+for name in "Squarified Tree Map" "Node Link Diagram view" "InteractorNavigation"; do
+  grep -q "$name" "$work/plugins.txt" || fail "kestrin plugins does not list $name"
+done
+for module in "$build"/lib/kestrin/plugins/*.so; do
+  [ -e "$module" ] || continue
+  [ -e "$usr/lib/kestrin/plugins/$(basename "$module")" ] || fail "$(basename "$module") not packaged"
+  grep -q "$usr/lib/kestrin/plugins/$(basename "$module")" "$work/plugins.txt" ||
+    fail "$(basename "$module") is not loaded from the package"
+done
+
+if run help render >/dev/null 2>&1; then
+  run render "$examples/tree.csv" -o "$work/tree.png" >"$work/render.log" ||
+    fail "kestrin render: $(cat "$work/render.log")"
+else
+  run draw "$examples/tree.csv" -o "$work/tree.png" || fail "kestrin draw failed"
+fi
+[ -s "$work/tree.png" ] || fail "no picture"
+echo "package test: $deb runs from $work/root"
