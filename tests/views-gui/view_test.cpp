@@ -197,5 +197,26 @@ TEST(NodeLinkDiagram, QuickAccessBarFollowsTheParameters) {
   EXPECT_FALSE(bar->isVisible());
 }
 
+// The bar knows only the GL widget: fitting goes through the view that owns it.
+TEST(NodeLinkDiagram, QuickAccessBarFitButtonFitsTheView) {
+  ViewFixture f;
+  f.view.setQuickAccessBarVisible(true);
+  f.view.setGraph(f.graph.get());
+  f.show();
+  f.view.centerView();
+  Camera& camera = f.view.getScene()->getCamera();
+  const Coord fittedCenter = camera.getCenter();
+  const double fittedZoom = camera.getZoom();
+  f.view.getScene()->translateBy(50, 30);
+  f.view.getScene()->zoomBy(3, QPointF(10, 10));
+  ASSERT_NE(camera.getZoom(), fittedZoom);
+  auto* fit = f.view.getQuickAccessBar()->findChild<QToolButton*>("centerButton");
+  ASSERT_NE(fit, nullptr);
+  fit->click();
+  EXPECT_DOUBLE_EQ(camera.getZoom(), fittedZoom);
+  EXPECT_NEAR(camera.getCenter().x, fittedCenter.x, 1e-9);
+  EXPECT_NEAR(camera.getCenter().y, fittedCenter.y, 1e-9);
+}
+
 } // namespace
 } // namespace kst

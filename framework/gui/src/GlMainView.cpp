@@ -34,6 +34,7 @@ void GlMainView::setupWidget() {
   layout->addWidget(glMainWidget_, 1);
   quickAccessBar_ = createQuickAccessBar(container);
   if (quickAccessBar_) {
+    connect(quickAccessBar_, &QuickAccessBar::centerRequested, this, [this] { centerView(false); });
     layout->addWidget(quickAccessBar_);
     quickAccessBar_->setVisible(quickAccessBarVisible_);
     quickAccessBar_->reset();
@@ -43,7 +44,7 @@ void GlMainView::setupWidget() {
 }
 
 QuickAccessBar* GlMainView::createQuickAccessBar(QWidget* parent) {
-  return new QuickAccessBar(this, parent);
+  return new QuickAccessBar(glMainWidget_, parent);
 }
 
 QObject* GlMainView::interactionTarget() const {

@@ -6,6 +6,7 @@
 #include <kestrin/Graph.h>
 #include <kestrin/InteractorNavigation.h>
 #include <kestrin/PluginLister.h>
+#include <kestrin/VisualProperties.h>
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -32,7 +33,7 @@ public:
     graph_ = graph;
     if (!graph_) return;
     graph_->addListener(this);
-    layout_ = graph_->getProperty("viewLayout");
+    layout_ = graph_->getProperty(ViewLayout.name);
     if (layout_) layout_->addListener(this);
     if (!weightName.empty()) {
       weight_ = graph_->getProperty(weightName);
@@ -188,8 +189,7 @@ QImage GraphSplattingInteractor::computeOverlay(const GlScene& scene) const {
   const Graph* graph = scene.getGraph();
   std::vector<QPointF> points;
   std::vector<float> weights;
-  const auto* layout =
-      graph ? dynamic_cast<const LayoutProperty*>(graph->getProperty("viewLayout")) : nullptr;
+  const auto* layout = graph ? graph->findProperty(ViewLayout) : nullptr;
   if (layout) {
     const PropertyInterface* weight =
         weightProperty_.empty() ? nullptr : graph->getProperty(weightProperty_);
@@ -288,7 +288,7 @@ void GraphSplattingInteractor::refreshWeightChoices() const {
           !dynamic_cast<const IntegerProperty*>(property))
         continue;
       // Glyph ids and font sizes are integers but no weights.
-      if (name == "viewShape" || name == "viewFontSize") continue;
+      if (name == ViewShape.view() || name == ViewFontSize.view()) continue;
       weightComboBox_->addItem(QString::fromStdString(name));
       if (name == weightProperty_) current = weightComboBox_->count() - 1;
     }

@@ -6,6 +6,7 @@
 #include <kestrin/GlScene.h>
 #include <kestrin/Graph.h>
 #include <kestrin/PluginLister.h>
+#include <kestrin/VisualProperties.h>
 
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -160,7 +161,7 @@ void InteractorNavigation::zoomOntoNode(GlMainWidget* widget, node n) {
 QString InteractorNavigation::tooltipText(const Graph* graph, node n) {
   if (!graph || !n.isValid()) return QString();
   QString text;
-  if (const PropertyInterface* label = graph->getProperty("viewLabel")) {
+  if (const PropertyInterface* label = graph->getProperty(ViewLabel.name)) {
     const std::string value = label->getNodeStringValue(n);
     if (!value.empty())
       text = QStringLiteral("<b>%1</b>").arg(QString::fromStdString(value).toHtmlEscaped());

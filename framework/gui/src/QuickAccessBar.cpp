@@ -1,7 +1,5 @@
 #include "kestrin/QuickAccessBar.h"
 
-#include "kestrin/GlMainView.h"
-
 #include <kestrin/GlGraphComposite.h>
 #include <kestrin/GlMainWidget.h>
 #include <kestrin/GlScene.h>
@@ -11,6 +9,8 @@
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QToolButton>
+
+#include <cassert>
 
 namespace kst {
 
@@ -33,7 +33,9 @@ void paintSwatch(QToolButton* button, const QColor& color) {
 
 } // namespace
 
-QuickAccessBar::QuickAccessBar(GlMainView* view, QWidget* parent) : QWidget(parent), view_(view) {
+QuickAccessBar::QuickAccessBar(GlMainWidget* glWidget, QWidget* parent)
+    : QWidget(parent), glWidget_(glWidget) {
+  assert(glWidget && "a quick access bar acts on a GL widget");
   setObjectName("QuickAccessBar");
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(2, 1, 2, 1);
@@ -48,6 +50,7 @@ QuickAccessBar::QuickAccessBar(GlMainView* view, QWidget* parent) : QWidget(pare
   labelsButton_->setObjectName("labelsButton");
   scaledButton_->setObjectName("scaledLabelsButton");
   backgroundButton_->setObjectName("backgroundButton");
+  centerButton_->setObjectName("centerButton");
   for (QToolButton* b :
        {backgroundButton_, edgesButton_, labelsButton_, scaledButton_, centerButton_, imageButton_})
     layout->addWidget(b);
@@ -64,7 +67,7 @@ QuickAccessBar::~QuickAccessBar() = default;
 
 void QuickAccessBar::reset() {
   resetting_ = true;
-  GlScene* scene = view_->getScene();
+  GlScene* scene = glWidget_->getScene();
   GlGraphComposite* composite = scene->getGlGraphComposite();
   bool hasComposite = composite != nullptr;
   for (QToolButton* b : {edgesButton_, labelsButton_, scaledButton_})
@@ -82,58 +85,57 @@ void QuickAccessBar::reset() {
 
 void QuickAccessBar::setEdgesVisible(bool visible) {
   if (resetting_) return;
-  if (GlGraphComposite* c = view_->getScene()->getGlGraphComposite()) {
+  if (GlGraphComposite* c = glWidget_->getScene()->getGlGraphComposite()) {
     c->getRenderingParametersPointer()->setDisplayEdges(visible);
-    view_->draw();
+    glWidget_->draw();
     emit settingsChanged();
   }
 }
 
 void QuickAccessBar::setLabelsVisible(bool visible) {
   if (resetting_) return;
-  if (GlGraphComposite* c = view_->getScene()->getGlGraphComposite()) {
+  if (GlGraphComposite* c = glWidget_->getScene()->getGlGraphComposite()) {
     c->getRenderingParametersPointer()->setDisplayLabels(visible);
-    view_->draw();
+    glWidget_->draw();
     emit settingsChanged();
   }
 }
 
 void QuickAccessBar::setLabelsScaled(bool scaled) {
   if (resetting_) return;
-  if (GlGraphComposite* c = view_->getScene()->getGlGraphComposite()) {
+  if (GlGraphComposite* c = glWidget_->getScene()->getGlGraphComposite()) {
     c->getRenderingParametersPointer()->setLabelScaled(scaled);
-    view_->draw();
+    glWidget_->draw();
     emit settingsChanged();
   }
 }
 
 void QuickAccessBar::setBackgroundColor(const QColor& color) {
   if (!color.isValid()) return;
-  view_->getScene()->setBackgroundColor(Color(uint8_t(color.red()), uint8_t(color.green()),
-                                              uint8_t(color.blue()), uint8_t(color.alpha())));
+  glWidget_->getScene()->setBackgroundColor(Color(uint8_t(color.red()), uint8_t(color.green()),
+                                                  uint8_t(color.blue()), uint8_t(color.alpha())));
   paintSwatch(backgroundButton_, color);
-  view_->draw();
+  glWidget_->draw();
   emit settingsChanged();
 }
 
 void QuickAccessBar::chooseBackgroundColor() {
-  Color bg = view_->getScene()->getBackgroundColor();
+  Color bg = glWidget_->getScene()->getBackgroundColor();
   QColor chosen =
       QColorDialog::getColor(QColor(bg.r, bg.g, bg.b, bg.a), this, tr("Background colour"));
   setBackgroundColor(chosen);
 }
 
 void QuickAccessBar::centerView() {
-  view_->centerView(false);
+  emit centerRequested();
 }
 
 void QuickAccessBar::saveImage() {
   QString file =
       QFileDialog::getSaveFileName(this, tr("Save image"), QString(), tr("Images (*.png *.svg)"));
   if (file.isEmpty()) return;
-  GlMainWidget* w = view_->getGlMainWidget();
   std::string error;
-  if (w && !w->saveImage(file.toStdString(), w->width(), w->height(), error))
+  if (!glWidget_->saveImage(file.toStdString(), glWidget_->width(), glWidget_->height(), error))
     QMessageBox::critical(this, tr("Save image"), QString::fromStdString(error));
 }
 

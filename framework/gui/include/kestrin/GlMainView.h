@@ -40,7 +40,8 @@ public slots:
 
 protected:
   void setupWidget() override;
-  // The bar to build; subclasses may return their own. Called once with the widget.
+  // The bar to build; subclasses may return their own. Called once with the widget; the
+  // view fits itself when the bar asks for it.
   virtual QuickAccessBar* createQuickAccessBar(QWidget* parent);
 
 private:

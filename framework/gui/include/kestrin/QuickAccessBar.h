@@ -1,6 +1,8 @@
-// The strip of buttons under a GL view: background colour, edges and labels on/off, scaled
-// labels, fit to view and image export. It acts on the view's scene and reads its state
-// from it again on `reset()`, which the view calls after the scene's parameters changed.
+// The strip of buttons under a GL widget: background colour, edges and labels on/off, scaled
+// labels, fit to view and image export. It acts on the widget's scene, redraws the widget
+// and reads its state from the scene again on `reset()`, which the owner calls after the
+// scene's parameters changed. Fitting is the owner's: the bar asks for it with
+// `centerRequested()`.
 #pragma once
 
 #include <QWidget>
@@ -10,15 +12,15 @@ class QToolButton;
 
 namespace kst {
 
-class GlMainView;
+class GlMainWidget;
 
 class QuickAccessBar : public QWidget {
   Q_OBJECT
 public:
-  explicit QuickAccessBar(GlMainView* view, QWidget* parent = nullptr);
+  explicit QuickAccessBar(GlMainWidget* glWidget, QWidget* parent = nullptr);
   ~QuickAccessBar() override;
 
-  GlMainView* view() const { return view_; }
+  GlMainWidget* glMainWidget() const { return glWidget_; }
 
   // Shows the current state of the view's rendering parameters and background.
   virtual void reset();
@@ -34,9 +36,10 @@ public slots:
 
 signals:
   void settingsChanged();
+  void centerRequested();
 
 private:
-  GlMainView* view_;
+  GlMainWidget* glWidget_;
   QToolButton* backgroundButton_ = nullptr;
   QToolButton* edgesButton_ = nullptr;
   QToolButton* labelsButton_ = nullptr;
