@@ -10,6 +10,7 @@
 #include <kestrin/GlMainWidget.h>
 #include <kestrin/GraphIO.h>
 #include <kestrin/PluginLister.h>
+#include <kestrin/Property.h>
 #include <kestrin/SceneImage.h>
 #include <kestrin/View.h>
 
@@ -115,6 +116,15 @@ void Workspace::buildMenus() {
   views->addAction(
       tr("&Close view"), this, [this] { closeView(tabWidget_->currentIndex()); },
       QKeySequence::Close);
+
+  QMenu* layouts = menuBar()->addMenu(tr("&Layout"));
+  connect(layouts, &QMenu::aboutToShow, this, [this, layouts] {
+    layouts->clear();
+    for (const PluginInformation* info : PluginLister::instance()->plugins())
+      if (info->category() == "Layout")
+        layouts->addAction(QString::fromStdString(info->name()), this,
+                           [this, name = info->name()] { applyLayout(name); });
+  });
 }
 
 void Workspace::fillRecentMenu() {
@@ -248,6 +258,32 @@ void Workspace::showCounts() {
 void Workspace::applySettings() {
   if (ViewTab* tab = currentView()) tab->applySettings();
   showCounts();
+}
+
+bool Workspace::applyLayout(const std::string& name) {
+  ViewTab* tab = currentView();
+  if (!tab) {
+    fail(tr("No graph is open."), "Open a graph file first.");
+    return false;
+  }
+  Graph* graph = tab->graph();
+  std::string error;
+  bool done = false;
+  {
+    ProgressDialog progress(
+        this,
+        tr("%1 on %2").arg(QString::fromStdString(name), QString::fromStdString(graph->getName())));
+    done = graph->applyPropertyAlgorithm(name, graph->getProperty<LayoutProperty>("viewLayout"),
+                                         error, &progress);
+    if (!done && progress.state() == KST_CANCEL) return false;
+  }
+  if (!done) {
+    fail(tr("%1 failed.").arg(QString::fromStdString(name)), error);
+    return false;
+  }
+  if (auto* gl = dynamic_cast<GlMainView*>(tab->view())) gl->centerView();
+  tab->view()->draw();
+  return true;
 }
 
 bool Workspace::saveProject(const QString& path) {

@@ -6,7 +6,8 @@
 // actions of the interactors compatible with the current view; the graph dock lists the
 // subgraph tree of its graph (choosing one sets it on the view); the status bar counts
 // nodes and edges. Opening a graph opens the default view on it; the View menu adds a view
-// of any registered kind on the current graph. Files dropped on the window are opened.
+// of any registered kind on the current graph; the Layout menu runs a layout algorithm on
+// it. Files dropped on the window are opened.
 //
 // Failures (an unreadable file, an unknown view in a project, a failed export) are told in
 // a message box and leave the workspace as it was. The operations behind the menus are
@@ -46,6 +47,9 @@ public:
   // Adds a view of the plug-in `pluginName` on the current view's graph; null after
   // telling why (no graph open, unknown plug-in).
   ViewTab* addView(const std::string& pluginName);
+  // Runs the layout algorithm `name` on the current view's graph into its "viewLayout",
+  // with a progress dialog; false after telling why (or when cancelled).
+  bool applyLayout(const std::string& name);
   // Writes the current graph and all its views; false after telling why.
   bool saveProject(const QString& path);
   // Writes the current view's picture, SVG by a ".svg" ending, PNG otherwise; false after

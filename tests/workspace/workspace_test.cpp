@@ -1,6 +1,7 @@
 // The workspace window: opening files, interactors in the toolbar, the subgraph tree,
 // image export, failures told in a box, dropped files, settings kept between sessions.
 #include "GraphTreeDock.h"
+#include "ProgressDialog.h"
 #include "ViewTab.h"
 #include "WorkspaceFixture.h"
 #include "WorkspaceSettings.h"
@@ -9,6 +10,7 @@
 #include <kestrin/GlMainWidget.h>
 #include <kestrin/Graph.h>
 #include <kestrin/Interactor.h>
+#include <kestrin/Property.h>
 #include <kestrin/View.h>
 
 #include <QAction>
@@ -16,6 +18,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMimeData>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
@@ -188,6 +191,47 @@ TEST(Workspace, GeometryRecentFilesAndLastFolderOutliveTheWindow) {
   EXPECT_EQ(WorkspaceSettings::lastFolder(), testDir());
   Workspace again;
   EXPECT_EQ(again.size(), QSize(930, 610));
+}
+
+} // namespace
+} // namespace kst::workspace
+
+namespace kst::workspace {
+namespace {
+
+using namespace test;
+
+TEST(Workspace, LayoutMenuLaysTheGraphOutAndTellsWhyItCannot) {
+  ShownWorkspace shown;
+  Workspace& w = *shown.window;
+  ASSERT_TRUE(w.openFile(writeTreeCsv("tree.csv", 5)));
+  Graph* graph = w.currentView()->graph();
+  ASSERT_TRUE(w.applyLayout("Bubble Tree"));
+  LayoutProperty* layout = graph->getProperty<LayoutProperty>("viewLayout");
+  EXPECT_NE(layout->getNodeValue(graph->nodes()[1]), layout->getNodeValue(graph->nodes()[2]));
+  keepScreenshot(shown.currentViewWidget(), "bubble-tree-layout");
+
+  // A cycle is no tree: the algorithm's reason is told, the graph keeps its layout.
+  graph->addEdge(graph->nodes()[1], graph->nodes()[0]);
+  const Coord before = layout->getNodeValue(graph->nodes()[1]);
+  ModalBoxCloser closer;
+  EXPECT_FALSE(w.applyLayout("Bubble Tree"));
+  ASSERT_EQ(closer.texts.size(), 1);
+  EXPECT_TRUE(closer.texts[0].contains("Bubble Tree failed")) << closer.texts[0].toStdString();
+  EXPECT_EQ(layout->getNodeValue(graph->nodes()[1]), before);
+}
+
+TEST(ProgressDialog, CancelButtonCancelsTheWork) {
+  ShownWorkspace shown;
+  ProgressDialog progress(shown.window.get(), "work");
+  EXPECT_EQ(progress.progress(1, 10), KST_CONTINUE);
+  progress.dialog()->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(progress.dialog()));
+  auto* cancel = progress.dialog()->findChild<QPushButton*>();
+  ASSERT_NE(cancel, nullptr);
+  QTest::mouseClick(cancel, Qt::LeftButton);
+  EXPECT_EQ(progress.progress(2, 10), KST_CANCEL);
+  EXPECT_EQ(progress.state(), KST_CANCEL);
 }
 
 } // namespace
