@@ -4,6 +4,7 @@
 // registered, in the order in which they stand here. The view comes first; its factory and
 // registration object go at the marked place, above the interactors. Nothing is ever
 // unregistered: the registry keeps the factories for the life of the process.
+#include "Hierarchical.h"
 #include "HierarchicalGraphSplattingInteractor.h"
 #include "HierarchicalNavInteractor.h"
 #include "HierarchicalZoom.h"
@@ -12,7 +13,12 @@
 
 namespace kst {
 
-// The view "Hierarchy explorer" registers here, before the interactors.
+class HierarchicalFactory : public FactoryInterface {
+public:
+  HierarchicalFactory() { PluginLister::registerPlugin(this); }
+  Plugin* createPluginObject(PluginContext* context) override { return new Hierarchical(context); }
+};
+HierarchicalFactory HierarchicalFactoryInitializer;
 
 class HierarchicalNavInteractorFactory : public FactoryInterface {
 public:

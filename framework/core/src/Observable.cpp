@@ -101,12 +101,16 @@ Observable::~Observable() {
     std::vector<Event> batch{destroyed};
     auto listeners = listeners_;
     auto observers = observers_;
+    // An onlooker may stop looking, or be destroyed, while an earlier one is told: only
+    // those still registered are told.
     for (Observable* l : listeners) {
+      if (std::find(listeners_.begin(), listeners_.end(), l) == listeners_.end()) continue;
       l->observed_.erase(std::remove(l->observed_.begin(), l->observed_.end(), this),
                          l->observed_.end());
       l->treatEvent(destroyed);
     }
     for (Observable* o : observers) {
+      if (std::find(observers_.begin(), observers_.end(), o) == observers_.end()) continue;
       o->observed_.erase(std::remove(o->observed_.begin(), o->observed_.end(), this),
                          o->observed_.end());
       if (std::find(listeners.begin(), listeners.end(), o) == listeners.end())

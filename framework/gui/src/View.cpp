@@ -1,5 +1,6 @@
 #include "kestrin/View.h"
 
+#include "kestrin/Graph.h"
 #include "kestrin/Interactor.h"
 
 #include <algorithm>
@@ -9,13 +10,16 @@ namespace kst {
 View::View(const PluginContext*) {}
 
 View::~View() {
+  if (graph_) graph_->removeListener(this);
   if (currentInteractor_) currentInteractor_->uninstall();
   for (Interactor* i : interactors_)
     delete i;
 }
 
 void View::setGraph(Graph* graph) {
+  if (graph_ && graph_ != graph) graph_->removeListener(this);
   graph_ = graph;
+  if (graph_) graph_->addListener(this);
   graphChanged(graph);
   emit graphSet(graph);
 }
@@ -29,6 +33,13 @@ DataSet View::state() const {
 }
 
 void View::treatEvents(const std::vector<Event>&) {}
+
+void View::treatEvent(const Event& event) {
+  if (event.type() == Event::KST_DELETE && graph_ && event.sender() == graph_) {
+    graph_ = nullptr; // being destroyed: no listener to remove
+    setGraph(nullptr);
+  }
+}
 
 void View::applySettings() {}
 

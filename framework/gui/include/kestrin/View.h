@@ -39,7 +39,9 @@ public:
   std::string category() const override { return "Panel"; }
 
   Graph* graph() const { return graph_; }
-  // Records the graph and calls `graphChanged(graph)`, also when it is the same graph.
+  // Records the graph and calls `graphChanged(graph)`, also when it is the same graph. The
+  // view follows the graph's destruction: it then sets itself a null graph, so `graph()`
+  // never dangles and the view lets go of everything it showed.
   void setGraph(Graph* graph);
 
   // The view's settings panels; the caller shows them and owns them from then on.
@@ -47,6 +49,8 @@ public:
   // What a saved workspace stores to restore the view.
   virtual DataSet state() const;
   void treatEvents(const std::vector<Event>& events) override;
+  // Subclasses that listen to other objects call this for the events they do not handle.
+  void treatEvent(const Event& event) override;
   // The user applied the settings panels.
   virtual void applySettings();
   virtual void setState(const DataSet& state);

@@ -1,0 +1,187 @@
+// Laying the tree out, carrying the layout onto the displayed graph, bundling the copied
+// edges over it, and the visual properties that the displayed graph takes from the input.
+#include "Hierarchical.h"
+
+#include "HierarchicalConfigWidget.h"
+#include "Trace.h"
+
+#include <kestrin/BitmapDir.h>
+#include <kestrin/GlGraphComposite.h>
+#include <kestrin/GlGraphRenderingParameters.h>
+#include <kestrin/GlScene.h>
+#include <kestrin/Graph.h>
+#include <kestrin/PluginLister.h>
+#include <kestrin/Property.h>
+#include <kestrin/VisualProperties.h>
+
+#include <chrono>
+#include <iostream>
+
+namespace kst {
+
+namespace {
+
+constexpr std::string_view drawTreeSignature = "void kst::Hierarchical::drawTree()";
+constexpr std::string_view loadPropertiesSignature = "void kst::Hierarchical::loadProperties()";
+
+bool isPropertyAlgorithm(const std::string& name) {
+  return name == "Squarified Tree Map" || name == "Bubble Tree" || name == "Improved Walker" ||
+         name == "Tree Radial";
+}
+
+bool hidesEdges(const std::string& name) {
+  return name == "Squarified Tree Map" || name == "SunBurst" || name == "Geo Treemap";
+}
+
+// Copies the tree nodes' values of `name` as the tree sees them into the displayed graph's.
+template <typename P> void copyTreeValues(Graph* displayed, Graph* tree, VisualProperty<P> name) {
+  P* shown = displayed->getProperty(name);
+  P* laidOut = tree->getProperty(name);
+  if (!shown || !laidOut || shown == laidOut) return; // the same property: nothing to carry
+  for (node n : tree->nodes())
+    shown->setNodeValue(n, laidOut->getNodeValue(n));
+}
+
+template <typename P> void copyValue(P* shown, const P* input, node to, node from) {
+  if (input) shown->setNodeValue(to, input->getNodeValue(from));
+}
+
+} // namespace
+
+void Hierarchical::drawTree() {
+  traceLine(drawTreeSignature);
+  LayoutProperty* layout = _treemap->getProperty(ViewLayout);
+  layout->setAllEdgeValue({});
+
+  const std::string measureName = configWidget->measure->currentText().toStdString();
+  DataSet datas;
+  DoubleProperty tmpP(_tree, "");
+  if (auto* measure = dynamic_cast<DoubleProperty*>(_input->getProperty(measureName))) {
+    for (node n : _input->nodes())
+      tmpP.setNodeValue(nkst2trm.get(n.id), measure->getNodeValue(n));
+    datas.set("metric", &tmpP);
+  }
+  traceLine("Squari");
+  const auto t1 = std::chrono::steady_clock::now();
+
+  const std::string layoutAlgorithm = configWidget->layoutComboBox->currentText().toStdString();
+  std::string msg;
+  if (isPropertyAlgorithm(layoutAlgorithm)) {
+    _tree->applyPropertyAlgorithm(layoutAlgorithm, layout, msg, nullptr, &datas);
+  } else {
+    if (layoutAlgorithm == "Geo Treemap") datas.set("cleanup", true);
+    _tree->applyAlgorithm(layoutAlgorithm, msg, &datas, nullptr);
+  }
+  if (GlGraphComposite* composite = getScene()->getGlGraphComposite())
+    composite->getRenderingParametersPointer()->setDisplayEdges(!hidesEdges(layoutAlgorithm));
+
+  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - t1;
+  std::cout << "Squari [END] :: " << elapsed.count() << "s" << std::endl;
+
+  // The layout's results, as the tree sees them, onto the displayed graph.
+  copyTreeValues(_treemap, _tree, ViewSize);
+  if (_tree->existProperty(std::string(ViewPolygonCoords.name)))
+    copyTreeValues(_treemap, _tree, ViewPolygonCoords);
+  copyTreeValues(_treemap, _tree, ViewShape);
+  copyTreeValues(_treemap, _tree, ViewLayout);
+  StringProperty* label = _treemap->getProperty(ViewLabel);
+  StringProperty* labelPolygon = _treemap->getLocalProperty(ViewLabelPolygon);
+  CoordVectorProperty* labelPaths = _treemap->getProperty(ViewLabelPaths);
+  CoordVectorProperty* treeLabelPaths = _tree->getProperty(ViewLabelPaths);
+  DoubleVectorProperty* labelPathsSize = _treemap->getProperty(ViewLabelPathsSize);
+  DoubleVectorProperty* treeLabelPathsSize = _tree->getProperty(ViewLabelPathsSize);
+  for (node n : _tree->nodes()) {
+    labelPolygon->setNodeValue(n, label->getNodeValue(n));
+    if (labelPaths != treeLabelPaths) labelPaths->setNodeValue(n, treeLabelPaths->getNodeValue(n));
+    if (labelPathsSize != treeLabelPathsSize)
+      labelPathsSize->setNodeValue(n, treeLabelPathsSize->getNodeValue(n));
+  }
+
+  if (!configWidget->bundling->isChecked()) {
+    centerView(false);
+    traceEnd(drawTreeSignature);
+    return;
+  }
+
+  // The bundler works on the clone subgraph's own copies: flat positions, half sizes.
+  LayoutProperty* layout1 = _original->getLocalProperty(ViewLayout);
+  for (node n : _treemap->nodes()) {
+    const Coord p = layout->getNodeValue(n);
+    layout->setNodeValue(n, Coord(p.x, p.y, 0));
+  }
+  for (node n : _original->nodes())
+    layout1->setNodeValue(n, layout->getNodeValue(n));
+  SizeProperty* size0 = _treemap->getProperty(ViewSize);
+  SizeProperty* size1 = _original->getLocalProperty(ViewSize);
+  for (node n : _original->nodes()) {
+    const Size s = size0->getNodeValue(n);
+    size1->setNodeValue(n, Size(s.w * 0.5f, s.h * 0.5f, s.d * 0.5f));
+  }
+  IntegerProperty* shape0 = _treemap->getProperty(ViewShape);
+  IntegerProperty* shape1 = _original->getLocalProperty(ViewShape);
+  for (node n : _original->nodes())
+    shape1->setNodeValue(n, shape0->getNodeValue(n));
+
+  std::string err;
+  DataSet param;
+  param.set("max_thread", 1u);
+  _original->applyAlgorithm("Edge bundling", err, &param, nullptr);
+
+  layout1->translate(Coord(0, 0, 1), nullptr);
+  for (edge e : _original->edges())
+    layout->setEdgeValue(e, layout1->getEdgeValue(e));
+  for (node n : _original->nodes())
+    layout->setNodeValue(n, layout1->getNodeValue(n));
+  traceLine(msg);
+  traceEnd(drawTreeSignature);
+}
+
+void Hierarchical::loadProperties() {
+  traceLine(loadPropertiesSignature);
+  stopObserving();
+
+  IntegerProperty* fontSize = _treemap->getProperty(ViewFontSize);
+  // An input property of the name but of another type (read from some file) is neither
+  // observed nor copied.
+  auto observe = [this](auto visual, auto*& shown, auto*& input) {
+    shown = _treemap->getProperty(visual);
+    input = _input->getProperty(visual);
+    if (!input) return;
+    input->addObserver(this);
+    objObserved.insert(input);
+  };
+  ColorProperty *color, *gcolor, *lcolor, *glcolor, *bcolor, *gbcolor;
+  IntegerProperty *shape, *gshape;
+  StringProperty *texture, *gtexture, *label, *glabel;
+  DoubleProperty *bWidth, *gbWidth;
+  observe(ViewColor, color, gcolor);
+  observe(ViewLabelColor, lcolor, glcolor);
+  observe(ViewBorderColor, bcolor, gbcolor);
+  observe(ViewShape, shape, gshape);
+  observe(ViewTexture, texture, gtexture);
+  observe(ViewLabel, label, glabel);
+  observe(ViewBorderWidth, bWidth, gbWidth);
+
+  fontSize->setAllNodeValue(18);
+  if (configWidget->layoutComboBox->currentText() == QLatin1String("Squarified Tree Map")) {
+    color->setAllNodeValue(Color(255, 255, 255, 150));
+    texture->setAllNodeValue(KestrinBitmapDir + "cylinderTexture.png");
+    shape->setAllNodeValue(PluginLister::instance()->pluginInformation(WindowGlyphName).id());
+  }
+  const bool fromRelation = configWidget->hierarchyType->currentIndex() == 2;
+  for (node n : _input->nodes()) {
+    const node m = nkst2trm.get(n.id);
+    if (!_treemap->isElement(m)) continue;
+    copyValue(lcolor, glcolor, m, n);
+    copyValue(color, gcolor, m, n);
+    if (!fromRelation || _input->outdeg(n) == 0) copyValue(bcolor, gbcolor, m, n);
+    copyValue(label, glabel, m, n);
+    copyValue(texture, gtexture, m, n);
+    copyValue(bWidth, gbWidth, m, n);
+  }
+  shape->setAllEdgeValue(CurveEdgeShape);
+  traceEnd(loadPropertiesSignature);
+  drawNeeded();
+}
+
+} // namespace kst
