@@ -92,7 +92,7 @@ TEST(InteractorWrappers, ForwardToOneFrameworkInteractorEach) {
     QWidget target;
     w->install(&target);
     EXPECT_EQ(component->target(), &target);
-    EXPECT_EQ(w->target(), nullptr);
+    EXPECT_EQ(w->target(), &target) << "the wrapper answers with its component's target";
     w->uninstall();
     EXPECT_EQ(component->target(), nullptr);
 

@@ -59,6 +59,10 @@ void ForwardingInteractor::uninstall() {
   if (Interactor* component = getComponent()) component->uninstall();
 }
 
+QObject* ForwardingInteractor::target() const {
+  return _component ? _component->target() : nullptr;
+}
+
 void ForwardingInteractor::undoIsDone() {
   if (Interactor* component = getComponent()) component->undoIsDone();
 }

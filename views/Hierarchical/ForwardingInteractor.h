@@ -30,6 +30,7 @@ public:
   void install(QObject* target) override;
   void uninstall() override;
   void undoIsDone() override;
+  QObject* target() const override;
   std::string group() const override;
 
   // The wrapped interactor, created on first use; null while the registry has none.

@@ -60,8 +60,9 @@ public:
   // stale (a zoom history, a drag in progress).
   virtual void undoIsDone();
 
-  // The object the event filter is installed on; null when not installed.
-  QObject* target() const { return target_; }
+  // The object the interactor is installed on; null when not installed. An interactor that
+  // hands its work to another one answers with that one's target.
+  virtual QObject* target() const { return target_; }
 
 protected:
   // What the lazily created action shows. Set by subclasses in their constructor.
