@@ -2,12 +2,16 @@
 // writing anything, determinism, deep chains, cancellation, small trees.
 #include "TestTrees.h"
 
+#include <kestrin/Algorithm.h>
 #include <kestrin/PluginLister.h>
 #include <kestrin/PluginProgress.h>
 #include <kestrin/TreeHierarchy.h>
 #include <kestrin/TreeLayouts.h>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
 
 namespace kst::test {
 
@@ -16,15 +20,10 @@ namespace {
 const std::vector<std::string> layoutNames = {SquarifiedTreeMapName, SunBurstName, BubbleTreeName,
                                               ImprovedWalkerName, TreeRadialName};
 
-bool isGeneral(const std::string& name) {
-  return name == SunBurstName;
-}
-
 // Runs a layout the way the view does: on a subgraph, into the root graph's ViewLayout.
 bool runLayout(Graph* g, const std::string& name, std::string& error, DataSet* params = nullptr,
                PluginProgress* progress = nullptr) {
-  if (isGeneral(name)) return g->applyAlgorithm(name, error, params, progress);
-  return g->applyPropertyAlgorithm(name, g->getProperty(ViewLayout), error, progress, params);
+  return applyTreeLayout(*g, name, error, params, progress, g->getProperty(ViewLayout));
 }
 
 std::vector<std::string> snapshot(Graph* g, const std::string& skip = std::string()) {
@@ -51,6 +50,38 @@ TEST(TreeLayouts, RegisteredUnderTheirNames) {
     EXPECT_TRUE(PluginLister::instance()->pluginExists(name)) << name;
     EXPECT_GE(PluginLister::instance()->pluginInformation(name).id(), 0);
   }
+}
+
+// Callers run a tree layout from what it declares: its kind matches the class it is, and
+// every parameter it declares has a default within its range or choices.
+TEST(TreeLayouts, DeclareHowTheyRun) {
+  std::vector<std::string> declared = treeLayoutNames();
+  for (const std::string& name : layoutNames)
+    EXPECT_NE(std::find(declared.begin(), declared.end(), name), declared.end()) << name;
+  EXPECT_NE(std::find(declared.begin(), declared.end(), "Geo Treemap"), declared.end());
+  for (const std::string& name : declared) {
+    SCOPED_TRACE(name);
+    TreeLayoutTraits traits;
+    ASSERT_TRUE(findTreeLayout(name, traits));
+    std::unique_ptr<Plugin> p(PluginLister::instance()->getPluginObject<Plugin>(name, nullptr));
+    EXPECT_EQ(traits.propertyAlgorithm, dynamic_cast<LayoutAlgorithm*>(p.get()) != nullptr);
+    for (const TreeLayoutParameter& param : traits.parameters) {
+      if (!param.choices.empty()) {
+        EXPECT_NE(std::find(param.choices.begin(), param.choices.end(), param.defaultValue),
+                  param.choices.end())
+            << param.name;
+        continue;
+      }
+      const double v = std::stod(param.defaultValue);
+      EXPECT_TRUE(param.min <= v && v <= param.max) << param.name;
+    }
+  }
+  TreeLayoutTraits none;
+  EXPECT_FALSE(findTreeLayout("Walker", none));
+  std::unique_ptr<Graph> g(newGraph());
+  std::string error;
+  EXPECT_FALSE(applyTreeLayout(*g, "Walker", error));
+  EXPECT_NE(error.find("Walker"), std::string::npos);
 }
 
 TEST(TreeLayouts, NotATreeFailsAndWritesNothing) {

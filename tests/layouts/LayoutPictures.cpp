@@ -35,11 +35,11 @@ void picture(TestTree& t, const std::string& algorithm, const std::string& file)
   DataSet params;
   params.set("metric", randomMetric(t, 4));
   std::string error;
-  const bool general = algorithm == SunBurstName;
+  TreeLayoutTraits traits;
+  findTreeLayout(algorithm, traits);
+  const bool general = !traits.propertyAlgorithm;
   auto* layout = t.graph->getLocalProperty(ViewLayout);
-  const bool ok = general
-                      ? t.graph->applyAlgorithm(algorithm, error, &params)
-                      : t.graph->applyPropertyAlgorithm(algorithm, layout, error, nullptr, &params);
+  const bool ok = applyTreeLayout(*t.graph, algorithm, error, &params, nullptr, layout);
   if (!ok) {
     std::cerr << algorithm << ": " << error << "\n";
     return;

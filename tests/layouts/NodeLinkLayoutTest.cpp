@@ -2,6 +2,7 @@
 // edges, and each drawing's own shape rules.
 #include "TestTrees.h"
 
+#include <kestrin/LayoutQuality.h>
 #include <kestrin/TreeHierarchy.h>
 #include <kestrin/TreeLayouts.h>
 
@@ -200,6 +201,85 @@ TEST(BubbleTree, NodeDiscsKeepASpacingApart) {
             << "edges to " << i << " and " << j;
       }
   }
+}
+
+} // namespace kst::test
+
+namespace kst::test {
+
+// Drawings wider than the range in which a float holds every integer (2^24): a star and a
+// two-level tree of small nodes with one huge node, a leaf (beside many small siblings) or
+// the root (above small levels), whose size takes the drawing from 1e6 to 1e9 units. The stored
+// positions must keep every node apart and every edge uncrossed, the spacing widened where floats
+// need it.
+TEST(NodeLinkLayouts, WideDrawingsStayExactInFloats) {
+  struct Shape {
+    const char* name;
+    std::vector<int> parent;
+  };
+  std::vector<int> twoLevels{-1};
+  for (int family = 0; family < 4; ++family) {
+    const int head = int(twoLevels.size());
+    twoLevels.push_back(0);
+    for (int k = 0; k < 401; ++k)
+      twoLevels.push_back(head);
+  }
+  const std::vector<Shape> shapes = {{"star", starParents(2000)}, {"two levels", twoLevels}};
+  bool crossed = false;
+  for (const char* algorithm : {ImprovedWalkerName, TreeRadialName, BubbleTreeName}) {
+    for (const Shape& shape : shapes) {
+      for (double huge : {1e6, 0x1p24 + 0.5, 3.1e7 + 0.3, 1.00001e9}) {
+        for (const int hugeNode : {0, 2})
+          for (const char* orientation : {"top-down", "left-right"}) {
+            if (algorithm != ImprovedWalkerName && orientation[0] == 'l') continue;
+            SCOPED_TRACE(std::string(algorithm) + " on " + shape.name + ", node " +
+                         std::to_string(hugeNode) + " of size " + std::to_string(huge) + ", " +
+                         orientation);
+            TestTree t = makeTree(shape.name, shape.parent);
+            auto* sizes = t.graph->getLocalProperty(ViewSize);
+            sizes->setAllNodeValue(Size(0.7f, 0.7f, 1));
+            sizes->setNodeValue(t.nodes[size_t(hugeNode)], Size(float(huge), float(huge), 1));
+            auto* layout = t.graph->getLocalProperty(ViewLayout);
+            DataSet params;
+            params.set("orientation", std::string(orientation));
+            std::string error;
+            ASSERT_TRUE(t.graph->applyPropertyAlgorithm(algorithm, layout, error, nullptr, &params))
+                << error;
+            double scale = 0;
+            EXPECT_TRUE(params.get(SpacingScaleKey, scale));
+            EXPECT_GE(scale, 1.0);
+            TreeHierarchy h;
+            ASSERT_TRUE(TreeHierarchy::build(*t.graph, nullptr, h, error));
+            const NodeLinkQuality q = measureNodeLink(h, *layout, sizes);
+            EXPECT_EQ(q.nodeOverlaps, 0u);
+            EXPECT_EQ(q.edgeCrossings, 0u);
+            crossed = crossed || std::max(q.extent.width, q.extent.height) > 0x1p24;
+          }
+      }
+    }
+  }
+  EXPECT_TRUE(crossed);
+}
+
+TEST(ImprovedWalker, LevelSpacingAndOrientation) {
+  TestTree t = makeTree("r(a(a1, a2), b)", {-1, 0, 0, 1, 1});
+  auto* layout = t.graph->getLocalProperty(ViewLayout);
+  auto at = [&](int i) { return layout->getNodeValue(t.nodes[i]); };
+  DataSet params;
+  params.set("level_spacing", 5.0);
+  std::string error;
+  ASSERT_TRUE(t.graph->applyPropertyAlgorithm(ImprovedWalkerName, layout, error, nullptr, &params));
+  EXPECT_EQ(at(0).x, 0.0f); // the root at the origin
+  EXPECT_EQ(at(0).y, 0.0f);
+  EXPECT_FLOAT_EQ(at(1).y, -6.0f); // unit boxes with a gap of 5
+  EXPECT_FLOAT_EQ(at(3).y, -12.0f);
+  const float across = at(2).x - at(1).x;
+  params.set("orientation", std::string("left-right"));
+  ASSERT_TRUE(t.graph->applyPropertyAlgorithm(ImprovedWalkerName, layout, error, nullptr, &params));
+  EXPECT_FLOAT_EQ(at(1).x, 6.0f); // depth to the right
+  EXPECT_FLOAT_EQ(at(3).x, 12.0f);
+  EXPECT_FLOAT_EQ(at(1).y - at(2).y, across); // first child on top
+  EXPECT_EQ(at(0).y, 0.0f);
 }
 
 } // namespace kst::test

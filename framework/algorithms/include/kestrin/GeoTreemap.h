@@ -40,10 +40,11 @@
 
 #include <kestrin/Algorithm.h>
 #include <kestrin/TreeHierarchy.h>
+#include <kestrin/TreeLayouts.h>
 
 namespace kst {
 
-class GeoTreemap : public Algorithm {
+class GeoTreemap : public Algorithm, public TreeLayoutPlugin {
 public:
   static constexpr const char* AlgorithmName = "Geo Treemap";
   static constexpr const char* WeightPropertyName = "geoTreemapWeight";
@@ -58,6 +59,7 @@ public:
                          "1.0", "Hierarchical")
   bool check(std::string& errorMessage) override;
   bool run() override;
+  TreeLayoutTraits treeLayoutTraits() const override;
 
 private:
   // Read by check() and used by the next run().

@@ -25,15 +25,28 @@
 // "Improved Walker" (property algorithm): Walker's tidy tree in linear time (C. Buchheim,
 //   M. Jünger, S. Leipert, "Improving Walker's Algorithm to Run in Linear Time", GD 2002),
 //   using ViewSize widths for spacing: neighbours on a level keep a gap of the mean of
-//   their widths; levels are spaced by their tallest nodes. Root on top.
+//   their widths; levels are spaced by their tallest nodes, or by "level_spacing". The root
+//   at the origin, deeper levels below it ("orientation" "top-down") or to its right
+//   ("left-right").
 // "Tree Radial" (property algorithm): radial drawing (P. Eades, "Drawing Free Trees", 1992):
 //   depth d on the circle of radius d x ringDistance, each subtree in a wedge proportional
 //   to its leaf count (to its weight with a metric, a leaf keeping at least a tenth of the
 //   mean leaf share), wedges narrowed to the parent's tangent so that no edges cross; the
-//   ring distance grows until no two nodes on a ring overlap.
+//   ring distance grows until no two nodes on a ring overlap ("level_spacing" sets a larger
+//   one).
+// The node-link layouts (Bubble Tree, Improved Walker, Tree Radial) compute in doubles and
+// widen their spacing where float coordinates could not keep neighbours apart, reporting
+// the factor as SpacingScaleKey in their DataSet.
 #pragma once
 
+#include <kestrin/DataSet.h>
+#include <kestrin/Graph.h>
+#include <kestrin/PluginProgress.h>
+#include <kestrin/Property.h>
+
 #include <cstddef>
+#include <string>
+#include <vector>
 
 namespace kst {
 
@@ -42,6 +55,56 @@ inline constexpr const char* SunBurstName = "SunBurst";
 inline constexpr const char* BubbleTreeName = "Bubble Tree";
 inline constexpr const char* ImprovedWalkerName = "Improved Walker";
 inline constexpr const char* TreeRadialName = "Tree Radial";
+
+// A parameter a tree layout reads from its DataSet, as a user may set it: a number in
+// [min, max] (stored as a double, or as an unsigned when `integer`), or one of `choices`
+// (stored as a std::string).
+struct TreeLayoutParameter {
+  std::string name{}, help{}, defaultValue{};
+  double min = 0, max = 0;
+  bool integer = false;
+  std::vector<std::string> choices{};
+};
+
+// What a drawing is made of, which decides the figures that measure it.
+enum class TreeDrawing { NestedBoxes, NestedPolygons, Rings, NodeLink };
+
+// What a tree layout says about itself, so that no caller keeps a list of names.
+struct TreeLayoutTraits {
+  // A property algorithm writes node positions into the LayoutProperty it is given; the
+  // others are general algorithms writing the graph's own visual properties.
+  bool propertyAlgorithm = true;
+  // Without the parameter "cleanup" set to true it leaves working properties on the graph.
+  bool leavesWorkingProperties = false;
+  bool usesMetric = true;     // reads the "metric" parameter
+  bool usesNodeSizes = false; // reads ViewSize
+  TreeDrawing drawing = TreeDrawing::NodeLink;
+  std::vector<TreeLayoutParameter> parameters{}; // besides "metric" and "cleanup"
+};
+
+// The interface every tree layout plug-in implements beside its algorithm class.
+class TreeLayoutPlugin {
+public:
+  virtual ~TreeLayoutPlugin() = default;
+  virtual TreeLayoutTraits treeLayoutTraits() const = 0;
+};
+
+// Names of the registered tree layouts, in registration order.
+std::vector<std::string> treeLayoutNames();
+// The traits of tree layout `name`; false when there is no such tree layout.
+bool findTreeLayout(const std::string& name, TreeLayoutTraits& traits);
+// Runs tree layout `name` on `graph` as its traits say: a property algorithm writes into
+// `target` (the graph's ViewLayout when null), a general one into the graph. False with a
+// message when there is no such layout or it fails.
+bool applyTreeLayout(Graph& graph, const std::string& name, std::string& error,
+                     DataSet* params = nullptr, PluginProgress* progress = nullptr,
+                     LayoutProperty* target = nullptr);
+
+// Where a tree layout reports how it had to space its drawing: the parameter
+// "spacing_scale" (double, written into the DataSet it runs with), the factor by which the
+// smallest gap was widened so that neighbours stay apart in the stored float coordinates
+// (1 when it was not).
+inline constexpr const char* SpacingScaleKey = "spacing_scale";
 
 // Lower-left corner and extent. Without member initialisers, so that large arrays of cells
 // can be allocated without a zeroing pass (`TreemapRect{}` is still all zeros).

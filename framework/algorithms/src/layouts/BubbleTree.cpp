@@ -204,6 +204,10 @@ public:
                          "Auber, Domenger, Melançon 2004)",
                          "1.0", "Tree")
 
+  TreeLayoutTraits treeLayoutTraits() const override {
+    return {.usesMetric = false, .usesNodeSizes = true, .parameters = {threadsParameter()}};
+  }
+
 protected:
   bool layout() override {
     const uint32_t n = uint32_t(tree.size());
@@ -230,7 +234,6 @@ protected:
     for (uint32_t k = 1; k < sinHalf_.size(); ++k)
       sinHalf_[k] = std::sin(2 * std::numbers::pi / (3 * k));
 
-    const std::vector<uint32_t>& levels = tree.levelBegin;
     // Calls work(begin, end) over the level's nodes, shared among threads when wide.
     Scratch serial;
     auto forLevel = [&](uint32_t begin, uint32_t end, auto&& work) {
@@ -246,6 +249,33 @@ protected:
       });
     };
 
+    // The drawing is computed in doubles and stored as floats: while rounding to float
+    // could move a node by more than a quarter of the spacing (discs at least a spacing
+    // apart), the spacing is doubled and the drawing made again.
+    const auto x = std::make_unique_for_overwrite<double[]>(n);
+    const auto y = std::make_unique_for_overwrite<double[]>(n);
+    double scale = 1;
+    for (int attempt = 0;; ++attempt) {
+      if (!draw(f, forLevel, ticker, x.get(), y.get())) return false;
+      double far = 0;
+      for (uint32_t i = 0; i < n; ++i)
+        far = std::max({far, std::abs(x[i]), std::abs(y[i])});
+      const float top = float(far);
+      const double ulp = double(std::nextafter(top, HUGE_VALF)) - double(top);
+      if (attempt == 63 || !(4 * ulp > spacing_)) break;
+      spacing_ *= 2, scale *= 2;
+    }
+    if (dataSet) dataSet->set(SpacingScaleKey, scale);
+    writeNodes(*result,
+               [&](size_t i) { return Coord(finiteFloat(x[i]), finiteFloat(y[i]), 0.0f); });
+    straightenEdges(*result);
+    return true;
+  }
+
+  // Both passes, into x and y; false when cancelled.
+  template <typename ForLevel>
+  bool draw(Frames& f, ForLevel& forLevel, LayoutProgress& ticker, double* x, double* y) const {
+    const std::vector<uint32_t>& levels = tree.levelBegin;
     size_t done = 0;
     for (size_t level = levels.size() - 1; level-- > 0;) {
       const uint32_t begin = levels[level], end = levels[level + 1];
@@ -260,8 +290,6 @@ protected:
 
     // Top-down: each heading is the parent's turned by the child's turn; headings are unit
     // vectors multiplied as complex numbers, so no angles are needed.
-    const auto x = std::make_unique_for_overwrite<double[]>(n);
-    const auto y = std::make_unique_for_overwrite<double[]>(n);
     x[0] = y[0] = 0;
     f.turnX[0] = 0; // the root's children hang below it
     f.turnY[0] = -1;
@@ -282,9 +310,6 @@ protected:
       done += end - begin;
       if (!ticker.reach(done)) return false;
     }
-    writeNodes(*result,
-               [&](size_t i) { return Coord(finiteFloat(x[i]), finiteFloat(y[i]), 0.0f); });
-    straightenEdges(*result);
     return true;
   }
 

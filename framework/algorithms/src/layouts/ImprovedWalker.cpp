@@ -13,7 +13,14 @@ namespace kst {
 // Parameters: "metric" is not used. Node widths and heights come from ViewSize (1 x 1
 // without it). The gap between two neighbours on a level is the mean of their widths (at
 // least a tenth of the mean width); the gap between two levels is the mean of their
-// tallest heights. The root is at (x, 0), deeper levels below. O(n).
+// tallest heights, or "level_spacing" when given. "orientation": "top-down" puts the root
+// at the origin and deeper levels below it; "left-right" puts them to its right, children
+// from top to bottom (widths and heights then swap roles). O(n).
+//
+// Positions are computed in doubles and stored as floats, centred on the root. When the
+// drawing is so wide that rounding to float would bring neighbours onto each other (more
+// than about 2^23 smallest gaps across), the smallest gap is widened until the rounded
+// positions keep every neighbour apart; the factor is reported as "spacing_scale".
 class ImprovedWalker : public TreeLayoutBase<LayoutAlgorithm> {
 public:
   using TreeLayoutBase::TreeLayoutBase;
@@ -22,20 +29,100 @@ public:
                          "2002), spaced by node sizes",
                          "1.0", "Tree")
 
+  TreeLayoutTraits treeLayoutTraits() const override {
+    return {.usesMetric = false,
+            .usesNodeSizes = true,
+            .parameters = {levelSpacingParameter(), orientationParameter(), threadsParameter()}};
+  }
+
 protected:
   bool layout() override {
     const uint32_t n = uint32_t(tree.size());
     LayoutProgress ticker(pluginProgress, n, 3);
-    const auto boxes = nodeSizes();
-    double meanWidth = 0;
-    for (const auto& b : boxes)
-      meanWidth += b.w;
-    meanWidth = n ? meanWidth / n : 1.0;
-    minGap_ = meanWidth > 0 ? 0.1 * meanWidth : 0.1;
-    width_.resize(n);
-    for (uint32_t i = 0; i < n; ++i)
-      width_[i] = boxes[i].w;
+    std::string orientation = "top-down";
+    parameter("orientation", orientation);
+    const bool leftRight = orientation == "left-right";
+    double levelSpacing = 0;
+    parameter("level_spacing", levelSpacing);
+    if (!(levelSpacing >= 0 && std::isfinite(levelSpacing))) levelSpacing = 0;
 
+    // Along a level the layout spaces by "widths", between levels by "heights": the boxes'
+    // own sides, swapped for a left-right drawing.
+    const auto boxes = nodeSizes();
+    width_.resize(n);
+    std::vector<double> height(n);
+    double meanWidth = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+      width_[i] = leftRight ? boxes[i].h : boxes[i].w;
+      height[i] = leftRight ? boxes[i].w : boxes[i].h;
+      meanWidth += width_[i];
+    }
+    meanWidth = n ? meanWidth / n : 1.0;
+    const double baseGap = meanWidth > 0 ? 0.1 * meanWidth : 0.1;
+
+    std::vector<double> levelHeight(tree.height + 1, 0.0), level(tree.height + 1, 0.0);
+    for (uint32_t i = 0; i < n; ++i)
+      levelHeight[tree.depth[i]] = std::max(levelHeight[tree.depth[i]], height[i]);
+    for (uint32_t d = 1; d <= tree.height; ++d) {
+      const double half = (levelHeight[d - 1] + levelHeight[d]) / 2;
+      const double step = half + (levelSpacing > 0 ? levelSpacing : half);
+      level[d] = level[d - 1] + (step > 0 ? step : 1.0);
+    }
+
+    // Widen the smallest gap until the stored floats keep neighbours apart; a level gap too
+    // small for the depth axis's floats is widened the same way.
+    std::vector<double> x;
+    minGap_ = baseGap;
+    bool exact = false;
+    for (int attempt = 0; attempt < 64 && !exact; ++attempt) {
+      if (attempt > 0) minGap_ *= 2;
+      if (!walk(ticker, x)) return false;
+      exact = keepsApart(x, [&](uint32_t i) { return tree.depth[i]; });
+    }
+    bool levelsExact = false;
+    double levelScale = 1;
+    for (int attempt = 0; attempt < 64 && !levelsExact; ++attempt) {
+      levelsExact = true;
+      for (uint32_t d = 1; d <= tree.height && levelsExact; ++d)
+        levelsExact =
+            float(level[d]) - float(level[d - 1]) >= (levelHeight[d - 1] + levelHeight[d]) / 2 &&
+            float(level[d]) > float(level[d - 1]);
+      if (levelsExact) break;
+      for (uint32_t d = 1; d <= tree.height; ++d)
+        level[d] = 2 * level[d];
+      levelScale *= 2;
+    }
+    if (!ticker.nextPhase()) return false;
+    if (dataSet)
+      dataSet->set(SpacingScaleKey,
+                   std::max(levelScale, smallestGap(minGap_) / smallestGap(baseGap)));
+
+    writeNodes(*result, [&](size_t i) {
+      const float along = finiteFloat(x[i]), down = finiteFloat(level[tree.depth[i]]);
+      return leftRight ? Coord(down, -along, 0.0f) : Coord(along, -down, 0.0f);
+    });
+    straightenEdges(*result);
+    return true;
+  }
+
+private:
+  static TreeLayoutParameter levelSpacingParameter() {
+    return {.name = "level_spacing",
+            .help = "gap between the boxes of two levels (0: the mean of their tallest boxes)",
+            .defaultValue = "0",
+            .min = 0,
+            .max = 1e12};
+  }
+  static TreeLayoutParameter orientationParameter() {
+    return {.name = "orientation",
+            .help = "where deeper levels go: below the root or to its right",
+            .defaultValue = "top-down",
+            .choices = {"top-down", "left-right"}};
+  }
+
+  // Both walks, into x (relative to the root); false when cancelled.
+  bool walk(LayoutProgress& ticker, std::vector<double>& x) {
+    const uint32_t n = uint32_t(tree.size());
     prelim_.assign(n, 0.0);
     mod_.assign(n, 0.0);
     shift_.assign(n, 0.0);
@@ -44,7 +131,6 @@ protected:
     ancestor_.resize(n);
     for (uint32_t i = 0; i < n; ++i)
       ancestor_[i] = i;
-
     for (uint32_t v = n; v-- > 0;) {
       if (!ticker.step(n - v)) return false;
       if (tree.isLeaf(v)) continue;
@@ -56,10 +142,9 @@ protected:
       executeShifts(v);
     }
     prelim_[0] = tree.isLeaf(0) ? 0.0 : midpoint(0);
-    if (!ticker.nextPhase()) return false;
-
     // Second walk: x = prelim + the modifiers of the proper ancestors.
-    std::vector<double> x(n), modSum(n);
+    std::vector<double> modSum(n);
+    x.assign(n, 0.0);
     x[0] = prelim_[0];
     modSum[0] = mod_[0];
     for (uint32_t i = 1; i < n; ++i) {
@@ -67,20 +152,30 @@ protected:
       x[i] = prelim_[i] + modSum[p];
       modSum[i] = modSum[p] + mod_[i];
     }
-    std::vector<double> levelHeight(tree.height + 1, 0.0), levelY(tree.height + 1, 0.0);
-    for (uint32_t i = 0; i < n; ++i)
-      levelHeight[tree.depth[i]] = std::max(levelHeight[tree.depth[i]], boxes[i].h);
-    for (uint32_t d = 1; d <= tree.height; ++d) {
-      const double step = levelHeight[d - 1] + levelHeight[d];
-      levelY[d] = levelY[d - 1] - (step > 0 ? step : 1.0);
-    }
-    if (!ticker.nextPhase()) return false;
-
-    writeNodes(*result, [&](size_t i) {
-      return Coord(finiteFloat(x[i]), finiteFloat(levelY[tree.depth[i]]), 0.0f);
-    });
-    straightenEdges(*result);
+    const double root = x[0];
+    for (double& v : x)
+      v -= root;
     return true;
+  }
+
+  // Whether neighbours on each level (consecutive indices of one depth) stay apart and in
+  // order once rounded to float.
+  template <typename DepthOf> bool keepsApart(const std::vector<double>& x, DepthOf&& depth) const {
+    for (uint32_t i = 1; i < x.size(); ++i) {
+      if (depth(i) != depth(i - 1)) continue;
+      const double d = double(float(x[i])) - double(float(x[i - 1]));
+      if (!(d > 0) || d < (width_[i - 1] + width_[i]) / 2) return false;
+    }
+    return true;
+  }
+
+  // The smallest gap between two neighbours' boxes with `gap` as the least gap.
+  double smallestGap(double gap) const {
+    double smallest = HUGE_VAL;
+    for (uint32_t i = 1; i < width_.size(); ++i)
+      if (tree.depth[i] == tree.depth[i - 1])
+        smallest = std::min(smallest, std::max((width_[i - 1] + width_[i]) / 2, gap));
+    return std::isfinite(smallest) && smallest > 0 ? smallest : 1.0;
   }
 
 private:

@@ -20,6 +20,10 @@ public:
   KST_PLUGIN_INFORMATION(SquarifiedTreeMapName, "Kestrin Team", "20/12/2026",
                          "Nested squarified treemap (Bruls, Huizing, van Wijk 2000)", "1.0", "Tree")
 
+  TreeLayoutTraits treeLayoutTraits() const override {
+    return {.drawing = TreeDrawing::NestedBoxes, .parameters = {threadsParameter()}};
+  }
+
 protected:
   bool layout() override {
     const size_t n = tree.size();

@@ -70,6 +70,12 @@ public:
     return TreeLayoutBase::check(errorMessage);
   }
 
+  TreeLayoutTraits treeLayoutTraits() const override {
+    return {.propertyAlgorithm = false,
+            .drawing = TreeDrawing::Rings,
+            .parameters = {threadsParameter()}};
+  }
+
 protected:
   bool layout() override {
     // Arcs every 5 degrees; deep trees (thin rings, many of them) get coarser arcs so that

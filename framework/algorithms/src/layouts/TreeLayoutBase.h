@@ -11,6 +11,7 @@
 #include <kestrin/Parallel.h>
 #include <kestrin/Property.h>
 #include <kestrin/TreeHierarchy.h>
+#include <kestrin/TreeLayouts.h>
 
 #include <algorithm>
 #include <cmath>
@@ -19,7 +20,17 @@
 
 namespace kst {
 
-template <typename Base> class TreeLayoutBase : public Base {
+// The "max_thread" parameter that every tree layout reads.
+inline TreeLayoutParameter threadsParameter() {
+  return {.name = "max_thread",
+          .help = "worker threads (0: one per core, 1: the calling thread only)",
+          .defaultValue = "0",
+          .min = 0,
+          .max = 1024,
+          .integer = true};
+}
+
+template <typename Base> class TreeLayoutBase : public Base, public TreeLayoutPlugin {
 public:
   using Base::Base;
 

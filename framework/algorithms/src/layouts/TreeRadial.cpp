@@ -13,14 +13,31 @@ namespace kst {
 // between its ends' rings and inside its parent's wedge: edges of disjoint wedges cannot
 // cross. That bound does not depend on D, so D is chosen afterwards: at least the largest
 // node diagonal times 1.5, and large enough that neighbours on each ring are one diagonal
-// apart. Parameters: "metric" (optional; wedges by weight instead of leaf count).
-// Node sizes from ViewSize. O(n).
+// apart. Parameters: "metric" (optional; wedges by weight instead of leaf count),
+// "level_spacing" (the ring distance D when larger than that smallest one). Node sizes from
+// ViewSize. O(n).
+//
+// Positions are computed in doubles and stored as floats. When rounding to float would
+// bring neighbours on a ring onto each other (rings of more than about 2^22 nodes, or a few
+// huge nodes beside many small ones), D is doubled until the rounded positions keep them
+// apart; the factor is reported as "spacing_scale".
 class TreeRadial : public TreeLayoutBase<LayoutAlgorithm> {
 public:
   using TreeLayoutBase::TreeLayoutBase;
   KST_PLUGIN_INFORMATION(TreeRadialName, "Kestrin Team", "20/12/2026",
                          "Radial tree: depth on circles, subtrees in wedges (Eades 1992)", "1.0",
                          "Tree")
+
+  TreeLayoutTraits treeLayoutTraits() const override {
+    return {.usesNodeSizes = true,
+            .parameters = {{.name = "level_spacing",
+                            .help = "distance between two rings (0, or less than the nodes "
+                                    "need: the smallest that keeps them apart)",
+                            .defaultValue = "0",
+                            .min = 0,
+                            .max = 1e12},
+                           threadsParameter()}};
+  }
 
 protected:
   bool layout() override {
@@ -84,13 +101,45 @@ protected:
       }
       i = j;
     }
+    double levelSpacing = 0;
+    parameter("level_spacing", levelSpacing);
+    if (std::isfinite(levelSpacing)) ring = std::max(ring, levelSpacing);
     if (!ticker.nextPhase()) return false;
 
-    writeNodes(*result, [&](size_t i) {
+    std::vector<double> cosine(n), sine(n);
+    for (uint32_t i = 0; i < n; ++i)
+      cosine[i] = std::cos(angle[i]), sine[i] = std::sin(angle[i]);
+    auto at = [&](uint32_t i) {
       const double r = ring * tree.depth[i];
-      return Coord(finiteFloat(r * std::cos(angle[i])), finiteFloat(r * std::sin(angle[i])), 0.0f);
-    });
+      return Coord(finiteFloat(r * cosine[i]), finiteFloat(r * sine[i]), 0.0f);
+    };
+    double scale = 1;
+    for (int attempt = 0; attempt < 64 && !keepsApart(at, boxes); ++attempt)
+      ring *= 2, scale *= 2;
+    if (dataSet) dataSet->set(SpacingScaleKey, scale);
+
+    writeNodes(*result, [&](size_t i) { return at(uint32_t(i)); });
     straightenEdges(*result);
+    return true;
+  }
+
+private:
+  // Whether neighbours on each ring (consecutive indices of one depth, the last and the
+  // first too) keep their boxes apart at the positions `at` gives.
+  template <typename At, typename Boxes> bool keepsApart(At&& at, const Boxes& boxes) const {
+    // Boxes placed exactly a diagonal apart may touch: a millionth of their size is slack.
+    auto apart = [&](uint32_t i, uint32_t j) {
+      const Coord a = at(i), b = at(j);
+      const double w = (boxes[i].w + boxes[j].w) / 2, h = (boxes[i].h + boxes[j].h) / 2;
+      const double slack = 1e-6 * (w + h);
+      return std::abs(double(a.x) - b.x) >= w - slack || std::abs(double(a.y) - b.y) >= h - slack;
+    };
+    for (size_t d = 1; d + 1 < tree.levelBegin.size(); ++d) {
+      const uint32_t begin = tree.levelBegin[d], end = tree.levelBegin[d + 1];
+      for (uint32_t i = begin + 1; i < end; ++i)
+        if (!apart(i - 1, i)) return false;
+      if (end - begin > 2 && !apart(end - 1, begin)) return false;
+    }
     return true;
   }
 };
