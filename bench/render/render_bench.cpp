@@ -1,8 +1,8 @@
 // Frame time of drawing large scenes off screen at 1280x800.
 //
-// Treemaps: a random tree (fan-out 2 to 12) laid out by squarified treemapping (Bruls,
-// Huizing, van Wijk, "Squarified Treemaps", 2000) inside nested frames, inner nodes drawn
-// as cushion-textured windows, leaves as squares, as the hierarchy view shows them. Edges:
+// Treemaps: a random tree (fan-out 2 to 12) laid out by squarified treemapping ("Squarified
+// Treemaps", 2000) inside nested frames, inner nodes drawn as cushion-textured windows,
+// leaves as squares, as the hierarchy view shows them. Edges:
 // 1e5 edges with three bends each between 1e4 nodes, drawn as curves (shape 4).
 // "Labels" paints the labels of every treemap node over a frame again (the text widths
 // measured by the first paint are kept). "Frame" re-draws an unchanged scene (buffers and the

@@ -1,6 +1,6 @@
-// Runs the force-directed edge bundling of egraph-wasm (Holten and van Wijk's FDEB) on a
-// drawing read from JSON {nodes: [{x, y, w, h}], edges: [[s, t]]}, writes the bends to
-// OUT.json and prints one JSON line with the time.
+// Runs the force-directed edge bundling of egraph-wasm (FDEB, "Force-Directed Edge Bundling
+// for Graph Visualization", 2009) on a drawing read from JSON {nodes: [{x, y, w, h}],
+// edges: [[s, t]]}, writes the bends to OUT.json and prints one JSON line with the time.
 //
 //   node run.js INPUT.json OUT.json
 "use strict";

@@ -20,7 +20,8 @@ float distance2d(const Coord& a, const Coord& b) {
   return std::hypot(a.x - b.x, a.y - b.y);
 }
 
-// Point of the centripetal Catmull-Rom span p1..p2 at t in [0, 1] (Barry-Goldman pyramid).
+// Point of the centripetal Catmull-Rom span p1..p2 at t in [0, 1] (the pyramid of "A
+// Recursive Evaluation Algorithm for a Class of Catmull-Rom Splines", 1988).
 Coord catmullRom(const Coord& p0, const Coord& p1, const Coord& p2, const Coord& p3, float t) {
   auto knot = [](const Coord& a, const Coord& b) {
     return std::max(std::sqrt((b - a).norm()), 1e-4f);

@@ -1,7 +1,6 @@
 // Writes the cushion shading texture that treemap nodes are drawn with: the shading of a
-// surface made of one parabolic ridge along each axis (the cushion of cushion treemaps, van
-// Wijk and van de Wetering, "Cushion Treemaps", InfoVis 1999), lit from the upper left,
-// as a grey image to be multiplied with a node's colour.
+// surface made of one parabolic ridge along each axis (the cushion of "Cushion Treemaps",
+// 1999), lit from the upper left, as a grey image to be multiplied with a node's colour.
 //
 // usage: kestrin-cushion-texture OUTPUT.png [SIZE]
 #include <QImage>

@@ -2,8 +2,7 @@
 // edges going the same way merge into bundles and no route passes through a node that is
 // not one of its ends.
 //
-// Method (graph-based bundling, after A. Lambert, R. Bourqui, D. Auber, "Winding Roads:
-// Routing edges into bundles", Computer Graphics Forum 29(3), 2010):
+// Method (graph-based bundling, after "Winding Roads: Routing edges into bundles", 2010):
 //  1. A quadtree subdivides the drawing area, refined near the node boxes only as far as
 //     routing around them needs (gaps between boxes stay open); its cells that overlap no
 //     box are the vertices of the routing graph (a few per node), cells touching along a

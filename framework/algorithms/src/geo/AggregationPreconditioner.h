@@ -1,6 +1,7 @@
 // Multigrid preconditioner for conjugate gradients on a graph Laplacian: smoothed V-cycles
-// over plain aggregation (Vaněk, Mandel & Brezina 1996, unsmoothed variant; see also Notay
-// 2010 for the over-correction of the coarse step).
+// over plain aggregation ("Algebraic multigrid by smoothed aggregation for second and fourth
+// order elliptic problems", 1996, unsmoothed variant; see also "An aggregation-based
+// algebraic multigrid method", 2010, for the over-correction of the coarse step).
 //
 // Aggregates are runs of `AggregateSize` consecutive indices, so the caller numbers the
 // unknowns so that consecutive ones are neighbours (here: the leaves of the binary cut of

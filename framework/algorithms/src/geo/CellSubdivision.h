@@ -1,18 +1,18 @@
 // Divides one convex cell among weighted children: a power diagram clipped to the cell whose
 // cell areas match given shares.
 //
-// Power diagrams as in Nocaj & Brandes (2012): the cell of site i is the part of the parent
-// where |p - s_i|^2 - w_i is smallest. The start is a binary cut of the parent: the shares,
+// Power diagrams as in "Computing Voronoi Treemaps: Faster, Simpler, and Resolution-independent"
+// (2012): the cell of site i is the part of the parent where |p - s_i|^2 - w_i is smallest. The start is a binary cut of the parent: the shares,
 // heaviest first, are halved by weight and the polygon is cut across its long axis in that
 // ratio, down to one share per piece; each site starts at its piece's centroid with weight
 // area / 4, the weight that makes the bisector of two equal-area squares side by side their
 // common edge. So the first diagram is already close, and compact. The areas are then fitted
-// by a damped Newton iteration on the weights (Kitagawa, Mérigot & Thibert 2019,
-// semi-discrete optimal transport: the Jacobian of the areas is the Laplacian of the
+// by a damped Newton iteration on the weights ("Convergence of a Newton algorithm for
+// semi-discrete optimal transport", 2019: the Jacobian of the areas is the Laplacian of the
 // diagram weighted by shared edge length / (2 * site distance), solved inexactly by
 // conjugate gradients (Jacobi-preconditioned, multigrid for wide families); steps are halved until
 // no cell falls below half the smallest area and the residual decreases), which converges
-// quadratically where Nocaj & Brandes' multiplicative weight update creeps, above all for skewed
+// quadratically where that paper's multiplicative weight update creeps, above all for skewed
 // weights. Rounds that move each site to its cell's centroid and refit coarsely make the cells
 // round (fewer for wide families, whose start is compact already and where each round is costly); a
 // last fit makes the areas exact to `tolerance`. Everything runs in coordinates normalised to the

@@ -21,9 +21,9 @@ void squarify(const TreemapRect& area, const double* weights, size_t count, Tree
     if (!(weights[i] * scale > 0) || !(free.w > 0) || !(free.h > 0)) break;
     const bool column = free.w >= free.h; // the row runs along the shorter side
     const double side = column ? free.h : free.w;
-    // Bruls' row test without divisions: areas are taken in units of side^2, so a row of
-    // total s, largest cell f and smallest a has the worst ratio max(f / s^2, s^2 / a) =
-    // max(f a, s^4) / (s^2 a), and two such fractions compare by cross-multiplying.
+    // The squarified row test without divisions: areas are taken in units of side^2, so a
+    // row of total s, largest cell f and smallest a has the worst ratio max(f / s^2, s^2 / a)
+    // = max(f a, s^4) / (s^2 a), and two such fractions compare by cross-multiplying.
     const double unit = scale / (side * side);
     const double first = weights[i] * unit;
     double sum = first;
