@@ -1,0 +1,228 @@
+#include "kestrin/DataSetJson.h"
+
+#include <array>
+#include <cmath>
+#include <limits>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace kst {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+Json numberOrWord(double v) {
+  if (std::isnan(v)) return "nan";
+  if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
+  return v;
+}
+
+Json typed(std::string_view type, Json value) {
+  Json j = Json::object();
+  j["type"] = type;
+  j["value"] = std::move(value);
+  return j;
+}
+
+bool looksTyped(const DataSet& d) {
+  const auto& v = d.getValues();
+  return v.size() == 2 && v[0].first == "type" && v[1].first == "value";
+}
+
+// Each nested DataSet is a frame, so that depth costs heap, not stack.
+Json toJson(const DataSet& top) {
+  struct Frame {
+    const DataSet* set;
+    size_t next;
+    Json* out;
+  };
+  Json root = Json::object();
+  std::vector<Frame> stack{{&top, 0, &root}};
+  while (!stack.empty()) {
+    Frame& f = stack.back();
+    const auto& entries = f.set->getValues();
+    if (f.next == entries.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const auto& [key, value] = entries[f.next++];
+    Json* out = f.out;
+    if (const auto* box = std::get_if<DataSetBox>(&value)) {
+      Json* slot;
+      if (looksTyped(box->get())) {
+        (*out)[key] = typed("DataSet", Json::object());
+        slot = &(*out)[key]["value"];
+      } else {
+        (*out)[key] = Json::object();
+        slot = &(*out)[key];
+      }
+      stack.push_back({&box->get(), 0, slot});
+      continue;
+    }
+    (*out)[key] = std::visit(
+        [](const auto& v) -> Json {
+          using T = std::decay_t<decltype(v)>;
+          if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, int> ||
+                        std::is_same_v<T, bool>)
+            return v;
+          else if constexpr (std::is_same_v<T, unsigned>)
+            return typed("unsigned", v);
+          else if constexpr (std::is_same_v<T, double>)
+            return typed("double", numberOrWord(v));
+          else if constexpr (std::is_same_v<T, Color>)
+            return typed("Color", {v.r, v.g, v.b, v.a});
+          else if constexpr (std::is_same_v<T, Coord>)
+            return typed("Coord", {numberOrWord(v.x), numberOrWord(v.y), numberOrWord(v.z)});
+          else if constexpr (std::is_same_v<T, Size>)
+            return typed("Size", {numberOrWord(v.w), numberOrWord(v.h), numberOrWord(v.d)});
+          else if constexpr (std::is_same_v<T, DataSetBox>)
+            return nullptr; // handled above
+          else
+            return typed(std::is_same_v<T, Graph*> ? "Graph" : "property", nullptr);
+        },
+        value);
+  }
+  return root;
+}
+
+[[noreturn]] void fail(const std::string& where, const std::string& what) {
+  throw DataSetJsonError((where.empty() ? std::string("top level") : where) + ": " + what);
+}
+
+double numberFrom(const Json& j, const std::string& where) {
+  if (j.is_number()) return j.get<double>();
+  if (j.is_string()) {
+    const std::string& s = j.get_ref<const std::string&>();
+    if (s == "nan") return std::numeric_limits<double>::quiet_NaN();
+    if (s == "inf") return std::numeric_limits<double>::infinity();
+    if (s == "-inf") return -std::numeric_limits<double>::infinity();
+  }
+  fail(where, "needs a number");
+}
+
+template <size_t N> std::array<double, N> numbersFrom(const Json& j, const std::string& where) {
+  if (!j.is_array() || j.size() != N)
+    fail(where, "needs a list of " + std::to_string(N) + " numbers");
+  std::array<double, N> a{};
+  for (size_t i = 0; i < N; ++i)
+    a[i] = numberFrom(j[i], where);
+  return a;
+}
+
+uint8_t byteFrom(double v, const std::string& where) {
+  if (!(v >= 0 && v <= 255) || v != std::floor(v))
+    fail(where, "needs colour components from 0 to 255");
+  return uint8_t(v);
+}
+
+bool isTypedValue(const Json& j) {
+  return j.is_object() && j.size() == 2 && j.contains("type") && j.contains("value") &&
+         j["type"].is_string();
+}
+
+} // namespace
+
+nlohmann::ordered_json dataSetToJson(const DataSet& dataSet) {
+  return toJson(dataSet);
+}
+
+DataSet dataSetFromJson(const nlohmann::ordered_json& json) {
+  if (!json.is_object()) fail("", "needs an object");
+  // Nested objects are read innermost first: each frame fills its own DataSet, which its
+  // parent stores when the frame is done.
+  struct Frame {
+    const Json* object;
+    Json::const_iterator next;
+    DataSet set;
+    std::string where;
+    std::string keyInParent;
+  };
+  std::vector<Frame> stack;
+  stack.push_back({&json, json.begin(), DataSet(), "", ""});
+  DataSet result;
+  while (!stack.empty()) {
+    Frame& f = stack.back();
+    if (f.next == f.object->end()) {
+      Frame done = std::move(stack.back());
+      stack.pop_back();
+      if (stack.empty())
+        result = std::move(done.set);
+      else
+        stack.back().set.set(done.keyInParent, done.set);
+      continue;
+    }
+    const std::string key = f.next.key();
+    const Json& v = f.next.value();
+    ++f.next;
+    const std::string where = f.where.empty() ? key : f.where + "." + key;
+    const Json* nested = nullptr;
+    if (v.is_object() && !isTypedValue(v)) nested = &v;
+    if (isTypedValue(v) && v["type"] == "DataSet") {
+      if (!v["value"].is_object()) fail(where, "a DataSet needs an object");
+      nested = &v["value"];
+    }
+    if (nested) {
+      if (int(stack.size()) >= maxDataSetJsonDepth) fail(where, "nested too deeply");
+      stack.push_back({nested, nested->begin(), DataSet(), where, key});
+      continue;
+    }
+    if (v.is_string()) {
+      f.set.set(key, v.get<std::string>());
+    } else if (v.is_boolean()) {
+      f.set.set(key, v.get<bool>());
+    } else if (v.is_number_integer()) {
+      if (v.is_number_unsigned() ? v.get<uint64_t>() > uint64_t(std::numeric_limits<int>::max())
+                                 : (v.get<int64_t>() < std::numeric_limits<int>::min() ||
+                                    v.get<int64_t>() > std::numeric_limits<int>::max()))
+        fail(where, "an integer out of range");
+      f.set.set(key, int(v.get<int64_t>()));
+    } else if (v.is_number_float()) {
+      f.set.set(key, v.get<double>());
+    } else if (isTypedValue(v)) {
+      const std::string type = v["type"].get<std::string>();
+      const Json& value = v["value"];
+      if (type == "unsigned") {
+        if (!value.is_number_unsigned() ||
+            value.get<uint64_t>() > std::numeric_limits<unsigned>::max())
+          fail(where, "needs an unsigned 32-bit integer");
+        f.set.set(key, unsigned(value.get<uint64_t>()));
+      } else if (type == "double") {
+        f.set.set(key, numberFrom(value, where));
+      } else if (type == "Color") {
+        const auto c = numbersFrom<4>(value, where);
+        f.set.set(key, Color(byteFrom(c[0], where), byteFrom(c[1], where), byteFrom(c[2], where),
+                             byteFrom(c[3], where)));
+      } else if (type == "Coord") {
+        const auto c = numbersFrom<3>(value, where);
+        f.set.set(key, Coord(float(c[0]), float(c[1]), float(c[2])));
+      } else if (type == "Size") {
+        const auto c = numbersFrom<3>(value, where);
+        f.set.set(key, Size(float(c[0]), float(c[1]), float(c[2])));
+      } else if (type != "Graph" && type != "property") {
+        fail(where, "unknown type \"" + type + "\"");
+      }
+    } else {
+      fail(where, v.is_null() ? "null is no value" : "a list is no value");
+    }
+  }
+  return result;
+}
+
+std::string dataSetToJsonText(const DataSet& dataSet) {
+  return dataSetToJson(dataSet).dump(2) + "\n";
+}
+
+DataSet dataSetFromJsonText(const std::string& text) {
+  Json json;
+  try {
+    json = Json::parse(text);
+  } catch (const Json::parse_error& e) {
+    throw DataSetJsonError(std::string("not JSON: ") + e.what());
+  }
+  return dataSetFromJson(json);
+}
+
+} // namespace kst
