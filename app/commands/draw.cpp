@@ -9,9 +9,14 @@
 //
 // A graph that carries no border or label properties at all (a layout fresh from
 // `kestrin layout`, say) is drawn with thin dark borders and with its "name" or "id" values
-// as labels, so that nested cells stay apart and can be told by name; the file is not changed.
+// as labels, so that nested cells stay apart and can be told by name; a tree without colours
+// of its own is coloured by top-level group. A layered tree's depth axis is fitted to the
+// picture unless --keep-aspect; nodes of the default size are sized from the room around
+// them (DrawLook.h). The file is not changed.
 #include "../Command.h"
 #include "../InputOutput.h"
+#include "DrawLook.h"
+#include "GraphvizLook.h"
 
 #include <kestrin/GlGraphComposite.h>
 #include <kestrin/GlScene.h>
@@ -22,29 +27,40 @@
 #include <CLI/CLI.hpp>
 #include <QColor>
 #include <QString>
+#include <algorithm>
+#include <cmath>
 #include <iostream>
 #include <sstream>
 
 namespace {
 
 using namespace kst;
+using namespace kst::app;
 
 struct Options {
   std::string input, output;
   int width = 1280, height = 800;
+  bool autoSize = false, keepAspect = false;
   bool hideEdges = false, hideLabels = false;
   Color background{255, 255, 255, 255};
   RenderBackend backend = RenderBackend::Auto;
 };
 
-// "WIDTHxHEIGHT", each side from 1 to 16384 pixels.
-std::string parseSize(const std::string& text, int& w, int& h) {
+// Node glyphs drawn from the room around them: at least this many pixels, at most the other.
+constexpr double kMinNodePixels = 4, kNodePixels = 12;
+// Smaller labels are not legible: they are left out.
+constexpr int kMinLabelPixels = 7;
+
+// "WIDTHxHEIGHT", each side from 1 to 16384 pixels, or "auto".
+std::string parseSize(const std::string& text, int& w, int& h, bool& automatic) {
+  automatic = text == "auto";
+  if (automatic) return {};
   std::istringstream in(text);
   char x = 0;
   long a = 0, b = 0;
   if (!(in >> a >> x >> b) || (x != 'x' && x != 'X') || !in.eof() || a < 1 || b < 1 || a > 16384 ||
       b > 16384)
-    return "needs WIDTHxHEIGHT, each from 1 to 16384, not \"" + text + "\"";
+    return "needs WIDTHxHEIGHT, each from 1 to 16384, or auto, not \"" + text + "\"";
   w = int(a);
   h = int(b);
   return {};
@@ -57,22 +73,6 @@ std::string parseColor(const std::string& text, Color& color) {
   return {};
 }
 
-void styleUnstyledGraph(Graph& graph) {
-  if (!graph.existProperty("viewBorderWidth") && !graph.existProperty("viewBorderColor")) {
-    graph.getProperty<DoubleProperty>("viewBorderWidth")->setAllNodeValue(1);
-    graph.getProperty<ColorProperty>("viewBorderColor")->setAllNodeValue(Color(60, 60, 60, 255));
-  }
-  if (graph.existProperty("viewLabel")) return;
-  for (const char* name : {"name", "id"}) {
-    PropertyInterface* source = graph.getProperty(name);
-    if (!source) continue;
-    StringProperty* label = graph.getProperty<StringProperty>("viewLabel");
-    for (node n : graph.nodes())
-      label->setNodeValue(n, source->getNodeStringValue(n));
-    return;
-  }
-}
-
 int draw(const Options& o) {
   std::string error;
   ImportResult imported = kst::app::importInput(o.input);
@@ -82,18 +82,51 @@ int draw(const Options& o) {
   }
   for (const std::string& w : imported.warnings)
     std::cerr << "kestrin draw: warning: " << w << "\n";
-  styleUnstyledGraph(*imported.graph);
+  Graph& graph = *imported.graph;
+  QSize size(o.width, o.height);
+  const QRectF graphviz = graphvizBoundingBox(graph);
+  if (!graphviz.isEmpty()) {
+    // Graphviz's own scale, a pixel per point, for an automatic size.
+    if (o.autoSize)
+      size = QSize(int(std::clamp(std::ceil(graphviz.width() * 1.04), 64.0, 16384.0)),
+                   int(std::clamp(std::ceil(graphviz.height() * 1.04), 64.0, 16384.0)));
+    dressGraphvizDrawing(graph, graphvizZoom(graphviz, size), o.background);
+  } else {
+    const DrawingShape shape = drawingShape(graph);
+    dressUnstyledGraph(graph, shape);
+    if (o.autoSize)
+      size = naturalPictureSize(graph, kNodePixels);
+    else if (!o.keepAspect)
+      fitDepthAxis(graph, shape, size);
+    sizeNodesFromRoom(graph, shape, size, kMinNodePixels, kNodePixels);
+  }
 
   GlScene scene;
-  scene.setViewport(Viewport{0, 0, o.width, o.height});
+  scene.setViewport(Viewport{0, 0, size.width(), size.height()});
   scene.setBackgroundColor(o.background);
-  auto composite = std::make_unique<GlGraphComposite>(imported.graph.get());
+  auto composite = std::make_unique<GlGraphComposite>(&graph);
   GlGraphRenderingParameters* p = composite->getRenderingParametersPointer();
   p->setDisplayEdges(!o.hideEdges);
   p->setDisplayLabels(!o.hideLabels);
+  p->setMinSizeOfLabel(kMinLabelPixels);
   scene.setGlGraphComposite(std::move(composite));
   scene.centerScene();
-  if (!saveSceneImage(scene, o.output, QSize(o.width, o.height), error, o.backend)) {
+  if (!graphviz.isEmpty()) { // framed as Graphviz framed it, labels inside their nodes
+    scene.getCamera().setCenter(
+        Coord(float(graphviz.center().x()), float(graphviz.center().y()), 0));
+    scene.getCamera().setZoom(graphvizZoom(graphviz, size));
+  }
+  if (o.output == "-") {
+    QByteArray png;
+    if (!encodeSceneImage(scene, "png", size, png, error, o.backend) ||
+        !kst::app::writeStandardOutput(std::string_view(png.constData(), size_t(png.size())),
+                                       error)) {
+      std::cerr << "kestrin draw: " << error << "\n";
+      return 1;
+    }
+    return 0;
+  }
+  if (!saveSceneImage(scene, o.output, size, error, o.backend)) {
     std::cerr << "kestrin draw: " << error << "\n";
     return 1;
   }
@@ -112,12 +145,14 @@ kst::app::CommandRun declare(CLI::App& command) {
       .add_option_function<std::string>(
           "--size",
           [o](const std::string& v) {
-            const std::string error = parseSize(v, o->width, o->height);
+            const std::string error = parseSize(v, o->width, o->height, o->autoSize);
             if (!error.empty()) throw CLI::ValidationError("--size", error);
           },
-          "image size in pixels")
-      ->type_name("WxH")
+          "image size in pixels; auto: from the drawing, at a scale where nodes can be seen")
+      ->type_name("WxH|auto")
       ->default_str("1280x800");
+  command.add_flag("--keep-aspect", o->keepAspect,
+                   "keep a layered tree's proportions instead of fitting its depth to the image");
   command.add_flag("--hide-edges", o->hideEdges, "leave the edges out");
   command.add_flag("--hide-labels", o->hideLabels, "leave the labels out");
   command

@@ -61,7 +61,10 @@ TEST(Composite, FollowsGraphChangesPartByPart) {
   EXPECT_GT(c.sceneData().nodesVersion, nodesVersion);
   f.layout->setNodeValue(b, Coord(9, 0));
   EXPECT_GT(c.sceneData().edgesVersion, edgesVersion);
-  EXPECT_EQ(c.sceneData().edgePoints.back(), Coord(9, 0));
+  // The edge ends on the moved node's outline.
+  EXPECT_NEAR(c.sceneData().edgePoints.back().x, 8.5f, 1e-4);
+  f.size->setNodeValue(b, Size(3, 3));
+  EXPECT_NEAR(c.sceneData().edgePoints.back().x, 7.5f, 1e-4);
 
   f.graph->delNode(a);
   EXPECT_EQ(c.sceneData().nodes.size(), 1u);

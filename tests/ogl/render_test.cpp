@@ -259,3 +259,44 @@ TEST_P(BackendTest, TreemapLook) {
 
 } // namespace
 } // namespace kst::test
+
+namespace kst::test {
+namespace {
+
+// Pixels of the blue label colour in the picture's rows from y0 to y1.
+int bluePixels(const QImage& image, int y0, int y1) {
+  int count = 0;
+  for (int y = std::max(0, y0); y < std::min(image.height(), y1); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (c.blue() > 150 && c.red() < 100 && c.green() < 100) ++count;
+    }
+  return count;
+}
+
+// A treemap as `kestrin layout` writes it: square cells, a parent joined to its children
+// by edges, a header band above them. The parent's label goes in the band, never over the
+// children; a leaf too small for a legible label has none; both back ends agree.
+TEST_P(BackendTest, ContainerLabelGoesInItsHeaderBandAndTinyLeavesHaveNone) {
+  SceneFixture f(400, 400);
+  auto* label = f.graph->getProperty<StringProperty>("viewLabel");
+  auto* labelColour = f.graph->getProperty<ColorProperty>("viewLabelColor");
+  const node parent = f.addBox(Coord(0, 0, 0), Size(100, 100), Color(255, 255, 255));
+  const node child = f.addBox(Coord(0, -10, 1), Size(96, 76), Color(230, 230, 230));
+  const node tiny = f.addBox(Coord(40, 20, 2), Size(0.5f, 0.5f), Color(230, 230, 230));
+  f.graph->addEdge(parent, child);
+  f.graph->addEdge(child, tiny);
+  label->setNodeValue(parent, "parent");
+  label->setNodeValue(tiny, "a long label for a speck");
+  labelColour->setAllNodeValue(kBlue);
+  f.graph->getProperty<IntegerProperty>("viewFontSize")->setAllNodeValue(14);
+  f.scene.centerScene();
+  QImage image = f.render(GetParam(), "header-band");
+  const int bandTop = int(f.scene.sceneToScreen(Coord(0, 50)).y());
+  const int childTop = int(f.scene.sceneToScreen(Coord(0, 28)).y());
+  EXPECT_GT(bluePixels(image, bandTop, childTop), 20);
+  EXPECT_EQ(bluePixels(image, childTop + 2, image.height()), 0);
+}
+
+} // namespace
+} // namespace kst::test

@@ -81,6 +81,52 @@ void sampleEdgeLine(const std::vector<Coord>& controls, bool curved, std::vector
   }
 }
 
+namespace {
+
+// Strictly inside the node's glyph (an ellipse for circles, its box for squares and windows;
+// polygons are not tested).
+bool insideGlyph(const NodeItem& n, const Coord& p) {
+  const double rx = n.w / 2.0, ry = n.h / 2.0;
+  if (!(rx > 0 && ry > 0) || n.shape == PolygonGlyphId) return false;
+  const double dx = (p.x - n.center.x) / rx, dy = (p.y - n.center.y) / ry;
+  if (n.shape == CircleGlyphId) return dx * dx + dy * dy < 1;
+  return std::abs(dx) < 1 && std::abs(dy) < 1;
+}
+
+// The point where the segment from `in` (inside) to `out` (outside) crosses the outline.
+Coord crossing(const NodeItem& n, Coord in, Coord out) {
+  for (int i = 0; i < 24; ++i) {
+    const Coord mid = (in + out) * 0.5f;
+    (insideGlyph(n, mid) ? in : out) = mid;
+  }
+  return out;
+}
+
+} // namespace
+
+void trimEdgeLine(std::vector<Coord>& points, size_t first, const NodeItem* source,
+                  const NodeItem* target) {
+  if (points.size() < first + 2) return;
+  if (source) {
+    size_t k = first;
+    while (k < points.size() && insideGlyph(*source, points[k]))
+      ++k;
+    if (k > first && k < points.size()) {
+      points[k - 1] = crossing(*source, points[k - 1], points[k]);
+      points.erase(points.begin() + std::ptrdiff_t(first), points.begin() + std::ptrdiff_t(k - 1));
+    }
+  }
+  if (target && points.size() >= first + 2) {
+    size_t k = points.size(); // points from k on lie inside the target
+    while (k > first && insideGlyph(*target, points[k - 1]))
+      --k;
+    if (k < points.size() && k > first) {
+      points[k] = crossing(*target, points[k], points[k - 1]);
+      points.resize(k + 1);
+    }
+  }
+}
+
 void triangulatePolygon(const std::vector<Coord>& outline, std::vector<Coord>& out) {
   std::vector<Coord> pts;
   for (const Coord& c : outline)

@@ -115,8 +115,9 @@ void GlGraphComposite::treatEvents(const std::vector<Event>& events) {
         } else {
           data_->nodesStale = true;
           data_->labelsStale = true;
-          // Edges start at their ends' centres.
-          if (name == ViewLayout.view()) data_->edgesStale = true;
+          // Edges run between their ends' outlines.
+          if (name == ViewLayout.view() || name == ViewSize.view() || name == ViewShape.view())
+            data_->edgesStale = true;
         }
       } else if (!isLabelProperty(name)) {
         data_->edgesStale = true;

@@ -213,15 +213,16 @@ int paintLabels(const SceneData& data, const GlGraphRenderingParameters& paramet
       continue;
     }
 
-    // Windows carry their label in the title band.
+    // Containers carry their label in their header band.
     QRectF box(anchor.x() - w / 2, anchor.y() - h / 2, w, h);
-    if (item.shape == WindowGlyphId) box.setHeight(std::max(h * kWindowTitle, 1.0));
+    if (label.band > 0) box.setHeight(std::min(h, std::max(label.band * view.zoom, 1.0)));
     const QPointF centre = box.center();
     if (density <= 0 && placed.covers(centre)) continue;
     double px = label.fontSize;
-    if (scaled) {
+    if (scaled || label.fitted) {
       // The height bound first: most labels of a large scene stop here, unmeasured.
-      px = box.height() * 0.8 / (reference.height() / 100);
+      const double high = box.height() * 0.8 / (reference.height() / 100);
+      px = scaled ? high : std::min(px, high);
       if (px < minSize) continue;
       if (label.referenceWidth < 0)
         label.referenceWidth = float(reference.horizontalAdvance(label.text));
@@ -254,7 +255,9 @@ int paintLabels(const SceneData& data, const GlGraphRenderingParameters& paramet
       painter.setFont(f.font);
       currentFont = &f;
     }
-    Color colour = item.shape == WindowGlyphId ? legibleOn(label.color, item.border) : label.color;
+    Color colour = item.shape == WindowGlyphId ? legibleOn(label.color, item.border)
+                   : label.fitted              ? legibleOn(label.color, item.fill)
+                                               : label.color;
     painter.setPen(qcolor(colour));
     painter.drawText(QPointF(rect.left(), rect.top() + f.metrics.ascent()), label.text);
     ++drawn;

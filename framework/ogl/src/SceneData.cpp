@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 #include <unordered_map>
 
@@ -113,6 +114,11 @@ void buildNodes(SceneData& d, const Graph* g, bool zOrdered) {
     d.nodeIndexById[d.nodes[i].n.id] = i;
 }
 
+const NodeItem* itemOf(const SceneData& d, node n) {
+  if (n.id >= d.nodeIndexById.size() || d.nodeIndexById[n.id] == INVALID_ID) return nullptr;
+  return &d.nodes[d.nodeIndexById[n.id]];
+}
+
 void buildEdges(SceneData& d, const Graph* g) {
   d.edges.clear();
   d.edgePoints.clear();
@@ -137,6 +143,7 @@ void buildEdges(SceneData& d, const Graph* g) {
     item.width = std::abs(edgeValue(size, e, Size(0.125f, 0.125f, 0.5f)).w);
     item.firstPoint = uint32_t(d.edgePoints.size());
     sampleEdgeLine(controls, edgeValue(shape, e, 0) == 4, d.edgePoints);
+    trimEdgeLine(d.edgePoints, item.firstPoint, itemOf(d, g->source(e)), itemOf(d, g->target(e)));
     item.pointCount = uint32_t(d.edgePoints.size()) - item.firstPoint;
     if (item.pointCount > 0) {
       const Coord& first = d.edgePoints[item.firstPoint];
@@ -156,6 +163,51 @@ void buildEdges(SceneData& d, const Graph* g) {
   }
 }
 
+struct Nesting {
+  float band = 0;
+  bool fitted = false;
+};
+
+bool holds(const NodeItem& outer, const NodeItem& inner) {
+  const float slack = 1e-4f * std::max(outer.w, outer.h);
+  return inner.center.x - inner.w / 2 >= outer.center.x - outer.w / 2 - slack &&
+         inner.center.x + inner.w / 2 <= outer.center.x + outer.w / 2 + slack &&
+         inner.center.y - inner.h / 2 >= outer.center.y - outer.h / 2 - slack &&
+         inner.center.y + inner.h / 2 <= outer.center.y + outer.h / 2 + slack &&
+         double(inner.w) * inner.h < double(outer.w) * outer.h;
+}
+
+// Which nodes are containers and which are nested, from the edges that join a node to a
+// smaller node inside its box (a treemap's parent-child edges); windows are containers by
+// their shape. A container's band runs from the top of its box down to the highest child.
+std::vector<Nesting> nestingOf(const SceneData& d, const Graph* g) {
+  std::vector<Nesting> out(d.nodes.size());
+  std::vector<float> childTop(d.nodes.size(), -std::numeric_limits<float>::infinity());
+  auto indexOf = [&](node n) {
+    return n.id < d.nodeIndexById.size() ? d.nodeIndexById[n.id] : INVALID_ID;
+  };
+  for (edge e : g->edges()) {
+    if (!e.isValid()) continue;
+    const uint32_t a = indexOf(g->source(e)), b = indexOf(g->target(e));
+    if (a == INVALID_ID || b == INVALID_ID || a == b) continue;
+    const NodeItem &outer = d.nodes[a], &inner = d.nodes[b];
+    if (outer.shape == PolygonGlyphId || !holds(outer, inner)) continue;
+    childTop[a] = std::max(childTop[a], inner.center.y + inner.h / 2);
+    out[a].fitted = out[b].fitted = true;
+  }
+  for (uint32_t i = 0; i < d.nodes.size(); ++i) {
+    const NodeItem& item = d.nodes[i];
+    const float top = item.center.y + item.h / 2;
+    if (item.shape == WindowGlyphId) {
+      out[i].band = std::max(item.h * kWindowTitle, 0.0f);
+      out[i].fitted = true;
+    } else if (std::isfinite(childTop[i])) {
+      out[i].band = std::max(0.0f, top - childTop[i]);
+    }
+  }
+  return out;
+}
+
 void buildLabels(SceneData& d, const Graph* g) {
   d.labels.clear();
   d.labelPaths.clear();
@@ -165,11 +217,14 @@ void buildLabels(SceneData& d, const Graph* g) {
   const auto* fontSize = g->findProperty(ViewFontSize);
   const auto* paths = g->findProperty(ViewLabelPaths);
   const auto* pathSizes = g->findProperty(ViewLabelPathsSize);
+  const std::vector<Nesting> nesting = nestingOf(d, g);
   for (uint32_t i = 0; i < d.nodes.size(); ++i) {
     const NodeItem& item = d.nodes[i];
     const std::string& text = label->getNodeValue(item.n);
     if (text.empty()) continue;
     LabelItem l;
+    l.band = nesting[i].band;
+    l.fitted = nesting[i].fitted;
     l.nodeIndex = i;
     l.text = QString::fromStdString(text);
     l.color = nodeValue(labelColor, item.n, kBlack);
@@ -251,7 +306,7 @@ void SceneData::update(const Graph* graph, bool zOrdered) {
     ++edgesVersion;
     edgesStale = false;
   }
-  if (labelsStale || nodesRebuilt) {
+  if (labelsStale || nodesRebuilt || edgesRebuilt) {
     buildLabels(*this, graph);
     ++labelsVersion;
     labelsStale = false;

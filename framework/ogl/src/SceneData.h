@@ -57,6 +57,13 @@ struct LabelItem {
   int path = -1;        // index into SceneData::labelPaths
   float pathHeight = 0; // scene units; 0: fontSize pixels
   double priority = 0;  // larger first
+  // Where the label goes. A container (a window, or a node whose box holds a child's box,
+  // as a treemap's inner cells do) carries its label in the header band along the top of
+  // its box, `band` scene units high, above its children; other labels are centred on their
+  // node. A label of a nested cell (a container or a cell inside one) is `fitted`: shrunk to
+  // fit its band or box, and left out below the smallest label size.
+  float band = 0;
+  bool fitted = false;
   // Text widths measured by the label painter, kept while the labels and the font stay:
   // shaping the text is the costly part of placing labels, and a pan or zoom needs the
   // same widths again.
@@ -92,6 +99,12 @@ struct SceneData {
 // Points of the curve drawn for an edge through `controls` (source, bends, target):
 // `controls` itself for a polyline, a sampled centripetal Catmull-Rom spline for shape 4.
 void sampleEdgeLine(const std::vector<Coord>& controls, bool curved, std::vector<Coord>& out);
+
+// Cuts the line points[first..] where it leaves the source's glyph and where it enters the
+// target's, so that an edge is drawn between the outlines of its ends. An end whose glyph
+// holds the whole line is left as it is; null ends are not cut.
+void trimEdgeLine(std::vector<Coord>& points, size_t first, const NodeItem* source,
+                  const NodeItem* target);
 
 // Triangulates a simple polygon by ear clipping (any orientation; collinear and repeated
 // points allowed). Appends three points per triangle to `out`.

@@ -4,6 +4,8 @@
 
 #include <kestrin/GlScene.h>
 
+#include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageWriter>
@@ -12,8 +14,13 @@
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
 #include <QOpenGLPaintDevice>
+#include <QPageSize>
 #include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
 #include <QSvgGenerator>
+#include <cerrno>
+#include <cstring>
 
 namespace kst {
 
@@ -133,44 +140,134 @@ QImage renderSceneImage(const GlScene& scene, QSize size, RenderBackend backend,
   return renderWithPainter(scene, size);
 }
 
-bool saveSceneImage(const GlScene& scene, const std::string& path, QSize size, std::string& error,
-                    RenderBackend backend) {
-  QString file = QString::fromStdString(path);
-  QString suffix = QFileInfo(file).suffix().toLower();
-  if (suffix == "svg") {
-    if (size.width() < 1 || size.height() < 1) {
-      error = "image size out of range";
-      return false;
-    }
-    QSvgGenerator svg;
-    svg.setFileName(file);
-    svg.setSize(size);
-    svg.setViewBox(QRect(QPoint(0, 0), size));
-    QPainter painter;
-    if (!painter.begin(&svg)) {
-      error = "cannot write \"" + path + "\"";
-      return false;
-    }
-    paintScene(scene, painter, size);
-    painter.end();
-    if (!QFileInfo(file).exists()) {
-      error = "cannot write \"" + path + "\"";
-      return false;
-    }
-    return true;
+namespace {
+
+// QSvgGenerator states the picture's size in millimetres; a picture asked for in pixels says
+// so in pixels (CSS pixels, the unit of a bare number), as the view box does already.
+void statePixelSize(QByteArray& svg, QSize size) {
+  const int open = svg.indexOf("<svg");
+  const int close = open < 0 ? -1 : svg.indexOf('>', open);
+  if (close < 0) return;
+  QByteArray head = svg.mid(open, close - open);
+  for (const char* attribute : {"width", "height"}) {
+    const QByteArray key = QByteArray(" ") + attribute + "=\"";
+    const int at = head.indexOf(key);
+    if (at < 0) continue;
+    const int valueEnd = head.indexOf('"', at + key.size());
+    if (valueEnd < 0) continue;
+    const int pixels = attribute[0] == 'w' ? size.width() : size.height();
+    head.replace(at + key.size(), valueEnd - at - key.size(), QByteArray::number(pixels));
   }
-  if (!QImageWriter::supportedImageFormats().contains(suffix.toLatin1())) {
-    error = "unknown image format \"" + suffix.toStdString() + "\" (use .png or .svg)";
+  svg.replace(open, close - open, head);
+}
+
+bool encodeSvg(const GlScene& scene, QSize size, QByteArray& bytes, std::string& error) {
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QSvgGenerator svg;
+  svg.setOutputDevice(&buffer);
+  svg.setSize(size);
+  svg.setViewBox(QRect(QPoint(0, 0), size));
+  QPainter painter;
+  if (!painter.begin(&svg)) {
+    error = "cannot draw the SVG picture";
+    return false;
+  }
+  paintScene(scene, painter, size);
+  painter.end();
+  statePixelSize(bytes, size);
+  return true;
+}
+
+bool encodePdf(const GlScene& scene, QSize size, QByteArray& bytes, std::string& error) {
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QPdfWriter pdf(&buffer);
+  pdf.setResolution(72); // one point per pixel
+  pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+  pdf.setPageSize(QPageSize(QSizeF(size), QPageSize::Point, QString(), QPageSize::ExactMatch));
+  QPainter painter;
+  if (!painter.begin(&pdf)) {
+    error = "cannot draw the PDF picture";
+    return false;
+  }
+  paintScene(scene, painter, size);
+  painter.end();
+  return true;
+}
+
+bool writeDevice(QIODevice& device, const QByteArray& bytes) {
+  return device.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+bool encodeSceneImage(const GlScene& scene, const std::string& format, QSize size,
+                      QByteArray& bytes, std::string& error, RenderBackend backend) {
+  bytes.clear();
+  const QByteArray suffix = QByteArray::fromStdString(format).toLower();
+  if (size.width() < 1 || size.height() < 1 || size.width() > 32768 || size.height() > 32768) {
+    error = "image size out of range (1 to 32768 pixels per side)";
+    return false;
+  }
+  if (suffix == "svg") return encodeSvg(scene, size, bytes, error);
+  if (suffix == "pdf") return encodePdf(scene, size, bytes, error);
+  if (!QImageWriter::supportedImageFormats().contains(suffix)) {
+    error = "unknown image format \"" + format + "\" (use .png, .svg or .pdf)";
     return false;
   }
   QImage image = renderSceneImage(scene, size, backend, &error);
   if (image.isNull()) return false;
-  QImageWriter writer(file);
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, suffix);
   if (!writer.write(image)) {
-    error = "cannot write \"" + path + "\": " + writer.errorString().toStdString();
+    error = "cannot encode the picture: " + writer.errorString().toStdString();
     return false;
   }
   return true;
+}
+
+bool writeFileSafely(const std::string& path, const QByteArray& bytes, std::string& error) {
+  const QString file = QString::fromStdString(path);
+  const QFileInfo info(file);
+  auto failed = [&](const QString& why) {
+    error = "cannot write \"" + path + "\": " + why.toStdString();
+    return false;
+  };
+  if (info.exists() && !info.isFile()) {
+    if (info.isDir()) return failed("it is a folder");
+    // A device or a pipe cannot be replaced by renaming: it is written in place.
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return failed(out.errorString());
+    errno = 0;
+    if (!writeDevice(out, bytes) || !out.flush())
+      return failed(errno ? QString::fromLocal8Bit(std::strerror(errno)) : out.errorString());
+    out.close();
+    if (out.error() != QFileDevice::NoError) return failed(out.errorString());
+    return true;
+  }
+  QSaveFile out(file);
+  out.setDirectWriteFallback(false);
+  // Unbuffered: a failed write then fails the commit (a buffered one may be lost on flush,
+  // and the half-written file renamed over the target).
+  if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return failed(out.errorString());
+  errno = 0;
+  if (!writeDevice(out, bytes) || out.error() != QFileDevice::NoError) {
+    const QString why = errno ? QString::fromLocal8Bit(std::strerror(errno)) : out.errorString();
+    out.cancelWriting();
+    return failed(why);
+  }
+  if (!out.commit()) return failed(out.errorString());
+  return true;
+}
+
+bool saveSceneImage(const GlScene& scene, const std::string& path, QSize size, std::string& error,
+                    RenderBackend backend) {
+  QByteArray bytes;
+  const std::string suffix = QFileInfo(QString::fromStdString(path)).suffix().toStdString();
+  if (!encodeSceneImage(scene, suffix, size, bytes, error, backend)) return false;
+  return writeFileSafely(path, bytes, error);
 }
 
 } // namespace kst

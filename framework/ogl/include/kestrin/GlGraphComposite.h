@@ -17,10 +17,15 @@
 //  - the polygon glyph fills the node's "viewPolygonCoords", absolute scene coordinates;
 //  - "viewBorderWidth" is in pixels; "viewTexture" names an image file that modulates the
 //    fill colour (a missing file draws the node untextured and warns once per path);
-//  - an edge runs from its source's centre through its bends to its target's centre; edge
+//  - an edge runs from its source's centre through its bends to its target's centre, drawn
+//    from where it leaves its source's glyph to where it enters its target's; edge
 //    "viewShape" 4 is a smooth curve through the bends (centripetal Catmull-Rom), any other
 //    value a polyline; its width is the edge's "viewSize" width in scene units, at least
 //    one pixel;
+//  - a node's label is centred on it; a container's (a window, or a node joined by an edge
+//    to a smaller node inside its box, as in a treemap) goes in the band above its children
+//    (the window's title band), and labels of nested cells are shrunk to fit, down to the
+//    smallest label size, and left out below it;
 //  - "viewLabelPaths" of a node, when it has two points or more, is the baseline its label
 //    follows (scene coordinates), and the first value of "viewLabelPathsSize" the text
 //    height along it in scene units (missing: "viewFontSize" pixels).

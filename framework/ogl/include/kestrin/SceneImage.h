@@ -6,6 +6,7 @@
 // The picture shows the scene framed as its camera shows the viewport, scaled to the size.
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <QSize>
 #include <string>
@@ -28,10 +29,22 @@ std::string openGLRendererName();
 QImage renderSceneImage(const GlScene& scene, QSize size, RenderBackend backend,
                         std::string* error = nullptr);
 
-// Writes the scene to `path`: SVG when it ends in ".svg" (any case), else a raster image in
-// the format of its extension. False with a message on failure.
+// The scene as the bytes of an image file in `format` ("svg", "pdf" or a raster format such
+// as "png", any case). SVG is `size` pixels wide and high; PDF has one page of that many
+// points. False with a message when the format is unknown or the picture cannot be drawn.
+bool encodeSceneImage(const GlScene& scene, const std::string& format, QSize size,
+                      QByteArray& bytes, std::string& error,
+                      RenderBackend backend = RenderBackend::Auto);
+
+// Writes the scene to `path` in the format of its extension (see encodeSceneImage). The file
+// is written beside the target and renamed over it once complete, so a failure (a full
+// disk, say) leaves no half-written file under that name; a path that names an existing
+// device or pipe is written in place. False with a message on failure.
 bool saveSceneImage(const GlScene& scene, const std::string& path, QSize size, std::string& error,
                     RenderBackend backend = RenderBackend::Auto);
+
+// Writes `bytes` to `path` as saveSceneImage does: complete or not at all.
+bool writeFileSafely(const std::string& path, const QByteArray& bytes, std::string& error);
 
 // Paints the scene on an open painter whose device is `size` pixels: the painter back end.
 void paintScene(const GlScene& scene, QPainter& painter, QSize size);

@@ -1,0 +1,343 @@
+#include "DrawLook.h"
+
+#include <kestrin/Graph.h>
+#include <kestrin/Property.h>
+#include <kestrin/VisualProperties.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <deque>
+#include <limits>
+#include <unordered_map>
+#include <vector>
+
+namespace kst::app {
+
+namespace {
+
+// ColorBrewer's "Set2", a qualitative palette that stays readable under black text.
+constexpr std::array<Color, 8> kGroupPalette{
+    Color(102, 194, 165), Color(252, 141, 98), Color(141, 160, 203), Color(231, 138, 195),
+    Color(166, 216, 84),  Color(255, 217, 47), Color(229, 196, 148), Color(179, 179, 179)};
+const Color kRootColor(236, 236, 236);
+const Color kPlainColor(200, 200, 200);
+const Color kBorderColor(60, 60, 60);
+
+uint32_t idBound(const Graph& graph) {
+  uint32_t bound = 0;
+  for (node n : graph.nodes())
+    if (n.isValid()) bound = std::max(bound, n.id + 1);
+  return bound;
+}
+
+// Depth from the roots (nodes without in-edges) along out-edges, breadth first, and the
+// node below a root that each node descends from (the root itself for a root).
+struct TreeWalk {
+  std::vector<int> depth; // by node id; -1 when not reached
+  std::vector<node> group;
+  bool tree = false;
+};
+
+TreeWalk walk(const Graph& graph) {
+  TreeWalk w;
+  const uint32_t bound = idBound(graph);
+  w.depth.assign(bound, -1);
+  w.group.assign(bound, node());
+  std::deque<node> queue;
+  bool oneParent = true;
+  for (node n : graph.nodes()) {
+    if (!n.isValid()) continue;
+    const unsigned in = graph.indeg(n);
+    if (in > 1) oneParent = false;
+    if (in == 0) {
+      w.depth[n.id] = 0;
+      w.group[n.id] = n;
+      queue.push_back(n);
+    }
+  }
+  const bool rooted = !queue.empty();
+  size_t reached = queue.size();
+  while (!queue.empty()) {
+    const node n = queue.front();
+    queue.pop_front();
+    for (node m : graph.getOutNodes(n)) {
+      if (w.depth[m.id] >= 0) continue;
+      w.depth[m.id] = w.depth[n.id] + 1;
+      w.group[m.id] = w.depth[n.id] == 0 ? m : w.group[n.id];
+      queue.push_back(m);
+      ++reached;
+    }
+  }
+  w.tree = rooted && oneParent && reached == graph.numberOfNodes();
+  return w;
+}
+
+Color mix(const Color& c, const Color& with, double t) {
+  auto channel = [t](uint8_t a, uint8_t b) { return uint8_t(std::lround(a + (b - a) * t)); };
+  return Color(channel(c.r, with.r), channel(c.g, with.g), channel(c.b, with.b), c.a);
+}
+
+bool hasOwnColours(const Graph& graph) {
+  const auto* colours = graph.findProperty(ViewColor);
+  if (!colours) return false;
+  for (node n : graph.nodes())
+    if (n.isValid() && colours->hasNonDefaultNodeValue(n)) return true;
+  return colours->getNodeDefaultValue() != kPlainColor;
+}
+
+struct Box {
+  double x0, y0, x1, y1;
+};
+
+Box boxOf(const LayoutProperty* layout, const SizeProperty* sizes, node n) {
+  const Coord c = layout ? layout->getNodeValue(n) : Coord();
+  const Size s = sizes ? sizes->getNodeValue(n) : Size(1, 1, 1);
+  return {c.x - std::abs(s.w) / 2.0, c.y - std::abs(s.h) / 2.0, c.x + std::abs(s.w) / 2.0,
+          c.y + std::abs(s.h) / 2.0};
+}
+
+bool holds(const Box& outer, const Box& inner) {
+  return inner.x0 >= outer.x0 && inner.x1 <= outer.x1 && inner.y0 >= outer.y0 &&
+         inner.y1 <= outer.y1 &&
+         (inner.x1 - inner.x0) * (inner.y1 - inner.y0) <
+             (outer.x1 - outer.x0) * (outer.y1 - outer.y0);
+}
+
+// True when the nodes of each depth share one coordinate on the axis (`x` false: y) and
+// the levels lie in increasing or decreasing order of depth.
+bool layered(const Graph& graph, const TreeWalk& w, const LayoutProperty& layout, bool x) {
+  std::vector<double> level;
+  double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+  for (node n : graph.nodes()) {
+    if (!n.isValid()) continue;
+    const Coord c = layout.getNodeValue(n);
+    const double v = x ? c.x : c.y;
+    lo = std::min(lo, v), hi = std::max(hi, v);
+    const size_t d = size_t(w.depth[n.id]);
+    if (level.size() <= d) level.resize(d + 1, std::numeric_limits<double>::quiet_NaN());
+    if (std::isnan(level[d])) level[d] = v;
+  }
+  if (level.size() < 2 || !(hi > lo)) return false;
+  const double tol = 1e-4 * (hi - lo);
+  for (node n : graph.nodes()) {
+    if (!n.isValid()) continue;
+    const Coord c = layout.getNodeValue(n);
+    if (std::abs((x ? c.x : c.y) - level[size_t(w.depth[n.id])]) > tol) return false;
+  }
+  const double step = level[1] - level[0];
+  for (size_t d = 1; d < level.size(); ++d)
+    if ((level[d] - level[d - 1]) * step <= 0) return false;
+  return true;
+}
+
+struct Extent {
+  double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
+  void add(const Coord& c) {
+    x0 = std::min(x0, double(c.x)), x1 = std::max(x1, double(c.x));
+    y0 = std::min(y0, double(c.y)), y1 = std::max(y1, double(c.y));
+  }
+  double width() const { return x1 > x0 ? x1 - x0 : 0; }
+  double height() const { return y1 > y0 ? y1 - y0 : 0; }
+};
+
+Extent centres(const Graph& graph, const LayoutProperty& layout) {
+  Extent e;
+  for (node n : graph.nodes())
+    if (n.isValid()) e.add(layout.getNodeValue(n));
+  return e;
+}
+
+// Pixels per scene unit when the node centres are framed in the picture.
+double framingZoom(const Extent& e, QSize picture) {
+  const double zx = e.width() > 0 ? picture.width() * 0.9 / e.width() : 1e300;
+  const double zy = e.height() > 0 ? picture.height() * 0.9 / e.height() : 1e300;
+  const double z = std::min(zx, zy);
+  return z < 1e300 ? z : 1;
+}
+
+// Distance from each node's centre to the nearest other centre (by node id), found in a
+// uniform grid of about one node per cell; nodes alone in their neighbourhood get the
+// neighbourhood's size.
+std::vector<double> roomAround(const Graph& graph, const LayoutProperty& layout) {
+  const Extent e = centres(graph, layout);
+  const size_t n = graph.numberOfNodes();
+  std::vector<double> room(idBound(graph), 0);
+  const double span = std::max(e.width(), e.height());
+  if (n < 2 || !(span > 0)) return room;
+  const double area = std::max(e.width() * e.height(), span * span / double(n));
+  const double cell = std::max(std::sqrt(area / double(n)), span * 1e-6);
+  auto key = [&](int64_t cx, int64_t cy) { return (cx << 32) ^ (cy & 0xffffffff); };
+  std::unordered_map<int64_t, std::vector<node>> grid;
+  for (node v : graph.nodes()) {
+    if (!v.isValid()) continue;
+    const Coord c = layout.getNodeValue(v);
+    grid[key(int64_t((c.x - e.x0) / cell), int64_t((c.y - e.y0) / cell))].push_back(v);
+  }
+  constexpr int kRings = 2;
+  for (node v : graph.nodes()) {
+    if (!v.isValid()) continue;
+    const Coord c = layout.getNodeValue(v);
+    const int64_t cx = int64_t((c.x - e.x0) / cell), cy = int64_t((c.y - e.y0) / cell);
+    double best = cell * (kRings + 1);
+    for (int64_t y = cy - kRings; y <= cy + kRings; ++y)
+      for (int64_t x = cx - kRings; x <= cx + kRings; ++x) {
+        auto it = grid.find(key(x, y));
+        if (it == grid.end()) continue;
+        for (node u : it->second) {
+          if (u == v) continue;
+          const Coord d = layout.getNodeValue(u) - c;
+          const double dist = std::hypot(double(d.x), double(d.y));
+          if (dist > 0) best = std::min(best, dist);
+        }
+      }
+    room[v.id] = best;
+  }
+  return room;
+}
+
+} // namespace
+
+DrawingShape drawingShape(const Graph& graph) {
+  DrawingShape shape;
+  if (graph.numberOfNodes() == 0) return shape;
+  const TreeWalk w = walk(graph);
+  shape.tree = w.tree;
+  const auto* layout = graph.findProperty(ViewLayout);
+  const auto* sizes = graph.findProperty(ViewSize);
+  size_t holding = 0, edges = 0;
+  for (edge e : graph.edges()) {
+    if (!e.isValid()) continue;
+    ++edges;
+    if (holds(boxOf(layout, sizes, graph.source(e)), boxOf(layout, sizes, graph.target(e))))
+      ++holding;
+  }
+  shape.nested = edges > 0 && holding * 2 > edges;
+  if (shape.tree && !shape.nested && layout)
+    shape.depthAxis = layered(graph, w, *layout, false)  ? 'y'
+                      : layered(graph, w, *layout, true) ? 'x'
+                                                         : 0;
+  return shape;
+}
+
+void dressUnstyledGraph(Graph& graph, const DrawingShape& shape) {
+  if (!graph.existProperty(ViewBorderWidth) && !graph.existProperty(ViewBorderColor)) {
+    graph.getProperty(ViewBorderWidth)->setAllNodeValue(1);
+    graph.getProperty(ViewBorderColor)->setAllNodeValue(kBorderColor);
+  }
+  if (!graph.existProperty(ViewLabel)) {
+    for (const char* name : {"name", "id"}) {
+      PropertyInterface* source = graph.getProperty(name);
+      if (!source) continue;
+      StringProperty* label = graph.getProperty(ViewLabel);
+      for (node n : graph.nodes())
+        if (n.isValid()) label->setNodeValue(n, source->getNodeStringValue(n));
+      break;
+    }
+  }
+  if (hasOwnColours(graph)) return;
+  ColorProperty* colours = graph.getProperty(ViewColor);
+  colours->setAllNodeValue(kPlainColor);
+  if (!shape.tree) return;
+  const TreeWalk w = walk(graph);
+  std::unordered_map<uint32_t, size_t> groupIndex;
+  for (node n : graph.nodes()) {
+    if (!n.isValid()) continue;
+    const int depth = w.depth[n.id];
+    if (depth == 0) {
+      colours->setNodeValue(n, kRootColor);
+      continue;
+    }
+    const size_t index = groupIndex.try_emplace(w.group[n.id].id, groupIndex.size()).first->second;
+    const double lighter = std::min(0.7, 0.14 * (depth - 1));
+    colours->setNodeValue(
+        n, mix(kGroupPalette[index % kGroupPalette.size()], Color(255, 255, 255), lighter));
+  }
+}
+
+void fitDepthAxis(Graph& graph, const DrawingShape& shape, QSize picture) {
+  if (!shape.depthAxis) return;
+  LayoutProperty* layout = graph.getProperty(ViewLayout);
+  const Extent e = centres(graph, *layout);
+  const bool alongY = shape.depthAxis == 'y';
+  const double breadth = alongY ? e.width() : e.height();
+  const double depth = alongY ? e.height() : e.width();
+  if (!(breadth > 0 && depth > 0)) return;
+  const double aspect = alongY ? double(picture.height()) / picture.width()
+                               : double(picture.width()) / picture.height();
+  const double factor = breadth * aspect / depth;
+  const double middle = alongY ? (e.y0 + e.y1) / 2 : (e.x0 + e.x1) / 2;
+  auto stretch = [&](Coord c) {
+    float& v = alongY ? c.y : c.x;
+    v = float(middle + (v - middle) * factor);
+    return c;
+  };
+  std::vector<std::pair<node, Coord>> moved;
+  for (node n : graph.nodes())
+    if (n.isValid()) moved.emplace_back(n, stretch(layout->getNodeValue(n)));
+  for (const auto& [n, c] : moved)
+    layout->setNodeValue(n, c);
+  for (edge ed : graph.edges()) {
+    if (!ed.isValid()) continue;
+    CoordVector bends = layout->getEdgeValue(ed);
+    if (bends.empty()) continue;
+    for (Coord& c : bends)
+      c = stretch(c);
+    layout->setEdgeValue(ed, bends);
+  }
+}
+
+void sizeNodesFromRoom(Graph& graph, const DrawingShape& shape, QSize picture, double minPixels,
+                       double maxPixels) {
+  if (shape.nested || graph.numberOfNodes() == 0) return;
+  const LayoutProperty* layout = graph.getProperty(ViewLayout);
+  const double zoom = framingZoom(centres(graph, *layout), picture);
+  SizeProperty* sizes = graph.getProperty(ViewSize);
+  // Sizes that no one set: the property's own default everywhere.
+  bool uniform = sizes->getNodeDefaultValue() == Size(1, 1, 1);
+  for (node n : graph.nodes())
+    if (uniform && n.isValid() && sizes->hasNonDefaultNodeValue(n)) uniform = false;
+  if (uniform) {
+    const std::vector<double> room = roomAround(graph, *layout);
+    const double fallback = std::min(picture.width(), picture.height()) / 8.0;
+    for (node n : graph.nodes()) {
+      if (!n.isValid()) continue;
+      const double pixels = room[n.id] > 0 ? room[n.id] * zoom * 0.7 : fallback;
+      const float side = float(std::clamp(pixels, minPixels, maxPixels) / zoom);
+      sizes->setNodeValue(n, Size(side, side, 1));
+    }
+    return;
+  }
+  const float least = float(minPixels / zoom);
+  for (node n : graph.nodes()) {
+    if (!n.isValid()) continue;
+    const Size s = sizes->getNodeValue(n);
+    if (std::abs(s.w) < least || std::abs(s.h) < least)
+      sizes->setNodeValue(
+          n, Size(std::max(std::abs(s.w), least), std::max(std::abs(s.h), least), s.d));
+  }
+}
+
+QSize naturalPictureSize(const Graph& graph, double nodePixels) {
+  const auto* layout = graph.findProperty(ViewLayout);
+  const auto* sizes = graph.findProperty(ViewSize);
+  Extent e;
+  std::vector<double> sides;
+  for (node n : graph.nodes()) {
+    if (!n.isValid()) continue;
+    const Box b = boxOf(layout, sizes, n);
+    e.add(Coord(float(b.x0), float(b.y0)));
+    e.add(Coord(float(b.x1), float(b.y1)));
+    sides.push_back(std::min(b.x1 - b.x0, b.y1 - b.y0));
+  }
+  if (sides.empty()) return QSize(640, 480);
+  std::nth_element(sides.begin(), sides.begin() + sides.size() / 2, sides.end());
+  const double median = sides[sides.size() / 2];
+  const double scale = std::max(1.0, median > 0 ? nodePixels / median : 1.0);
+  auto side = [&](double extent) {
+    return int(std::clamp(std::ceil(extent * scale * 1.08), 64.0, 16384.0));
+  };
+  return QSize(side(e.width()), side(e.height()));
+}
+
+} // namespace kst::app
