@@ -34,6 +34,9 @@ GraphTreeDock::GraphTreeDock(QWidget* parent) : QDockWidget(tr("Graphs"), parent
   tree_->setHeaderLabels({tr("Graph"), tr("Nodes"), tr("Edges")});
   tree_->header()->setStretchLastSection(false);
   tree_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+  tree_->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+  tree_->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+  tree_->setMinimumWidth(200);
   setWidget(tree_);
   connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
     if (!filling_ && item) emit graphChosen(graphOf(item));

@@ -3,8 +3,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace kst::workspace {
 
@@ -12,14 +14,14 @@ SettingsDock::SettingsDock(QWidget* parent) : QDockWidget(tr("Settings"), parent
   setObjectName("settingsDock");
   auto* body = new QWidget(this);
   auto* layout = new QVBoxLayout(body);
-  auto* scroll = new QScrollArea(body);
-  scroll->setWidgetResizable(true);
-  pages_ = new QStackedWidget(scroll);
+  scroll_ = new QScrollArea(body);
+  scroll_->setWidgetResizable(true);
+  pages_ = new QStackedWidget(scroll_);
   empty_ = new QLabel(tr("No view is open."), pages_);
   empty_->setObjectName("noSettings");
   pages_->addWidget(empty_);
-  scroll->setWidget(pages_);
-  layout->addWidget(scroll, 1);
+  scroll_->setWidget(pages_);
+  layout->addWidget(scroll_, 1);
   apply_ = new QPushButton(tr("Apply"), body);
   apply_->setObjectName("applyButton");
   layout->addWidget(apply_);
@@ -32,6 +34,9 @@ void SettingsDock::showPage(QWidget* page) {
   if (!page) page = empty_;
   if (pages_->indexOf(page) < 0) pages_->addWidget(page);
   pages_->setCurrentWidget(page);
+  // Wide enough for the page's controls, up to a third of a common screen.
+  const int frame = 2 * scroll_->frameWidth() + scroll_->verticalScrollBar()->sizeHint().width();
+  scroll_->setMinimumWidth(std::min(page->sizeHint().width() + frame, 400));
   apply_->setEnabled(page != empty_);
 }
 

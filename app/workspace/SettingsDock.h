@@ -7,6 +7,7 @@
 #include <QDockWidget>
 
 class QPushButton;
+class QScrollArea;
 class QStackedWidget;
 
 namespace kst::workspace {
@@ -24,6 +25,7 @@ signals:
   void applyRequested();
 
 private:
+  QScrollArea* scroll_;
   QStackedWidget* pages_;
   QWidget* empty_;
   QPushButton* apply_;

@@ -28,6 +28,7 @@
 #include <QMimeData>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QUrl>
 #include <algorithm>
@@ -205,6 +206,10 @@ ViewTab* Workspace::addTab(std::unique_ptr<ViewTab> tab) {
   const int index = tabWidget_->addTab(raw->page(), title);
   tabWidget_->setCurrentIndex(index);
   currentTabChanged();
+  // The view drew its first picture before its widget had its size in the tab: fit it
+  // once the tab is laid out.
+  if (auto* gl = dynamic_cast<GlMainView*>(raw->view()))
+    QTimer::singleShot(0, gl, [gl] { gl->centerView(); });
   return raw;
 }
 

@@ -178,7 +178,7 @@ TEST(Workspace, GeometryRecentFilesAndLastFolderOutliveTheWindow) {
     ASSERT_TRUE(shown.window->openFile(first));
     ASSERT_TRUE(shown.window->openFile(second));
     ASSERT_TRUE(shown.window->openFile(first));
-    shown.window->resize(930, 610);
+    shown.window->resize(1170, 730);
     QApplication::processEvents();
     shown.window->close();
     EXPECT_EQ(shown.window->viewCount(), 0) << "closing the window closes its views";
@@ -190,7 +190,7 @@ TEST(Workspace, GeometryRecentFilesAndLastFolderOutliveTheWindow) {
   EXPECT_EQ(recent.count(first), 1);
   EXPECT_EQ(WorkspaceSettings::lastFolder(), testDir());
   Workspace again;
-  EXPECT_EQ(again.size(), QSize(930, 610));
+  EXPECT_EQ(again.size(), QSize(1170, 730));
 }
 
 } // namespace

@@ -1,0 +1,137 @@
+// The workspace with the Hierarchy explorer, driven through its settings panel with real
+// events: the layout switched and applied, the view's own error box, a project round trip.
+// Skipped when the plug-in folder holds no such view.
+#include "SettingsDock.h"
+#include "ViewTab.h"
+#include "WorkspaceFixture.h"
+
+#include <kestrin/GlMainView.h>
+#include <kestrin/GlMainWidget.h>
+#include <kestrin/Graph.h>
+#include <kestrin/PluginLister.h>
+#include <kestrin/View.h>
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QFile>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace kst::workspace {
+namespace {
+
+using namespace test;
+
+constexpr const char* explorer = "Hierarchy explorer";
+
+bool explorerRegistered() {
+  return PluginLister::instance()->pluginExists(explorer);
+}
+
+// Picks `text` in the combo box as a user does: open the list, click the entry.
+void choose(QComboBox* box, const QString& text) {
+  const int index = box->findText(text);
+  ASSERT_GE(index, 0) << text.toStdString();
+  box->showPopup();
+  QAbstractItemView* list = box->view();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+  const QModelIndex item = list->model()->index(index, box->modelColumn(), box->rootModelIndex());
+  list->scrollTo(item);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(item).center());
+  QApplication::processEvents();
+  ASSERT_EQ(box->currentText(), text);
+}
+
+QComboBox* panelCombo(Workspace& w, const char* name) {
+  return w.settingsDock()->findChild<QComboBox*>(name);
+}
+
+// Every string value of a state, nested DataSets included.
+QStringList strings(const DataSet& state) {
+  QStringList found;
+  std::vector<DataSet> pending{state};
+  while (!pending.empty()) {
+    const DataSet set = std::move(pending.back());
+    pending.pop_back();
+    for (const auto& [key, value] : set.getValues()) {
+      if (auto* text = std::get_if<std::string>(&value)) found << QString::fromStdString(*text);
+      if (auto* box = std::get_if<DataSetBox>(&value)) pending.push_back(box->get());
+    }
+  }
+  return found;
+}
+
+QImage picture(ShownWorkspace& shown) {
+  shown.currentViewWidget();
+  auto* gl = dynamic_cast<GlMainView*>(shown.window->currentView()->view());
+  return gl ? gl->getGlMainWidget()->grabFramebuffer() : QImage();
+}
+
+TEST(HierarchyExplorer, SwitchingTheLayoutInThePanelAndApplyingShowsTheNewLayout) {
+  if (!explorerRegistered()) GTEST_SKIP() << "no Hierarchy explorer plug-in";
+  ShownWorkspace shown;
+  Workspace& w = *shown.window;
+  ASSERT_TRUE(w.openFile(QString(KESTRIN_EXAMPLES_DIR) + "/tree.csv"));
+  ASSERT_EQ(w.currentView()->pluginName(), explorer);
+  QComboBox* layout = panelCombo(w, "layoutComboBox");
+  ASSERT_NE(layout, nullptr) << "the panel is in the settings dock";
+  const QImage before = picture(shown);
+  keepScreenshot(&w, "explorer-first-layout");
+
+  choose(layout, "Bubble Tree");
+  QTest::mouseClick(w.settingsDock()->applyButton(), Qt::LeftButton);
+  const QImage after = picture(shown);
+  keepScreenshot(&w, "explorer-bubble-tree");
+  EXPECT_NE(before, after) << "the picture changed with the layout";
+  EXPECT_TRUE(strings(w.currentView()->state()).contains("Bubble Tree"));
+}
+
+TEST(HierarchyExplorer, GraphRelationOnACycleShowsTheViewsBoxAndTheWorkspaceGoesOn) {
+  if (!explorerRegistered()) GTEST_SKIP() << "no Hierarchy explorer plug-in";
+  QFile cycle(testDir() + "/cycle.dot");
+  ASSERT_TRUE(cycle.open(QIODevice::WriteOnly));
+  cycle.write("digraph { a -> b; b -> c; c -> a; }\n");
+  cycle.close();
+  ShownWorkspace shown;
+  Workspace& w = *shown.window;
+  ASSERT_TRUE(w.openFile(cycle.fileName()));
+  QComboBox* hierarchy = panelCombo(w, "hierarchyType");
+  ASSERT_NE(hierarchy, nullptr);
+  choose(hierarchy, hierarchy->itemText(2));
+  {
+    ModalBoxCloser closer;
+    QTest::mouseClick(w.settingsDock()->applyButton(), Qt::LeftButton);
+    ASSERT_EQ(closer.texts.size(), 1);
+    EXPECT_TRUE(closer.texts[0].startsWith("Tree Map View error")) << closer.texts[0].toStdString();
+  }
+  EXPECT_EQ(w.viewCount(), 1);
+  EXPECT_TRUE(w.openFile(writeTreeCsv("tree.csv", 4)));
+  EXPECT_EQ(w.viewCount(), 2);
+}
+
+TEST(HierarchyExplorer, ProjectBringsBackTheSameState) {
+  if (!explorerRegistered()) GTEST_SKIP() << "no Hierarchy explorer plug-in";
+  const QString project = testDir() + "/explorer.kstp";
+  DataSet saved;
+  {
+    ShownWorkspace shown;
+    Workspace& w = *shown.window;
+    ASSERT_TRUE(w.openFile(QString(KESTRIN_EXAMPLES_DIR) + "/tree.csv"));
+    choose(panelCombo(w, "layoutComboBox"), "SunBurst");
+    QTest::mouseClick(w.settingsDock()->applyButton(), Qt::LeftButton);
+    saved = w.currentView()->state();
+    ASSERT_TRUE(w.saveProject(project));
+    w.closeAllViews();
+  }
+  ShownWorkspace shown;
+  Workspace& w = *shown.window;
+  ASSERT_TRUE(w.openFile(project));
+  ASSERT_EQ(w.viewCount(), 1);
+  EXPECT_EQ(w.currentView()->pluginName(), explorer);
+  EXPECT_TRUE(w.currentView()->state() == saved);
+  EXPECT_EQ(panelCombo(w, "layoutComboBox")->currentText(), "SunBurst");
+}
+
+} // namespace
+} // namespace kst::workspace
