@@ -1,13 +1,13 @@
 // "Geo Treemap": a map-like treemap whose cells are convex polygons.
 //
-// Voronoi treemap (Balzer & Deussen 2005) computed with power diagrams as in Nocaj & Brandes,
-// "Computing Voronoi Treemaps: Faster, Simpler, and Resolution-independent" (EuroVis 2012):
+// Voronoi treemap ("Voronoi Treemaps", 2005) computed with power diagrams as in "Computing
+// Voronoi Treemaps: Faster, Simpler, and Resolution-independent" (2012):
 // the root's cell is a square; every inner node's cell is divided among its children by a
 // power diagram clipped to it, whose sites and weights are adjusted until each child's area
 // is its weight's share of the parent's actual area (to 1e-4 relative: centroid rounds for
-// round cells, a damped Newton iteration on the weights for the areas, after Kitagawa,
-// Mérigot & Thibert 2019). Nodes are processed breadth-first over flat arrays, so deep trees
-// need no stack.
+// round cells, a damped Newton iteration on the weights for the areas, after "Convergence
+// of a Newton algorithm for semi-discrete optimal transport", 2019). Nodes are processed
+// breadth-first over flat arrays, so deep trees need no stack.
 //
 // Runs on a tree (one root, edges from parent to child); otherwise check() fails with a
 // message and nothing is written. check() reads the tree and its weights (TreeHierarchy), the

@@ -4,31 +4,30 @@
 // fails, writing nothing, on a graph that is not a tree. Coordinates are y-up.
 //
 // "Squarified Tree Map" (property algorithm, LayoutProperty): nested squarified treemap
-//   (M. Bruls, K. Huizing, J. J. van Wijk, "Squarified Treemaps", Data Visualization 2000).
-//   Writes node centres, z = depth (children above their parent), and ViewSize (width,
-//   height) of every node. An inner node's rectangle keeps a padding and a header band on
-//   top for its label; its children tile the rest, each with area proportional to weight.
-// "SunBurst" (general algorithm): space-filling radial partition (J. Stasko, E. Zhang,
-//   "Focus+Context Display and Navigation Techniques for Enhancing Radial, Space-Filling
-//   Hierarchy Visualizations", InfoVis 2000). The root is a disc, depth d the ring
-//   [d, d + 1] x ringWidth; a node's angle is proportional to its weight. Writes local
-//   properties of the graph: ViewLayout (sector mid point), ViewSize (bounding box of
-//   the sector), ViewShape (polygon glyph), ViewPolygonCoords (sector outline, absolute
-//   coordinates, counter-clockwise), ViewLabelPaths (the mid arc, oriented to read left to
-//   right) and ViewLabelPathsSize (width along the path, height across it, that a label
-//   may take); both stay empty for a sector too narrow for any label (an arc shorter than a
-//   tenth of the ring width).
+//   ("Squarified Treemaps", 2000). Writes node centres, z = depth (children above their
+//   parent), and ViewSize (width, height) of every node. An inner node's rectangle keeps a
+//   padding and a header band on top for its label; its children tile the rest, each with
+//   area proportional to weight.
+// "SunBurst" (general algorithm): space-filling radial partition ("Focus+Context Display
+//   and Navigation Techniques for Enhancing Radial, Space-Filling Hierarchy Visualizations",
+//   2000). The root is a disc, depth d the ring [d, d + 1] x ringWidth; a node's angle is
+//   proportional to its weight. Writes local properties of the graph: ViewLayout (sector
+//   mid point), ViewSize (bounding box of the sector), ViewShape (polygon glyph),
+//   ViewPolygonCoords (sector outline, absolute coordinates, counter-clockwise),
+//   ViewLabelPaths (the mid arc, oriented to read left to right) and ViewLabelPathsSize
+//   (width along the path, height across it, that a label may take); both stay empty for a
+//   sector too narrow for any label (an arc shorter than a tenth of the ring width).
 // "Bubble Tree" (property algorithm): each subtree enclosed in a circle, the children's
 //   circles placed around their parent in disjoint angular sectors, the side towards the
-//   grandparent left free for the incoming edge (S. Grivet, D. Auber, J.-P. Domenger,
-//   G. Melançon, "Bubble Tree Drawing Algorithm", ICCVG 2004). Straight edges.
-// "Improved Walker" (property algorithm): Walker's tidy tree in linear time (C. Buchheim,
-//   M. Jünger, S. Leipert, "Improving Walker's Algorithm to Run in Linear Time", GD 2002),
-//   using ViewSize widths for spacing: neighbours on a level keep a gap of the mean of
-//   their widths; levels are spaced by their tallest nodes, or by "level_spacing". The root
-//   at the origin, deeper levels below it ("orientation" "top-down") or to its right
-//   ("left-right").
-// "Tree Radial" (property algorithm): radial drawing (P. Eades, "Drawing Free Trees", 1992):
+//   grandparent left free for the incoming edge ("Bubble Tree Drawing Algorithm", 2004).
+//   Straight edges.
+// "Improved Walker" (property algorithm): the tidy tree of "A Node-Positioning Algorithm
+//   for General Trees" (1990) in linear time ("Improving Walker's Algorithm to Run in Linear
+//   Time", 2002), using ViewSize widths for spacing: neighbours on a level keep a gap of the
+//   mean of their widths; levels are spaced by their tallest nodes, or by "level_spacing".
+//   The root at the origin, deeper levels below it ("orientation" "top-down") or to its
+//   right ("left-right").
+// "Tree Radial" (property algorithm): radial drawing ("Drawing Free Trees", 1992):
 //   depth d on the circle of radius d x ringDistance, each subtree in a wedge proportional
 //   to its leaf count (to its weight with a metric, a leaf keeping at least a tenth of the
 //   mean leaf share), wedges narrowed to the parent's tangent so that no edges cross; the
@@ -112,7 +111,7 @@ struct TreemapRect {
   double x, y, w, h;
 };
 
-// Bruls' squarified tiling of `area` by `count` weights sorted in decreasing order (zero
+// The squarified tiling of `area` by `count` weights sorted in decreasing order (zero
 // weights last): rows along the shorter side, grown while the worst aspect ratio of the row
 // improves. Cell i gets `out[i]` with area weights[i] / total x area; zero weights get empty
 // cells at the last free corner.

@@ -200,8 +200,8 @@ class BubbleTree : public TreeLayoutBase<LayoutAlgorithm> {
 public:
   using TreeLayoutBase::TreeLayoutBase;
   KST_PLUGIN_INFORMATION(BubbleTreeName, "Kestrin Team", "20/12/2026",
-                         "Bubble tree drawing: subtrees in circles around their parent (Grivet, "
-                         "Auber, Domenger, Melançon 2004)",
+                         "Bubble tree drawing: subtrees in circles around their parent "
+                         "(“Bubble Tree Drawing Algorithm”, 2004)",
                          "1.0", "Tree")
 
   TreeLayoutTraits treeLayoutTraits() const override {

@@ -1,4 +1,5 @@
-// "Improved Walker": Walker's tidy tree in linear time (see TreeLayouts.h).
+// "Improved Walker": the tidy tree of "A Node-Positioning Algorithm for General Trees" (1990)
+// in linear time (see TreeLayouts.h).
 #include "TreeLayoutBase.h"
 
 #include <kestrin/PluginLister.h>
@@ -6,10 +7,11 @@
 
 namespace kst {
 
-// Buchheim, Jünger and Leipert's formulation, made iterative: the first walk visits nodes
-// bottom-up (decreasing breadth-first index: every subtree is finished before its parent),
-// placing each child after its left sibling and apportioning it against the contours of
-// the siblings on its left; the second walk adds the accumulated modifiers top-down.
+// The formulation of "Improving Walker's Algorithm to Run in Linear Time" (2002), made
+// iterative: the first walk visits nodes bottom-up (decreasing breadth-first index: every
+// subtree is finished before its parent), placing each child after its left sibling and
+// apportioning it against the contours of the siblings on its left; the second walk adds
+// the accumulated modifiers top-down.
 // Parameters: "metric" is not used. Node widths and heights come from ViewSize (1 x 1
 // without it). The gap between two neighbours on a level is the mean of their widths (at
 // least a tenth of the mean width); the gap between two levels is the mean of their
@@ -25,8 +27,8 @@ class ImprovedWalker : public TreeLayoutBase<LayoutAlgorithm> {
 public:
   using TreeLayoutBase::TreeLayoutBase;
   KST_PLUGIN_INFORMATION(ImprovedWalkerName, "Kestrin Team", "20/12/2026",
-                         "Tidy tree (Walker; linear time after Buchheim, Jünger and Leipert "
-                         "2002), spaced by node sizes",
+                         "Tidy tree in linear time (“Improving Walker’s Algorithm to Run in "
+                         "Linear Time”, 2002), spaced by node sizes",
                          "1.0", "Tree")
 
   TreeLayoutTraits treeLayoutTraits() const override {

@@ -18,7 +18,7 @@ class SquarifiedTreeMap : public TreeLayoutBase<LayoutAlgorithm> {
 public:
   using TreeLayoutBase::TreeLayoutBase;
   KST_PLUGIN_INFORMATION(SquarifiedTreeMapName, "Kestrin Team", "20/12/2026",
-                         "Nested squarified treemap (Bruls, Huizing, van Wijk 2000)", "1.0", "Tree")
+                         "Nested squarified treemap (“Squarified Treemaps”, 2000)", "1.0", "Tree")
 
   TreeLayoutTraits treeLayoutTraits() const override {
     return {.drawing = TreeDrawing::NestedBoxes, .parameters = {threadsParameter()}};

@@ -52,7 +52,8 @@ public:
   using TreeLayoutBase::TreeLayoutBase;
   KST_PLUGIN_INFORMATION(SunBurstName, "Kestrin Team", "20/12/2026",
                          "Concentric rings of sectors, angle proportional to weight "
-                         "(Stasko and Zhang 2000)",
+                         "(“Focus+Context Display and Navigation Techniques for Enhancing "
+                         "Radial, Space-Filling Hierarchy Visualizations”, 2000)",
                          "1.0", "Tree")
 
   // Also refuses a graph whose own visual properties have other types than those written.

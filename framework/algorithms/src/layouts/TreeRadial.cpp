@@ -1,4 +1,4 @@
-// "Tree Radial": Eades' radial drawing (see TreeLayouts.h).
+// "Tree Radial": the radial drawing of "Drawing Free Trees" (1992) (see TreeLayouts.h).
 #include "TreeLayoutBase.h"
 
 #include <kestrin/PluginLister.h>
@@ -24,9 +24,10 @@ namespace kst {
 class TreeRadial : public TreeLayoutBase<LayoutAlgorithm> {
 public:
   using TreeLayoutBase::TreeLayoutBase;
-  KST_PLUGIN_INFORMATION(TreeRadialName, "Kestrin Team", "20/12/2026",
-                         "Radial tree: depth on circles, subtrees in wedges (Eades 1992)", "1.0",
-                         "Tree")
+  KST_PLUGIN_INFORMATION(
+      TreeRadialName, "Kestrin Team", "20/12/2026",
+      "Radial tree: depth on circles, subtrees in wedges (“Drawing Free Trees”, 1992)", "1.0",
+      "Tree")
 
   TreeLayoutTraits treeLayoutTraits() const override {
     return {.usesNodeSizes = true,
