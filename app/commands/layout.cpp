@@ -7,8 +7,8 @@
 #include <kestrin/Graph.h>
 #include <kestrin/GraphIO.h>
 #include <kestrin/LayoutQuality.h>
-#include <kestrin/PluginLister.h>
 #include <kestrin/Property.h>
+#include <kestrin/SpanningTree.h>
 #include <kestrin/TreeHierarchy.h>
 #include <kestrin/TreeLayouts.h>
 
@@ -25,9 +25,15 @@ namespace {
 using namespace kst;
 
 struct Options {
-  std::string input, algorithm, measure, output, format = "kstp";
+  std::string input, algorithm, measure, output, format = "kstp", root;
+  std::vector<std::string> params;
+  bool spanningTree = false;
   int repeat = 3;
 };
+
+void warn(const std::string& message) {
+  std::cerr << "kestrin layout: warning: " << message << "\n";
+}
 
 // The algorithms this command runs: every registered tree layout.
 std::vector<std::string> layoutNames() {
@@ -35,11 +41,151 @@ std::vector<std::string> layoutNames() {
   return treeLayoutNames();
 }
 
+std::string shortNumber(double v) {
+  std::ostringstream out;
+  out << v;
+  return out.str();
+}
+
+// Each algorithm with the parameters it declares, their defaults and ranges.
 std::string algorithmsHelp() {
-  std::string out = "Algorithms:\n";
-  for (const std::string& name : layoutNames())
+  std::string out = "Algorithms, and the parameters each takes with --param NAME=VALUE:\n";
+  for (const std::string& name : layoutNames()) {
     out += "  " + name + "\n";
+    TreeLayoutTraits traits;
+    if (!findTreeLayout(name, traits)) continue;
+    for (const TreeLayoutParameter& p : traits.parameters) {
+      std::string range;
+      if (!p.choices.empty()) {
+        for (const std::string& c : p.choices)
+          range += (range.empty() ? "" : " | ") + c;
+      } else {
+        range = (p.integer ? "integer " : "") + shortNumber(p.min) + " to " + shortNumber(p.max);
+      }
+      out += "      " + p.name + "=" + p.defaultValue + "  " + p.help + " (" + range + ")\n";
+    }
+  }
   return out;
+}
+
+// Sets the --param NAME=VALUE settings into `params`, checked against what the algorithm
+// declares; a bad one is a usage error naming the valid names or values.
+void setParameters(const std::string& algorithm, const TreeLayoutTraits& traits,
+                   const std::vector<std::string>& settings, DataSet& params) {
+  std::vector<std::string> names;
+  for (const TreeLayoutParameter& p : traits.parameters)
+    names.push_back(p.name);
+  for (const std::string& setting : settings) {
+    const size_t eq = setting.find('=');
+    const std::string name = setting.substr(0, eq);
+    const auto declared =
+        std::find_if(traits.parameters.begin(), traits.parameters.end(),
+                     [&](const TreeLayoutParameter& p) { return p.name == name; });
+    if (declared == traits.parameters.end())
+      throw kst::app::UsageError(
+          "--param: " + kst::app::unknownChoiceMessage("parameter of " + algorithm, name, names));
+    if (eq == std::string::npos)
+      throw kst::app::UsageError("--param " + name + ": give a value, as in " + name + "=" +
+                                 declared->defaultValue);
+    const std::string value = setting.substr(eq + 1);
+    if (!declared->choices.empty()) {
+      if (std::find(declared->choices.begin(), declared->choices.end(), value) ==
+          declared->choices.end())
+        throw kst::app::UsageError(
+            "--param " + name + ": " +
+            kst::app::unknownChoiceMessage("value", value, declared->choices));
+      params.set(name, value);
+      continue;
+    }
+    char* end = nullptr;
+    const double v = std::strtod(value.c_str(), &end);
+    if (value.empty() || *end != '\0' || !(v >= declared->min && v <= declared->max) ||
+        (declared->integer && v != std::floor(v)))
+      throw kst::app::UsageError("--param " + name + ": \"" + value + "\" is not " +
+                                 (declared->integer ? "an integer" : "a number") + " from " +
+                                 shortNumber(declared->min) + " to " + shortNumber(declared->max));
+    if (declared->integer)
+      params.set(name, unsigned(v));
+    else
+      params.set(name, v);
+  }
+}
+
+// The leaf weights from --measure: the property itself when it holds numbers, its values
+// read as numbers otherwise. Warns about values that are not numbers and about negative or
+// NaN ones, which count as 0.
+DoubleProperty* leafWeights(Graph& graph, PropertyInterface& p, const std::string& name,
+                            std::unique_ptr<DoubleProperty>& converted) {
+  auto* metric = dynamic_cast<DoubleProperty*>(&p);
+  size_t unreadable = 0, leaves = 0;
+  if (!metric) {
+    converted = std::make_unique<DoubleProperty>(&graph);
+    for (node v : graph.nodes()) {
+      if (graph.outdeg(v) != 0) continue;
+      double d = 0;
+      if (DoubleType::fromString(d, p.getNodeStringValue(v)))
+        converted->setNodeValue(v, d);
+      else
+        ++unreadable;
+    }
+    metric = converted.get();
+  }
+  size_t clamped = 0;
+  for (node v : graph.nodes()) {
+    if (graph.outdeg(v) != 0) continue;
+    ++leaves;
+    const double d = metric->getNodeValue(v);
+    if (d < 0 || std::isnan(d) || std::isinf(d)) ++clamped;
+  }
+  if (unreadable)
+    warn(std::to_string(unreadable) + " of " + std::to_string(leaves) + " leaf values of \"" +
+         name + "\" (" + p.getTypename() + ") are not numbers; they weigh 0");
+  if (clamped)
+    warn(std::to_string(clamped) + " leaf weights of \"" + name +
+         "\" are negative, infinite or NaN; they count as 0");
+  return metric;
+}
+
+// Warns about node sizes (ViewSize) that a layout spacing by them counts as 0.
+void checkNodeSizes(Graph& graph) {
+  const SizeProperty* sizes = graph.findProperty(ViewSize);
+  if (!sizes) return;
+  size_t clamped = 0;
+  auto bad = [](float v) { return !(std::isfinite(v) && v >= 0); };
+  for (node v : graph.nodes()) {
+    const Size& s = sizes->getNodeValue(v);
+    if (bad(s.w) || bad(s.h)) ++clamped;
+  }
+  if (clamped)
+    warn(std::to_string(clamped) + " node sizes (" + ViewSize.name +
+         ") are negative or NaN; they count as 0");
+}
+
+// The root given by --root: a value of the "id" property, or a node number.
+node findRoot(Graph& graph, const std::string& id) {
+  if (auto* ids = graph.getProperty("id"))
+    for (node v : graph.nodes())
+      if (ids->getNodeStringValue(v) == id) return v;
+  char* end = nullptr;
+  const unsigned long n = std::strtoul(id.c_str(), &end, 10);
+  if (!id.empty() && *end == '\0' && n <= UINT32_MAX && graph.isElement(node(uint32_t(n))))
+    return node(uint32_t(n));
+  return node();
+}
+
+// Copies the properties the layout wrote on the spanning tree back to the graph's nodes.
+void copyBack(const SpanningTree& tree, Graph& graph) {
+  const std::vector<node>& own = tree.graph->nodes();
+  for (const std::string& name : tree.graph->localPropertyNames()) {
+    PropertyInterface* from = tree.graph->getLocalProperty(name);
+    PropertyInterface* to = graph.getLocalProperty(name, from->getTypename());
+    if (!to) {
+      warn("the graph's property \"" + name + "\" has another type; the layout's is left out");
+      continue;
+    }
+    for (size_t k = 0; k < own.size(); ++k)
+      to->setNodeStringValue(tree.original[k], from->getNodeStringValue(own[k]));
+  }
 }
 
 std::string number(double v) {
@@ -97,6 +243,10 @@ int runLayout(const Options& o) {
   if (!findTreeLayout(o.algorithm, traits))
     throw kst::app::UsageError(
         kst::app::unknownChoiceMessage("algorithm", o.algorithm, layoutNames()));
+  DataSet params;
+  setParameters(o.algorithm, traits, o.params, params);
+  if (!o.root.empty() && !o.spanningTree)
+    throw kst::app::UsageError("--root needs --spanning-tree");
   ImportResult loaded = kst::app::importInput(o.input);
   if (!loaded.graph) {
     std::cerr << "kestrin layout: " << loaded.error << "\n";
@@ -104,11 +254,10 @@ int runLayout(const Options& o) {
   }
   Graph* graph = loaded.graph.get();
 
-  DataSet params;
-  std::unique_ptr<DoubleProperty> converted;
+  PropertyInterface* measured = nullptr;
   if (!o.measure.empty()) {
-    PropertyInterface* p = graph->getProperty(o.measure);
-    if (!p) {
+    measured = graph->getProperty(o.measure);
+    if (!measured) {
       std::vector<std::string> names;
       for (const std::string& name : graph->propertyNames())
         names.push_back(name);
@@ -116,26 +265,56 @@ int runLayout(const Options& o) {
                 << kst::app::unknownChoiceMessage("property", o.measure, names) << "\n";
       return 2;
     }
-    auto* metric = dynamic_cast<DoubleProperty*>(p);
-    if (!metric) { // read numbers out of any other property type
-      converted = std::make_unique<DoubleProperty>(graph);
-      for (node v : graph->nodes()) {
-        double d = 0;
-        if (DoubleType::fromString(d, p->getNodeStringValue(v))) converted->setNodeValue(v, d);
-      }
-      metric = converted.get();
-    }
-    params.set("metric", metric);
   }
+
+  // The graph laid out: the input, or its breadth-first spanning tree, which gets copies of
+  // the leaf weights and node sizes.
+  SpanningTree spanning;
+  Graph* laid = graph;
+  if (o.spanningTree) {
+    const node root = o.root.empty() ? highestDegreeNode(*graph) : findRoot(*graph, o.root);
+    if (!root.isValid()) {
+      std::cerr << "kestrin layout: "
+                << (o.root.empty() ? "the graph is empty"
+                                   : "no node \"" + o.root +
+                                         "\" (--root takes a value of \"id\" or a node number)")
+                << "\n";
+      return o.root.empty() ? 1 : 2;
+    }
+    spanning = breadthFirstTree(*graph, root);
+    laid = spanning.graph.get();
+    if (size_t left = graph->numberOfNodes() - spanning.original.size())
+      warn(std::to_string(left) + " nodes not connected to the root are left out");
+    std::vector<PropertyInterface*> copied;
+    if (measured) copied.push_back(measured);
+    if (PropertyInterface* sizes = graph->getProperty(ViewSize.name)) copied.push_back(sizes);
+    for (PropertyInterface* from : copied) {
+      PropertyInterface* to = laid->getLocalProperty(from->getName(), from->getTypename());
+      const std::vector<node>& own = laid->nodes();
+      for (size_t k = 0; k < own.size(); ++k)
+        to->setNodeStringValue(own[k], from->getNodeStringValue(spanning.original[k]));
+      if (from == measured) measured = to;
+    }
+  }
+
+  std::unique_ptr<DoubleProperty> converted;
+  if (measured && !traits.usesMetric)
+    warn(o.algorithm + " does not weigh leaves: --measure is ignored");
+  else if (measured)
+    params.set("metric", leafWeights(*laid, *measured, o.measure, converted));
+  if (traits.usesNodeSizes) checkNodeSizes(*laid);
   if (traits.leavesWorkingProperties) params.set("cleanup", true);
 
   std::vector<double> times;
   for (int r = 0; r < o.repeat; ++r) {
     const auto start = std::chrono::steady_clock::now();
-    const bool ok = applyTreeLayout(*graph, o.algorithm, error, &params);
+    const bool ok = applyTreeLayout(*laid, o.algorithm, error, &params);
     const auto stop = std::chrono::steady_clock::now();
     if (!ok) {
-      std::cerr << "kestrin layout: " << o.algorithm << " failed: " << error << "\n";
+      std::cerr << "kestrin layout: " << o.algorithm << " failed: " << error;
+      if (error.find("not a tree") != std::string::npos)
+        std::cerr << " (--spanning-tree lays out its breadth-first spanning tree)";
+      std::cerr << "\n";
       return 1;
     }
     times.push_back(std::chrono::duration<double, std::milli>(stop - start).count());
@@ -144,7 +323,7 @@ int runLayout(const Options& o) {
   std::sort(sorted.begin(), sorted.end());
 
   TreeHierarchy tree;
-  TreeHierarchy::build(*graph, nullptr, tree, error);
+  TreeHierarchy::build(*laid, nullptr, tree, error);
   std::ostringstream json;
   json << "{\"algorithm\":\"" << o.algorithm << "\",\"nodes\":" << tree.size()
        << ",\"leaves\":" << tree.leaves() << ",\"height\":" << tree.height
@@ -154,11 +333,12 @@ int runLayout(const Options& o) {
   // Set by a layout that had to widen its spacing to stay exact in float coordinates.
   if (double scale = 1; params.get(SpacingScaleKey, scale))
     json << ",\"spacing_scale\":" << number(scale);
-  qualityFigures(traits, *graph, tree, json);
+  qualityFigures(traits, *laid, tree, json);
   json << "}";
   // The graph on standard output leaves the figures to standard error.
   (o.output == "-" ? std::cerr : std::cout) << json.str() << std::endl;
 
+  if (o.spanningTree) copyBack(spanning, *graph);
   if (!o.output.empty() && !kst::app::exportOutput(*graph, o.output, o.format, error)) {
     std::cerr << "kestrin layout: " << error << "\n";
     return 1;
@@ -172,6 +352,13 @@ kst::app::CommandRun declare(CLI::App& command) {
       ->required();
   command.add_option("-a,--algorithm", o->algorithm, "the layout algorithm")->required();
   command.add_option("-m,--measure", o->measure, "property of leaf weights (numbers)");
+  command.add_option("-p,--param", o->params,
+                     "NAME=VALUE: a parameter of the algorithm (see the list below)");
+  command.add_flag("--spanning-tree", o->spanningTree,
+                   "lay out a graph that is not a tree by its breadth-first spanning tree");
+  command.add_option("--root", o->root,
+                     "root of the spanning tree: an \"id\" value or a node number (default: "
+                     "the node of highest degree)");
   command.add_option("-n,--repeat", o->repeat, "runs to time")
       ->check(CLI::Range(1, 100000))
       ->capture_default_str();
@@ -188,6 +375,8 @@ kst::app::KestrinCommand command(
      .usage = "one layout algorithm, timed, with quality figures (one JSON line)",
      .declare = declare,
      .examples = {"layout examples/tree.csv --algorithm \"Squarified Tree Map\" -o tree.kstp",
-                  "layout tree.csv -a \"Bubble Tree\" --repeat 1 -o - --format json"}});
+                  "layout tree.csv -a \"Bubble Tree\" --repeat 1 -o - --format json",
+                  "layout tree.csv -a \"Improved Walker\" --param orientation=left-right",
+                  "layout flows.dot -a \"Tree Radial\" --spanning-tree --root ports0"}});
 
 } // namespace

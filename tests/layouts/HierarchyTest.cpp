@@ -76,13 +76,19 @@ TEST(TreeHierarchy, RefusesWhatIsNotATree) {
   };
   const std::vector<Case> cases = {
       {"empty", 0, {}, "empty"},
-      {"two roots", 3, {{0, 1}}, "edge"},
-      {"forest", 4, {{0, 1}, {2, 3}}, "edge"},
-      {"two roots, right edge count", 4, {{0, 1}, {2, 3}, {2, 1}}, "parents"},
-      {"cycle", 3, {{0, 1}, {1, 2}, {2, 0}}, "edge"},
-      {"cycle beside a root", 4, {{0, 1}, {2, 3}, {3, 2}}, "cycle"},
-      {"loop", 2, {{0, 1}, {1, 1}}, "edge"},
-      {"loop beside a root", 2, {{1, 1}}, "cycle"},
+      {"two roots", 3, {{0, 1}}, "nodes 0 and 2 both have no parent"},
+      {"forest", 4, {{0, 1}, {2, 3}}, "nodes 0 and 2 both have no parent"},
+      {"two roots, right edge count",
+       4,
+       {{0, 1}, {2, 3}, {2, 1}},
+       "node 1 has 2 parents: nodes 0 and 2"},
+      {"cycle", 3, {{0, 1}, {1, 2}, {2, 0}}, "node 0 is on a cycle"},
+      {"cycle beside a root", 4, {{0, 1}, {2, 3}, {3, 2}}, "node 2 is on a cycle"},
+      {"cycle below a root", 5, {{0, 1}, {0, 2}, {3, 4}, {4, 3}}, "node 3 is on a cycle"},
+      {"edge back to the root", 4, {{0, 1}, {1, 2}, {2, 3}, {3, 0}}, "node 0 is on a cycle"},
+      {"extra edge", 4, {{0, 1}, {1, 2}, {2, 3}, {0, 3}}, "node 3 has 2 parents: nodes 2 and 0"},
+      {"loop", 2, {{0, 1}, {1, 1}}, "node 1 has an edge to itself"},
+      {"loop beside a root", 2, {{1, 1}}, "node 1 is on a cycle"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
+#include <unordered_set>
 
 namespace kst {
 
@@ -29,28 +30,61 @@ void sumWeights(TreeHierarchy& tree) {
     tree.weight[tree.parent[i]] += tree.weight[i];
 }
 
-// Names why a graph with one edge fewer than nodes is not a tree, `root` being the node the
-// walk started from.
-void diagnose(const Graph& graph, node root, TreeHierarchy& tree, std::string& error) {
+// Names why `graph` is not a tree, pointing at a node that really is the problem: one with
+// several parents, a second root, or a node on a cycle (with at most one parent per node,
+// the parents above a node that the root does not reach run round a cycle).
+void diagnose(const Graph& graph, TreeHierarchy& tree, std::string& error) {
+  const std::string prefix = "The graph is not a tree: ";
+  node root;
   for (node v : graph.nodes()) {
-    if (!v.isValid()) continue;
     const unsigned in = graph.indeg(v);
-    if (in == 0 && v != root) {
+    if (in > 1) {
+      std::vector<node> parents;
+      graph.forEachInEdge(v, [&](edge e) { parents.push_back(graph.source(e)); });
+      const bool loop = std::find(parents.begin(), parents.end(), v) != parents.end();
       fail(tree, error,
-           "The graph is not a tree: nodes " + std::to_string(root.id) + " and " +
-               std::to_string(v.id) + " both have no parent (a tree has one root)");
+           prefix + "node " + std::to_string(v.id) +
+               (loop ? " has an edge to itself (a cycle)"
+                     : " has " + std::to_string(in) + " parents" + (in > 2 ? ", among them" : ":") +
+                           " nodes " + std::to_string(parents[0].id) + " and " +
+                           std::to_string(parents[1].id)));
       return;
     }
-    if (in > 1) {
+    if (in == 0 && root.isValid()) {
       fail(tree, error,
-           "The graph is not a tree: node " + std::to_string(v.id) + " has " + std::to_string(in) +
-               " parents");
+           prefix + "nodes " + std::to_string(root.id) + " and " + std::to_string(v.id) +
+               " both have no parent (a tree has one root)");
       return;
+    }
+    if (in == 0) root = v;
+  }
+  // Every node has one parent except the root: mark what the root reaches; any other node
+  // hangs below a cycle, found by walking up from it.
+  std::unordered_set<uint32_t> reached;
+  if (root.isValid()) {
+    std::vector<node> stack{root};
+    reached.insert(root.id);
+    while (!stack.empty()) {
+      const node v = stack.back();
+      stack.pop_back();
+      graph.forEachOutEdge(v, [&](edge e) {
+        if (reached.insert(graph.target(e).id).second) stack.push_back(graph.target(e));
+      });
     }
   }
-  fail(tree, error,
-       "The graph is not a tree: it has a cycle not reachable from root node " +
-           std::to_string(root.id));
+  for (node v : graph.nodes()) {
+    if (reached.count(v.id)) continue;
+    std::unordered_set<uint32_t> seen;
+    node at = v;
+    while (seen.insert(at.id).second) {
+      node up;
+      graph.forEachInEdge(at, [&](edge e) { up = graph.source(e); });
+      at = up;
+    }
+    fail(tree, error, prefix + "node " + std::to_string(at.id) + " is on a cycle");
+    return;
+  }
+  fail(tree, error, prefix + "it is not connected");
 }
 
 } // namespace
@@ -61,11 +95,10 @@ bool TreeHierarchy::build(const Graph& graph, const DoubleProperty* metric, Tree
   const std::vector<node>& all = graph.nodes();
   const size_t n = graph.numberOfNodes();
   if (n == 0) return fail(tree, error, "The graph is empty: a tree needs at least a root node");
-  if (graph.numberOfEdges() + 1 != n)
-    return fail(tree, error,
-                "The graph is not a tree: it has " + std::to_string(n) + " nodes and " +
-                    std::to_string(graph.numberOfEdges()) +
-                    " edges, while a tree has one edge fewer than nodes");
+  if (graph.numberOfEdges() + 1 != n) {
+    diagnose(graph, tree, error);
+    return false;
+  }
   LayoutProgress ticker(progress, n, 3);
   if (threads == 0) threads = defaultThreadCount();
 
@@ -88,8 +121,10 @@ bool TreeHierarchy::build(const Graph& graph, const DoubleProperty* metric, Tree
       root = v;
       break;
     }
-  if (!root.isValid())
-    return fail(tree, error, "The graph is not a tree: every node has a parent (a cycle)");
+  if (!root.isValid()) {
+    diagnose(graph, tree, error);
+    return false;
+  }
 
   // Sized once and filled level by level: every node is placed exactly once or the walk
   // stops at the first node met twice.
@@ -184,7 +219,7 @@ bool TreeHierarchy::build(const Graph& graph, const DoubleProperty* metric, Tree
     end = placed;
   }
   if (revisit || placed != n) {
-    diagnose(graph, root, tree, error);
+    diagnose(graph, tree, error);
     return false;
   }
   tree.childBegin[n] = uint32_t(n);
