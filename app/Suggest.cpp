@@ -1,18 +1,12 @@
 #include "Suggest.h"
 
+#include <kestrin/Text.h>
+
 #include <algorithm>
-#include <cctype>
 
 namespace kst::app {
 
 namespace {
-
-std::string lower(const std::string& s) {
-  std::string out = s;
-  for (char& c : out)
-    c = char(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 // Levenshtein distance with two rows.
 size_t editDistance(const std::string& a, const std::string& b) {
@@ -32,12 +26,12 @@ size_t editDistance(const std::string& a, const std::string& b) {
 } // namespace
 
 std::string closestChoice(const std::string& word, const std::vector<std::string>& choices) {
-  const std::string key = lower(word);
+  const std::string key = toLowerAscii(word);
   if (key.empty()) return {};
   std::string best;
   size_t bestDistance = std::max<size_t>(2, key.size() / 3) + 1;
   for (const std::string& choice : choices) {
-    const std::string candidate = lower(choice);
+    const std::string candidate = toLowerAscii(choice);
     size_t d = editDistance(key, candidate);
     // A misspelt start ("squarfied" for "Squarified Tree Map") counts as close too.
     if (key.size() >= 4 && key.size() < candidate.size())

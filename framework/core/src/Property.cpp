@@ -1,6 +1,7 @@
 #include "kestrin/Property.h"
 
 #include "kestrin/Graph.h"
+#include "kestrin/Text.h"
 
 #include <algorithm>
 #include <cassert>
@@ -32,14 +33,6 @@ template <typename F> std::string shortest(F v) {
   char buf[64];
   auto r = std::to_chars(buf, buf + sizeof buf, v);
   return std::string(buf, r.ptr);
-}
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())))
-    s.remove_prefix(1);
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
-    s.remove_suffix(1);
-  return s;
 }
 
 template <typename F> bool parseFloat(std::string_view s, F& v) {

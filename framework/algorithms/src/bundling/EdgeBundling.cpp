@@ -37,7 +37,7 @@ namespace {
 
 class EdgeBundling : public Algorithm {
 public:
-  KST_PLUGIN_INFORMATION(EdgeBundlingName, "Kestrin team", "2024",
+  KST_PLUGIN_INFORMATION(EdgeBundlingName, "Kestrin Team", "20/12/2026",
                          "Routes edges into bundles over a quadtree of the drawing area, "
                          "around the node boxes.",
                          "1.0", "")
