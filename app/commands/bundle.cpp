@@ -5,12 +5,12 @@
 
 #include <kestrin/EdgeBundling.h>
 #include <kestrin/GraphIO.h>
+#include <kestrin/Parallel.h>
 
 #include <CLI/CLI.hpp>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
-#include <thread>
 
 namespace {
 
@@ -51,8 +51,7 @@ int bundle(const Options& o) {
     return 1;
   }
   const kst::BundlingQuality quality = kst::measureBundling(graph, *layout, *size);
-  const unsigned threads =
-      maxThreads ? maxThreads : std::max(1u, std::thread::hardware_concurrency());
+  const unsigned threads = kst::threadCount(maxThreads);
   char line[512];
   std::snprintf(line, sizeof line,
                 "{\"nodes\":%u,\"edges\":%u,\"ms\":%.1f,\"threads\":%u,\"peak_rss_mb\":%.1f,"
@@ -75,7 +74,8 @@ kst::app::CommandRun declare(CLI::App& command) {
                   "a drawn graph (positions in \"viewLayout\"); - reads "
                   "standard input")
       ->required();
-  command.add_option("--max-thread", o->maxThreads, "worker threads (0: every core)");
+  command.add_option("--max-thread", o->maxThreads,
+                     "worker threads (0: the default; at most every core)");
   command.add_option("-o,--output", o->output, "write the bundled graph (- for standard output)");
   command.add_option("--format", o->format, "format of the graph on standard output")
       ->check(CLI::IsMember(kst::app::graphOutputFormats))

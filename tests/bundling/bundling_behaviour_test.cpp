@@ -164,6 +164,19 @@ INSTANTIATE_TEST_SUITE_P(
                       Family{"Grid", [](unsigned s) { return obstacleGrid(9, 150, s); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A request for far more threads than cores once allocated a search state per requested
+// thread (1.4 GB for a million); it now runs on the cores with the same result.
+TEST(EdgeBundling, ThreadCountAboveTheCoresUsesTheCores) {
+  Drawing one = clusteredRandom(3, 10, 60, 5), many = clusteredRandom(3, 10, 60, 5);
+  DataSet p1, pHuge;
+  p1.set("max_thread", 1u);
+  pHuge.set("max_thread", 999999999u);
+  ASSERT_TRUE(bundle(one, p1));
+  ASSERT_TRUE(bundle(many, pHuge));
+  for (size_t i = 0; i < one.edges.size(); ++i)
+    ASSERT_EQ(one.layout->getEdgeValue(one.edges[i]), many.layout->getEdgeValue(many.edges[i]));
+}
+
 class CancelAfter : public SimplePluginProgress {
 public:
   explicit CancelAfter(ProgressState answer) : answer_(answer) {}

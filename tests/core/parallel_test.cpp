@@ -65,6 +65,17 @@ TEST(Parallel, NestedLoopsRunAndExceptionsReachTheCaller) {
   EXPECT_EQ(after, 1000);
 }
 
+// A loop asked for a billion threads once started as many workers as the pool allowed.
+TEST(Parallel, ThreadCountAboveTheCoresUsesTheCores) {
+  EXPECT_EQ(threadCount(0), defaultThreadCount());
+  EXPECT_EQ(threadCount(1), 1u);
+  EXPECT_EQ(threadCount(999999999u), hardwareThreadCount());
+  EXPECT_LE(defaultThreadCount(), hardwareThreadCount());
+  std::atomic<size_t> covered = 0;
+  parallelFor(100000, 64, 999999999u, [&](size_t b, size_t e) { covered += e - b; });
+  EXPECT_EQ(covered, 100000u);
+}
+
 TEST(LargeArray, SmallAndHugeBlocksHoldWhatIsWritten) {
   for (size_t n : {size_t(0), size_t(10), size_t(3) << 20}) {
     LargeArray<uint32_t> a = makeLargeArray<uint32_t>(n);

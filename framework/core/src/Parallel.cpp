@@ -112,21 +112,30 @@ Pool& pool() {
 
 } // namespace
 
+unsigned hardwareThreadCount() {
+  static const unsigned count = std::max(1u, std::thread::hardware_concurrency());
+  return count;
+}
+
 unsigned defaultThreadCount() {
   static const unsigned count = [] {
     if (const char* v = std::getenv("KESTRIN_THREADS")) {
       char* end = nullptr;
       const long n = std::strtol(v, &end, 10);
-      if (end != v && *end == '\0' && n > 0) return unsigned(std::min(n, 256L));
+      if (end != v && *end == '\0' && n > 0)
+        return unsigned(std::min<long>(n, hardwareThreadCount()));
     }
-    return std::max(1u, std::thread::hardware_concurrency());
+    return hardwareThreadCount();
   }();
   return count;
 }
 
+unsigned threadCount(unsigned requested) {
+  return requested == 0 ? defaultThreadCount() : std::min(requested, hardwareThreadCount());
+}
+
 void runChunks(size_t chunks, unsigned threads, const std::function<void(size_t)>& body) {
-  if (threads == 0) threads = defaultThreadCount();
-  const unsigned helpers = unsigned(std::min<size_t>(std::min(threads, 256u), chunks)) - 1;
+  const unsigned helpers = unsigned(std::min<size_t>(threadCount(threads), chunks)) - 1;
   if (helpers > 0 && !insideLoop && pool().run(chunks, helpers, body)) return;
   for (size_t c = 0; c < chunks; ++c)
     body(c);

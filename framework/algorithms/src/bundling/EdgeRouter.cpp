@@ -375,8 +375,11 @@ RoutedEdges routeEdges(const std::vector<NodeBox>& boxes,
   }
 
   Router router(grid, boxes);
-  unsigned threads = parameters.maxThreads;
-  if (threads == 0) threads = defaultThreadCount();
+  // One search state per thread that can find work: no more than the cores, nor than the
+  // chunks of the longest list of edges.
+  const unsigned threads =
+      unsigned(std::min<size_t>(threadCount(parameters.maxThreads),
+                                std::max(longEdges.size(), shortEdges.size()) / chunkSize + 1));
   std::vector<Scratch> scratch(threads, Scratch(grid.freeCount()));
   std::vector<Route> paths(edges.size()), batchPaths;
   // Longest edges first: they lay the roads that shorter ones join.

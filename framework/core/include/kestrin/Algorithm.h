@@ -48,11 +48,12 @@ protected:
     return dataSet && dataSet->get(key, value);
   }
 
-  // Worker threads: the "max_thread" parameter when positive, every core otherwise.
+  // Worker threads: the "max_thread" parameter when positive (at most every core), the
+  // default otherwise.
   unsigned threads() const {
     unsigned n = 0;
     parameter("max_thread", n);
-    return n > 0 ? n : defaultThreadCount();
+    return threadCount(n);
   }
 
   Graph* graph = nullptr;

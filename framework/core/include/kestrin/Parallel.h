@@ -14,11 +14,18 @@
 
 namespace kst {
 
+// The hardware's thread count (at least 1).
+unsigned hardwareThreadCount();
+
 // The threads a loop uses by default: the environment variable KESTRIN_THREADS when it holds
-// a positive number, the hardware's thread count otherwise.
+// a positive number, the hardware's thread count otherwise; never more than the hardware has.
 unsigned defaultThreadCount();
 
-// Calls body(chunk) for every chunk in [0, chunks) on up to `threads` threads (0: the default).
+// The threads a loop asked for `requested` threads uses: the default for 0, else the request
+// capped at the hardware's thread count (more threads than cores would only cost memory).
+unsigned threadCount(unsigned requested);
+
+// Calls body(chunk) for every chunk in [0, chunks) on up to threadCount(threads) threads.
 void runChunks(size_t chunks, unsigned threads, const std::function<void(size_t)>& body);
 
 // Calls f(begin, end) for the chunks of [0, n).
