@@ -1,10 +1,7 @@
 #include "InputOutput.h"
 
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <unistd.h>
@@ -39,23 +36,12 @@ bool writeStandardOutput(std::string_view bytes, std::string& error) {
 bool exportOutput(const Graph& graph, const std::string& path, const std::string& format,
                   std::string& error) {
   if (path != "-") return exportGraph(graph, path, error);
-  // The writers write files: one in the temporary folder, copied out and removed.
-  const char* tmp = std::getenv("TMPDIR");
-  std::string name = std::string(tmp && *tmp ? tmp : "/tmp") + "/kestrin-XXXXXX." + format;
-  const int fd = mkstemps(name.data(), int(format.size() + 1));
-  if (fd < 0) {
-    error = std::string("cannot make a temporary file: ") + std::strerror(errno);
+  std::cout.flush();
+  if (!exportGraph(graph, std::cout, format, error)) {
+    error = "standard output: " + error;
     return false;
   }
-  ::close(fd);
-  bool ok = exportGraph(graph, name, error);
-  if (ok) {
-    std::ifstream in(name, std::ios::binary);
-    std::string bytes(std::istreambuf_iterator<char>(in), {});
-    ok = writeStandardOutput(bytes, error);
-  }
-  std::remove(name.c_str());
-  return ok;
+  return true;
 }
 
 } // namespace kst::app

@@ -8,10 +8,14 @@
 #include <kestrin/GraphIO.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <iostream>
 #include <memory>
 
 namespace {
+
+// Subgraphs are indented by their depth up to this one; deeper ones say their depth instead.
+constexpr size_t maxIndentDepth = 16;
 
 void printSubgraphTree(const kst::Graph& root) {
   struct Item {
@@ -22,9 +26,10 @@ void printSubgraphTree(const kst::Graph& root) {
   while (!stack.empty()) {
     Item item = stack.back();
     stack.pop_back();
-    std::cout << std::string(2 * item.depth + 2, ' ') << "\"" << item.graph->getName()
-              << "\": " << item.graph->numberOfNodes() << " nodes, " << item.graph->numberOfEdges()
-              << " edges\n";
+    std::cout << std::string(2 * std::min(item.depth, maxIndentDepth) + 2, ' ');
+    if (item.depth > maxIndentDepth) std::cout << "(depth " << item.depth << ") ";
+    std::cout << "\"" << item.graph->getName() << "\": " << item.graph->numberOfNodes()
+              << " nodes, " << item.graph->numberOfEdges() << " edges\n";
     const auto& subs = item.graph->subGraphs();
     for (auto it = subs.rbegin(); it != subs.rend(); ++it)
       stack.push_back({*it, item.depth + 1});

@@ -16,8 +16,10 @@
 #include <mutex>
 #include <unordered_map>
 
-// Graphviz's colour resolution; exported by libgvc without a public declaration.
+// Graphviz's colour resolution, and cgraph's reset of its scanner; exported without a public
+// declaration.
 extern "C" int colorxlate(char* str, gvcolor_t* color, color_type_t target_type);
+extern "C" void aglexbad(void);
 
 namespace kst::io {
 namespace {
@@ -284,7 +286,12 @@ ImportResult readDot(std::string_view data, const std::string& name, PluginProgr
   agseterrf(collectError);
   agseterr(AGERR);
   Agraph_t* g = agmemread(text.c_str());
-  if (!g) {
+  // cgraph can return the part of a graph it read before an error (a nesting too deep for its
+  // parser, for one): any error fails the whole file.
+  if (!g || !trim(lastCgraphError()).empty()) {
+    if (g) agclose(g);
+    // A parse that ran out of parser stack leaves the rest of the text in the scanner.
+    aglexbad();
     std::string message =
         trim(lastCgraphError()).empty() ? "expected a graph" : std::string(trim(lastCgraphError()));
     // cgraph says "syntax error in line N near 'x'"; put the line where the others do.

@@ -14,22 +14,61 @@
 namespace kst::io {
 namespace {
 
-void appendQuoted(std::string& out, std::string_view s) {
-  out += '"';
-  for (size_t i = 0; i < s.size(); ++i) {
-    char c = s[i];
-    if (c == '"')
-      out += "\\\"";
-    else if (c == '\\' && i + 1 == s.size())
-      out += "\\\\"; // a final backslash would escape the quote
-    else if (c == '\n')
-      out += "\\n";
-    else if (c == '\r')
-      continue;
-    else
-      out += c;
+constexpr size_t maxIndentDepth = 16;
+constexpr size_t flushSize = 1 << 16;
+
+// How a string reads back exactly: DOT's quoted strings keep every byte except that "\\\""
+// stands for a quote and backslashes before a line break join the lines, so an odd run of
+// backslashes cannot end the string or stand before a quote, and no backslash can stand
+// before a line break. Such strings are
+// written as HTML-like strings <...>, which keep their bytes when their angle brackets pair
+// up. A NUL byte fits neither.
+enum class DotForm { Quoted, Html, None };
+
+DotForm dotForm(std::string_view s) {
+  if (s.find('\0') != std::string_view::npos) return DotForm::None;
+  bool quotable = true;
+  for (size_t i = 0; i < s.size() && quotable; ++i)
+    if (s[i] == '\\') {
+      size_t run = 1;
+      while (i + run < s.size() && s[i + run] == '\\')
+        ++run;
+      const size_t next = i + run;
+      const bool odd = run % 2 == 1;
+      if (next == s.size() ? odd : s[next] == '\n' || (s[next] == '"' && odd)) quotable = false;
+      i = next - 1;
+    }
+  if (quotable) return DotForm::Quoted;
+  long depth = 0;
+  for (char c : s) {
+    depth += c == '<' ? 1 : c == '>' ? -1 : 0;
+    if (depth < 0) return DotForm::None;
   }
-  out += '"';
+  return depth == 0 ? DotForm::Html : DotForm::None;
+}
+
+struct DotStringError {
+  std::string text;
+};
+
+void appendQuoted(std::string& out, std::string_view s) {
+  switch (dotForm(s)) {
+  case DotForm::Quoted:
+    out += '"';
+    for (char c : s) {
+      if (c == '"') out += '\\';
+      out += c;
+    }
+    out += '"';
+    return;
+  case DotForm::Html:
+    out += '<';
+    out += s;
+    out += '>';
+    return;
+  case DotForm::None:
+    throw DotStringError{std::string(s)};
+  }
 }
 
 std::string hexColor(const Color& c) {
@@ -51,9 +90,9 @@ std::string pointText(const Coord& c) {
 
 class DotWriter {
 public:
-  explicit DotWriter(const Graph& g) : g_(g) {}
+  DotWriter(const Graph& g, std::ostream& os) : g_(g), os_(os) {}
 
-  std::string run() {
+  void run() {
     placement_ = placeElements(g_);
     auto* ids = dynamic_cast<StringProperty*>(g_.getProperty("id"));
     std::unordered_set<std::string> seen;
@@ -89,7 +128,7 @@ public:
       if (f.next < g->subGraphs().size()) {
         unsigned child = placement_.index.at(g->subGraphs()[f.next++]);
         size_t depth = stack.size();
-        out_.append(2 * depth, ' ');
+        indent(depth);
         out_ += "subgraph ";
         appendQuoted(out_, placement_.graphs[child]->getName());
         out_ += " {\n";
@@ -99,13 +138,23 @@ public:
       }
       writeEdges(f.graph, stack.size());
       stack.pop_back();
-      out_.append(2 * stack.size(), ' ');
+      indent(stack.size());
       out_ += "}\n";
+      flush();
     }
-    return std::move(out_);
+    flush(0);
   }
 
 private:
+  void indent(size_t depth) { out_.append(2 * std::min(depth, maxIndentDepth), ' '); }
+
+  // Hands the text to the stream once it is `atLeast` bytes long.
+  void flush(size_t atLeast = flushSize) {
+    if (out_.size() < atLeast) return;
+    os_.write(out_.data(), std::streamsize(out_.size()));
+    out_.clear();
+  }
+
   std::string nodeName(node n) const {
     return ids_ ? ids_->getNodeValue(n) : "n" + std::to_string(g_.nodePos(n));
   }
@@ -180,32 +229,35 @@ private:
         text = *b ? "true" : "false";
       else
         continue;
-      out_.append(2 * depth, ' ');
+      indent(depth);
       appendQuoted(out_, key);
       out_ += '=';
       appendQuoted(out_, text);
       out_ += ";\n";
     }
     for (node n : placement_.nodes[gi]) {
-      out_.append(2 * depth, ' ');
+      indent(depth);
       appendQuoted(out_, nodeName(n));
       out_ += attributes(n);
       out_ += ";\n";
+      flush();
     }
   }
 
   void writeEdges(unsigned gi, size_t depth) {
     for (edge e : placement_.edges[gi]) {
-      out_.append(2 * depth, ' ');
+      indent(depth);
       appendQuoted(out_, nodeName(g_.source(e)));
       out_ += arrow_;
       appendQuoted(out_, nodeName(g_.target(e)));
       out_ += attributes(e);
       out_ += ";\n";
+      flush();
     }
   }
 
   const Graph& g_;
+  std::ostream& os_;
   Placement placement_;
   StringProperty* ids_ = nullptr;
   std::vector<PropertyInterface*> properties_;
@@ -215,9 +267,15 @@ private:
 
 } // namespace
 
-bool writeDot(const Graph& graph, std::string& out, std::string& error) {
-  (void)error;
-  out = DotWriter(graph).run();
+bool writeDot(const Graph& graph, const Views&, std::ostream& out, std::string& error) {
+  try {
+    DotWriter(graph, out).run();
+  } catch (const DotStringError& e) {
+    error = "DOT cannot hold the string \"" + e.text.substr(0, 40) +
+            "\" (a NUL byte, or a backslash where a quoted string cannot have one, with "
+            "unpaired angle brackets)";
+    return false;
+  }
   return true;
 }
 

@@ -11,6 +11,7 @@
 #include "Formats.h"
 #include "IdIndex.h"
 #include "IoCommon.h"
+#include "TextEncoding.h"
 
 #include <pugixml.hpp>
 
@@ -50,6 +51,25 @@ std::string_view textOf(const pugi::xml_node& n, std::string& buffer) {
   for (; c; c = c.next_sibling())
     if (isText(c)) buffer += c.value();
   return buffer;
+}
+
+// An element's text, decoded when it carries kestrin.encoding="base64" (what the writer
+// gives text that XML cannot hold); false when that text is not base64.
+bool elementText(const pugi::xml_node& n, std::string& buffer, std::string& decoded,
+                 std::string_view& text) {
+  text = textOf(n, buffer);
+  if (std::string_view(n.attribute("kestrin.encoding").value()) != "base64") return true;
+  if (!base64Decode(text, decoded)) return false;
+  text = decoded;
+  return true;
+}
+
+// An attribute's value, or the base64 of `encodedName` decoded when that one is present.
+std::string attributeText(const pugi::xml_node& n, const char* name, const char* encodedName) {
+  std::string decoded;
+  if (pugi::xml_attribute a = n.attribute(encodedName); a && base64Decode(a.value(), decoded))
+    return decoded;
+  return n.attribute(name).value();
 }
 
 struct Key {
@@ -96,7 +116,6 @@ public:
     }
     if (!top) return failure("graphml", where(root) + ": expected a <graph> element in <graphml>");
     if (!readGraphs(top) || !readEdges()) return failure("graphml", error_);
-    dropEmptyContainers();
     ImportResult r;
     r.format = "graphml";
     r.graph = std::move(graph_);
@@ -127,7 +146,9 @@ private:
       std::string_view id = k.attribute("id").value();
       if (id.empty()) return fail(k, "expected an id attribute on <key>");
       Key key;
-      key.name = k.attribute("attr.name") ? k.attribute("attr.name").value() : std::string(id);
+      key.name = k.attribute("attr.name") || k.attribute("kestrin.name")
+                     ? attributeText(k, "attr.name", "kestrin.name")
+                     : std::string(id);
       std::string domain = k.attribute("for") ? k.attribute("for").value() : "all";
       key.forNode = domain == "node" || domain == "all";
       key.forEdge = domain == "edge" || domain == "all";
@@ -160,8 +181,11 @@ private:
         pugi::xml_node def;
         for (pugi::xml_node c = k.first_child(); c; c = c.next_sibling())
           if (isElement(c, "default")) def = c;
-        if (def) {
-          std::string text(textOf(def, text_));
+        std::string_view defaultText;
+        if (def && !elementText(def, text_, decoded_, defaultText))
+          warn(def, "default is not valid base64; ignored");
+        else if (def) {
+          std::string text(defaultText);
           if ((key.forNode && !setDefault(*key.property, text, true)) ||
               (key.forEdge && !setDefault(*key.property, text, false)))
             warn(def, "default \"" + text + "\" is not a valid " + key.type + "; ignored");
@@ -230,7 +254,11 @@ private:
                     (std::is_same_v<E, node> ? "nodes" : "edges") + "; ignored");
         continue;
       }
-      std::string_view text = textOf(d, value_);
+      std::string_view text;
+      if (!elementText(d, value_, decoded_, text)) {
+        warn(d, "value is not valid base64; ignored");
+        continue;
+      }
       if (!setValue(std::is_same_v<E, node> ? *key.property : *key.edgeProperty, e, text))
         warn(d,
              "\"" + std::string(textOf(d, value_)) + "\" is not a valid " + key.type + "; ignored");
@@ -238,8 +266,8 @@ private:
   }
 
   void readGraphData(const pugi::xml_node& element, Graph& g) {
-    if (pugi::xml_attribute id = element.attribute("id"))
-      g.setAttribute("name", std::string(id.value()));
+    if (element.attribute("id") || element.attribute("kestrin.id"))
+      g.setAttribute("name", attributeText(element, "id", "kestrin.id"));
     for (pugi::xml_node d = element.first_child(); d; d = d.next_sibling()) {
       if (!isElement(d, "data")) continue;
       auto it = keys_.find(d.attribute("key").value());
@@ -252,7 +280,12 @@ private:
         warn(d, "key \"" + std::string(it->first) + "\" is not declared for graphs; ignored");
         continue;
       }
-      std::string text(textOf(d, text_));
+      std::string_view raw;
+      if (!elementText(d, text_, decoded_, raw)) {
+        warn(d, "value is not valid base64; ignored");
+        continue;
+      }
+      std::string text(raw);
       bool ok = true;
       if (key.type == "bool") {
         bool v;
@@ -274,8 +307,31 @@ private:
     }
   }
 
+  // The ids that edges name, from every <edge> of a <graph> below `top`, walked without a
+  // stack through parent links.
+  void collectEdgeEnds(const pugi::xml_node& top) {
+    pugi::xml_node n = top.first_child();
+    while (n) {
+      if (isElement(n, "edge") && isElement(n.parent(), "graph")) {
+        edgeEnds_.insert(n.attribute("source").value());
+        edgeEnds_.insert(n.attribute("target").value());
+      }
+      if (n.first_child()) {
+        n = n.first_child();
+        continue;
+      }
+      while (n && n != top && !n.next_sibling())
+        n = n.parent();
+      n = n && n != top ? n.next_sibling() : pugi::xml_node();
+    }
+  }
+
   // Walks the graph elements with an explicit stack: nesting can be as deep as the file is.
+  // A node that only holds a nested graph (no data, no edge) is not made at all: made and
+  // dropped again, it would cost every ancestor graph a slot, so time and memory would grow
+  // with the nesting depth squared.
   bool readGraphs(const pugi::xml_node& top) {
+    collectEdgeEnds(top);
     std::string_view edgeDefault = top.attribute("edgedefault").value();
     graph_->setAttribute("directed", edgeDefault != "undirected");
     readGraphData(top, *graph_);
@@ -293,22 +349,31 @@ private:
             return fail(c, "cancelled");
           std::string_view id = c.attribute("id").value();
           if (id.empty()) return fail(c, "expected an id attribute on <node>");
-          node n = g->addNode();
-          if (!nodeById_.emplace(id, n).second)
-            return fail(c, "duplicate node id \"" + std::string(id) + "\"");
-          idProperty()->setNodeValue(n, std::string(id));
-          readData(c, n);
           bool hasData = false, hasGraph = false;
           for (pugi::xml_node d = c.first_child(); d; d = d.next_sibling()) {
-            if (isElement(d, "data")) hasData = true;
+            hasData |= isElement(d, "data");
+            hasGraph |= isElement(d, "graph");
+          }
+          const bool container = hasGraph && !hasData && !edgeEnds_.count(id);
+          if (containerIds_.count(id) || (container && nodeById_.find(id).isValid()))
+            return fail(c, "duplicate node id \"" + std::string(id) + "\"");
+          if (container) {
+            containerIds_.insert(id);
+          } else {
+            node n = g->addNode();
+            if (!nodeById_.emplace(id, n).second)
+              return fail(c, "duplicate node id \"" + std::string(id) + "\"");
+            idProperty()->setNodeValue(n, std::string(id));
+            readData(c, n);
+          }
+          for (pugi::xml_node d = c.first_child(); d; d = d.next_sibling()) {
             if (!isElement(d, "graph")) continue;
-            hasGraph = true;
             Graph* sub = g->addSubGraph("unnamed");
             readGraphData(d, *sub);
-            if (!d.attribute("id")) sub->setAttribute("name", std::string(id));
+            if (!d.attribute("id") && !d.attribute("kestrin.id"))
+              sub->setAttribute("name", std::string(id));
             nested.push_back({d, sub});
           }
-          if (hasGraph && !hasData) containers_.push_back(n);
         } else if (tag == "edge") {
           edges_.push_back({c, g});
         } else if (tag == "hyperedge") {
@@ -355,11 +420,6 @@ private:
     return true;
   }
 
-  void dropEmptyContainers() {
-    for (node n : containers_)
-      if (graph_->deg(n) == 0) graph_->delNode(n, true);
-  }
-
   StringProperty* idProperty() {
     if (!id_) {
       id_ = dynamic_cast<StringProperty*>(graph_->getLocalProperty("id", "string"));
@@ -375,11 +435,11 @@ private:
   std::unordered_map<std::string_view, Key> keys_; // ids point into the parsed document
   IdIndex nodeById_;
   std::vector<std::pair<pugi::xml_node, Graph*>> edges_;
-  std::vector<node> containers_;
+  std::unordered_set<std::string_view> edgeEnds_, containerIds_; // views into the document
   StringProperty* id_ = nullptr;
   std::vector<std::string> warnings_;
   std::string error_;
-  std::string text_, value_; // reused buffers for element text
+  std::string text_, value_, decoded_; // reused buffers for element text
 };
 
 } // namespace

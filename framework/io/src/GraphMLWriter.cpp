@@ -4,10 +4,14 @@
 // non-empty and unique, else they are "n0", "n1", ... and "id" is written as an attribute.
 // Properties of types GraphML lacks are written as strings with a "kestrin.type" attribute on
 // their key, so that they read back with their type. Local properties of subgraphs are not
-// written (GraphML keys are global).
+// written (GraphML keys are global). A value that XML cannot carry (control characters,
+// bytes that are not UTF-8) is written in base64 with kestrin.encoding="base64" on its
+// element; such ids make the writer number the nodes. The text is streamed, indented by the
+// nesting up to a fixed depth.
 #include "Formats.h"
 #include "GraphWalk.h"
 #include "IoCommon.h"
+#include "TextEncoding.h"
 
 #include <cstring>
 #include <memory>
@@ -15,6 +19,32 @@
 
 namespace kst::io {
 namespace {
+
+constexpr size_t maxIndentDepth = 16;
+constexpr size_t flushSize = 1 << 16;
+
+// Two spaces per level, up to maxIndentDepth levels.
+void appendIndent(std::string& out, size_t depth) {
+  out.append(2 * std::min(depth, maxIndentDepth), ' ');
+}
+
+// An element's text and the attribute that says how it is encoded.
+void appendText(std::string& out, const char* tag, const std::string& attributes,
+                std::string_view text) {
+  out += '<';
+  out += tag;
+  out += attributes;
+  if (xmlCanCarry(text)) {
+    out += '>';
+    appendXmlEscaped(out, text);
+  } else {
+    out += " kestrin.encoding=\"base64\">";
+    out += base64Encode(text);
+  }
+  out += "</";
+  out += tag;
+  out += '>';
+}
 
 const char* graphmlType(const std::string& t) {
   if (t == "bool") return "boolean";
@@ -34,9 +64,9 @@ struct AttributeKey {
 
 class GraphMLWriter {
 public:
-  explicit GraphMLWriter(const Graph& g) : graph_(g) {}
+  GraphMLWriter(const Graph& g, std::ostream& os) : graph_(g), os_(os) {}
 
-  std::string run() {
+  void run() {
     placement_ = placeElements(graph_);
     chooseIds();
     out_ += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -48,7 +78,7 @@ public:
     writeAttributeKeys();
     writeGraphs();
     out_ += "</graphml>\n";
-    return std::move(out_);
+    flush(0);
   }
 
 private:
@@ -59,7 +89,7 @@ private:
     if (useIds_)
       for (node n : graph_.nodes()) {
         const std::string& id = ids->getNodeValue(n);
-        if (id.empty() || !seen.insert(id).second) {
+        if (id.empty() || !xmlCanCarry(id) || !seen.insert(id).second) {
           useIds_ = false;
           break;
         }
@@ -69,6 +99,9 @@ private:
       for (node n : graph_.nodes())
         seen.insert("n" + std::to_string(graph_.nodePos(n)));
     }
+    if (useIds_)
+      for (edge e : graph_.edges())
+        if (!xmlCanCarry(ids->getEdgeValue(e))) useIds_ = false;
     idProperty_ = useIds_ ? ids : nullptr;
     for (size_t i = 1; i < placement_.graphs.size(); ++i) {
       std::string id = "sg" + std::to_string(i);
@@ -104,14 +137,14 @@ private:
 
   void writeKey(const std::string& id, const char* domain, const std::string& name,
                 const std::string& type, const std::string& defaultValue) {
-    out_ += "  <key id=\"" + id + "\" for=\"" + domain + "\" attr.name=\"";
-    appendXmlEscaped(out_, name);
-    out_ += std::string("\" attr.type=\"") + graphmlType(type) + "\"";
+    out_ += "  <key id=\"" + id + "\" for=\"" + domain + "\"";
+    appendName(name);
+    out_ += std::string(" attr.type=\"") + graphmlType(type) + "\"";
     if (std::strcmp(graphmlType(type), "string") == 0 && type != "string")
       out_ += " kestrin.type=\"" + type + "\"";
-    out_ += "><default>";
-    appendXmlEscaped(out_, defaultValue);
-    out_ += "</default></key>\n";
+    out_ += ">";
+    appendText(out_, "default", "", defaultValue);
+    out_ += "</key>\n";
   }
 
   static bool attributeText(const DataValue& v, std::string& type, std::string& text) {
@@ -148,11 +181,11 @@ private:
         if (findAttributeKey(key, type)) continue;
         attributeKeys_.push_back({key, type, "g" + std::to_string(attributeKeys_.size())});
         const AttributeKey& a = attributeKeys_.back();
-        out_ += "  <key id=\"" + a.id + "\" for=\"graph\" attr.name=\"";
-        appendXmlEscaped(out_, key);
+        out_ += "  <key id=\"" + a.id + "\" for=\"graph\"";
+        appendName(key);
         bool native = type == "string" || type == "int" || type == "long" || type == "boolean" ||
                       type == "double";
-        out_ += "\" attr.type=\"" + (native ? type : std::string("string")) + "\"";
+        out_ += " attr.type=\"" + (native ? type : std::string("string")) + "\"";
         if (!native) out_ += " kestrin.type=\"" + type + "\"";
         out_ += "/>\n";
       }
@@ -164,7 +197,25 @@ private:
     return nullptr;
   }
 
-  void indent(size_t depth) { out_.append(2 * depth, ' '); }
+  // A key's attr.name, or its base64 in kestrin.name when XML cannot carry it.
+  void appendName(const std::string& name) {
+    if (xmlCanCarry(name)) {
+      out_ += " attr.name=\"";
+      appendXmlEscaped(out_, name);
+      out_ += "\"";
+    } else {
+      out_ += " kestrin.name=\"" + base64Encode(name) + "\"";
+    }
+  }
+
+  void indent(size_t depth) { appendIndent(out_, depth); }
+
+  // Hands the text to the stream once it is `atLeast` bytes long.
+  void flush(size_t atLeast = flushSize) {
+    if (out_.size() < atLeast) return;
+    os_.write(out_.data(), std::streamsize(out_.size()));
+    out_.clear();
+  }
 
   void openGraph(unsigned gi, size_t depth) {
     const Graph& g = *placement_.graphs[gi];
@@ -172,9 +223,13 @@ private:
     out_ += "<graph";
     std::string name;
     if (g.getAttribute("name", name)) {
-      out_ += " id=\"";
-      appendXmlEscaped(out_, name);
-      out_ += "\"";
+      if (xmlCanCarry(name)) {
+        out_ += " id=\"";
+        appendXmlEscaped(out_, name);
+        out_ += "\"";
+      } else {
+        out_ += " kestrin.id=\"" + base64Encode(name) + "\"";
+      }
     }
     bool directed = true;
     if (!graph_.getAttribute("directed", directed))
@@ -184,9 +239,8 @@ private:
       std::string type, text;
       if (skipAttribute(g, key) || !attributeText(value, type, text)) continue;
       indent(depth + 1);
-      out_ += "<data key=\"" + findAttributeKey(key, type)->id + "\">";
-      appendXmlEscaped(out_, text);
-      out_ += "</data>\n";
+      appendText(out_, "data", " key=\"" + findAttributeKey(key, type)->id + "\"", text);
+      out_ += '\n';
     }
     for (node n : placement_.nodes[gi]) {
       indent(depth + 1);
@@ -204,15 +258,15 @@ private:
         indent(depth + 1);
         out_ += "</node>\n";
       }
+      flush();
     }
   }
 
   void appendData(std::string& body, size_t depth, const std::string& key,
                   const std::string& value) {
-    body.append(2 * depth, ' ');
-    body += "<data key=\"" + key + "\">";
-    appendXmlEscaped(body, value);
-    body += "</data>\n";
+    appendIndent(body, depth);
+    appendText(body, "data", " key=\"" + key + "\"", value);
+    body += '\n';
   }
 
   void closeGraph(unsigned gi, size_t depth) {
@@ -239,6 +293,7 @@ private:
         indent(depth + 1);
         out_ += "</edge>\n";
       }
+      flush();
     }
     indent(depth);
     out_ += "</graph>\n";
@@ -262,6 +317,7 @@ private:
         indent(depth);
         out_ += "<node id=\"" + containerIds_[child - 1] + "\">\n";
         openGraph(child, depth + 1);
+        flush();
         stack.push_back({child, 0, depth + 1});
         continue;
       }
@@ -276,6 +332,7 @@ private:
   }
 
   const Graph& graph_;
+  std::ostream& os_;
   Placement placement_;
   bool useIds_ = false;
   StringProperty* idProperty_ = nullptr;
@@ -287,9 +344,8 @@ private:
 
 } // namespace
 
-bool writeGraphML(const Graph& graph, std::string& out, std::string& error) {
-  (void)error;
-  out = GraphMLWriter(graph).run();
+bool writeGraphML(const Graph& graph, const Views&, std::ostream& out, std::string&) {
+  GraphMLWriter(graph, out).run();
   return true;
 }
 

@@ -1,7 +1,5 @@
 #include "IoCommon.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -70,42 +68,6 @@ std::string ValueTyper::type() const {
   return "string";
 }
 
-bool isGzip(std::string_view data) {
-  return data.size() >= 2 && (unsigned char)data[0] == 0x1f && (unsigned char)data[1] == 0x8b;
-}
-
-bool inflateGzip(std::string_view in, std::string& out, std::string& error) {
-  z_stream zs{};
-  if (inflateInit2(&zs, 15 + 32) != Z_OK) {
-    error = "cannot start the gzip decoder";
-    return false;
-  }
-  out.clear();
-  out.reserve(in.size() * 4);
-  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
-  zs.avail_in = uInt(in.size());
-  char buffer[1 << 16];
-  int ret = Z_OK;
-  while (ret != Z_STREAM_END) {
-    zs.next_out = reinterpret_cast<Bytef*>(buffer);
-    zs.avail_out = sizeof buffer;
-    ret = inflate(&zs, Z_NO_FLUSH);
-    if (ret != Z_OK && ret != Z_STREAM_END) {
-      error = std::string("corrupt gzip data") + (zs.msg ? std::string(": ") + zs.msg : "");
-      inflateEnd(&zs);
-      return false;
-    }
-    out.append(buffer, sizeof buffer - zs.avail_out);
-    if (ret == Z_OK && zs.avail_in == 0 && zs.avail_out != 0) {
-      error = "truncated gzip data";
-      inflateEnd(&zs);
-      return false;
-    }
-  }
-  inflateEnd(&zs);
-  return true;
-}
-
 bool readFile(const std::string& path, std::string& data, std::string& error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
@@ -126,52 +88,7 @@ bool readFile(const std::string& path, std::string& data, std::string& error) {
     error = path + ": read error";
     return false;
   }
-  if (!isGzip(raw)) {
-    data = std::move(raw);
-    return true;
-  }
-  std::string message;
-  if (!inflateGzip(raw, data, message)) {
-    error = path + ": " + message;
-    return false;
-  }
-  return true;
-}
-
-bool writeFile(const std::string& path, const std::string& data, bool gzip, std::string& error) {
-  if (gzip) {
-    gzFile f = gzopen(path.c_str(), "wb6");
-    if (!f) {
-      error = path + ": cannot create file: " + std::strerror(errno);
-      return false;
-    }
-    size_t done = 0;
-    while (done < data.size()) {
-      unsigned chunk = unsigned(std::min<size_t>(data.size() - done, 1u << 30));
-      if (gzwrite(f, data.data() + done, chunk) != int(chunk)) {
-        gzclose(f);
-        error = path + ": write error";
-        return false;
-      }
-      done += chunk;
-    }
-    if (gzclose(f) != Z_OK) {
-      error = path + ": write error";
-      return false;
-    }
-    return true;
-  }
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) {
-    error = path + ": cannot create file: " + std::strerror(errno);
-    return false;
-  }
-  out.write(data.data(), std::streamsize(data.size()));
-  out.close();
-  if (!out) {
-    error = path + ": write error";
-    return false;
-  }
+  data = std::move(raw);
   return true;
 }
 

@@ -1,6 +1,6 @@
 // Helpers shared by the readers and writers: source positions for messages, typed property
-// creation that honours the visual property names, value typing of text columns, file I/O
-// with transparent gzip.
+// creation that honours the visual property names, value typing of text columns, reading a
+// file.
 #pragma once
 
 #include "kestrin/GraphIO.h"
@@ -35,12 +35,8 @@ bool parseDouble(std::string_view s, double& v); // whole text, finite, surround
 bool parseInt(std::string_view s, long long& v); // whole text, surrounding blanks allowed
 std::string_view trim(std::string_view s);
 
-// Whole file; inflated when it starts with the gzip magic. False with a message on failure.
+// The whole file as it is on disk. False with a message on failure.
 bool readFile(const std::string& path, std::string& data, std::string& error);
-// Writes `data` (gzip-compressed when `gzip`); false with a message on failure.
-bool writeFile(const std::string& path, const std::string& data, bool gzip, std::string& error);
-bool isGzip(std::string_view data);
-bool inflateGzip(std::string_view in, std::string& out, std::string& error);
 
 // Calls progress every so often; true when the caller must stop (cancelled).
 inline bool progressCancelled(PluginProgress* progress, size_t step, size_t maxStep) {

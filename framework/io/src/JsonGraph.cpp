@@ -1,14 +1,17 @@
-// JSON graphs, the two shapes d3 users have:
+// JSON graphs, the three shapes d3 users have:
 //  - node-link: {"nodes": [{"id": ..., attributes}], "links" or "edges": [{"source", "target",
 //    attributes}]}; "source"/"target" name node ids, or node indices when the nodes have no
 //    ids. Optional "directed", "graph" (graph attributes) and "subgraphs" ([{"name", "parent"
 //    (index of an earlier subgraph or -1), "nodes": [ids]}], written by this writer).
 //  - nested tree: {"name": ..., "children": [...], leaf values such as "size" or "value"}.
+//  - flat tree (what d3's stratify reads): [{"id": ..., "parentId": ... or null, attributes}],
+//    one root, every other node's parent listed, no cycle.
 // Attributes become properties typed by their JSON values: numbers -> Double, booleans ->
 // Boolean, anything else (or a mix) -> String. A "name" also labels the node (ViewLabel)
 // unless the data has its own labels. Errors name the JSON path of the offending value.
 #include "Formats.h"
 #include "IoCommon.h"
+#include "JsonText.h"
 
 #include <nlohmann/json.hpp>
 
@@ -24,7 +27,8 @@ struct JsonError {
 };
 
 std::string idText(const json& v) {
-  return v.is_string() ? v.get<std::string>() : v.dump();
+  std::string text;
+  return jsonText(v, text) ? text : v.dump();
 }
 
 // Collects attribute columns over a list of objects, then writes them into properties.
@@ -52,8 +56,9 @@ public:
     }
   }
 
-  template <typename E>
-  void set(const json& object, E e, const std::vector<std::string>& skip, const std::string& where,
+  // `where()` names the object in warnings.
+  template <typename E, typename Where>
+  void set(const json& object, E e, const std::vector<std::string>& skip, const Where& where,
            std::vector<std::string>& warnings) {
     for (const auto& item : object.items()) {
       const std::string& key = item.key();
@@ -72,14 +77,14 @@ public:
         else
           b->setEdgeValue(e, value.get<bool>());
       } else {
-        std::string text = value.is_string() ? value.get<std::string>() : value.dump();
+        std::string text = idText(value);
         if constexpr (std::is_same_v<E, node>)
           ok = p->setNodeStringValue(e, text);
         else
           ok = p->setEdgeStringValue(e, text);
       }
       if (!ok && warnings.size() < 100)
-        warnings.push_back(where + "." + key + ": not a valid " + p->getTypename() + "; ignored");
+        warnings.push_back(where() + "." + key + ": not a valid " + p->getTypename() + "; ignored");
     }
   }
 
@@ -143,7 +148,8 @@ ImportResult readNodeLink(const json& doc, const std::string& name) {
   nodeColumns.create(*g);
   edgeColumns.create(*g);
   for (size_t i = 0; i < nodes.size(); ++i)
-    nodeColumns.set(nodes[i], ns[i], {"id"}, "nodes[" + std::to_string(i) + "]", warnings);
+    nodeColumns.set(
+        nodes[i], ns[i], {"id"}, [i] { return "nodes[" + std::to_string(i) + "]"; }, warnings);
   auto end = [&](const json& link, const char* key, const std::string& where) {
     auto it = link.find(key);
     if (it == link.end()) throw JsonError{where + ": expected \"" + key + "\""};
@@ -162,7 +168,8 @@ ImportResult readNodeLink(const json& doc, const std::string& name) {
     const json& l = links[i];
     if (!l.is_object()) throw JsonError{where + ": expected an object"};
     edge e = g->addEdge(end(l, "source", where), end(l, "target", where));
-    edgeColumns.set(l, e, {"source", "target"}, where, warnings);
+    edgeColumns.set(
+        l, e, {"source", "target"}, [&] { return where; }, warnings);
   }
   if (auto it = doc.find("subgraphs"); it != doc.end()) {
     if (!it->is_array()) throw JsonError{"subgraphs: expected an array"};
@@ -202,37 +209,130 @@ ImportResult readNodeLink(const json& doc, const std::string& name) {
   return r;
 }
 
+// The JSON path of tree object `i` ("root.children[2].children[0]"), built only for messages:
+// keeping every object's path would cost memory that grows with the depth squared.
+struct TreePlace {
+  size_t parent; // index of the parent object, or SIZE_MAX for the root
+  size_t child;  // position in the parent's "children"
+};
+
+std::string treePath(const std::vector<TreePlace>& places, size_t i) {
+  std::vector<size_t> chain;
+  for (; places[i].parent != SIZE_MAX; i = places[i].parent)
+    chain.push_back(places[i].child);
+  std::string path = "root";
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+    path += ".children[" + std::to_string(*it) + "]";
+  return path;
+}
+
 ImportResult readTree(const json& doc) {
   std::unique_ptr<Graph> g(newGraph());
   std::vector<std::string> warnings;
   Columns columns;
-  // Pre-order over the nesting with an explicit stack; `path` names each object for errors.
+  // Pre-order over the nesting with an explicit stack of objects still to visit.
   struct Item {
     const json* object;
-    node parent;
-    std::string path;
+    TreePlace place;
   };
-  std::vector<std::pair<const json*, std::string>> order;
+  std::vector<const json*> objects;
+  std::vector<TreePlace> places;
   std::vector<node> nodes;
-  std::vector<Item> stack{{&doc, node(), "root"}};
+  std::vector<Item> stack{{&doc, {SIZE_MAX, 0}}};
   while (!stack.empty()) {
-    Item item = std::move(stack.back());
+    Item item = stack.back();
     stack.pop_back();
-    if (!item.object->is_object()) throw JsonError{item.path + ": expected an object"};
+    const size_t index = objects.size();
+    objects.push_back(item.object);
+    places.push_back(item.place);
+    if (!item.object->is_object())
+      throw JsonError{treePath(places, index) + ": expected an object"};
     node n = g->addNode();
-    if (item.parent.isValid()) g->addEdge(item.parent, n);
-    columns.add(*item.object, {"children"});
-    order.push_back({item.object, item.path});
+    if (item.place.parent != SIZE_MAX) g->addEdge(nodes[item.place.parent], n);
     nodes.push_back(n);
+    columns.add(*item.object, {"children"});
     if (auto it = item.object->find("children"); it != item.object->end()) {
-      if (!it->is_array()) throw JsonError{item.path + ".children: expected an array"};
+      if (!it->is_array())
+        throw JsonError{treePath(places, index) + ".children: expected an array"};
       for (size_t i = it->size(); i-- > 0;)
-        stack.push_back({&(*it)[i], n, item.path + ".children[" + std::to_string(i) + "]"});
+        stack.push_back({&(*it)[i], {index, i}});
     }
   }
   columns.create(*g);
   for (size_t i = 0; i < nodes.size(); ++i)
-    columns.set(*order[i].first, nodes[i], {"children"}, order[i].second, warnings);
+    columns.set(
+        *objects[i], nodes[i], {"children"}, [&] { return treePath(places, i); }, warnings);
+  labelFromNames(*g, columns);
+  ImportResult r;
+  r.format = "json";
+  r.graph = std::move(g);
+  r.warnings = std::move(warnings);
+  return r;
+}
+
+ImportResult readFlatTree(const json& rows) {
+  std::unique_ptr<Graph> g(newGraph());
+  std::vector<std::string> warnings;
+  auto where = [](size_t i) { return "[" + std::to_string(i) + "]"; };
+  std::vector<node> nodes;
+  g->addNodes(unsigned(rows.size()), &nodes);
+  std::unordered_map<std::string, size_t> byId;
+  byId.reserve(rows.size());
+  Columns columns;
+  auto* ids = g->getLocalProperty<StringProperty>("id");
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const json& row = rows[i];
+    if (!row.is_object()) throw JsonError{where(i) + ": expected an object"};
+    auto id = row.find("id");
+    if (id == row.end() || id->is_null()) throw JsonError{where(i) + ": expected an \"id\""};
+    if (!byId.emplace(idText(*id), i).second)
+      throw JsonError{where(i) + ".id: duplicate id " + id->dump()};
+    ids->setNodeValue(nodes[i], idText(*id));
+    columns.add(row, {"id", "parentId"});
+  }
+  // Parents by row; then a walk down from the root must meet every row once.
+  std::vector<size_t> parent(rows.size(), SIZE_MAX);
+  size_t root = SIZE_MAX;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    auto p = rows[i].find("parentId");
+    if (p == rows[i].end() || p->is_null() ||
+        (p->is_string() && p->get_ref<const std::string&>().empty())) {
+      if (root != SIZE_MAX)
+        throw JsonError{where(i) + ": a second root (" + rows[root]["id"].dump() + " is one)"};
+      root = i;
+      continue;
+    }
+    auto found = byId.find(idText(*p));
+    if (found == byId.end())
+      throw JsonError{where(i) + ".parentId: " + p->dump() + " is not the id of any row"};
+    parent[i] = found->second;
+  }
+  if (root == SIZE_MAX && !rows.empty())
+    throw JsonError{"no root: every row has a parentId, so the rows form a cycle"};
+  std::vector<std::vector<size_t>> children(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i)
+    if (parent[i] != SIZE_MAX) children[parent[i]].push_back(i);
+  size_t reached = 0;
+  std::vector<size_t> stack;
+  if (root != SIZE_MAX) stack.push_back(root);
+  while (!stack.empty()) {
+    const size_t i = stack.back();
+    stack.pop_back();
+    ++reached;
+    for (size_t c : children[i]) {
+      g->addEdge(nodes[i], nodes[c]);
+      stack.push_back(c);
+    }
+  }
+  if (reached != rows.size())
+    for (size_t i = 0; i < rows.size(); ++i)
+      if (parent[i] != SIZE_MAX && g->indeg(nodes[i]) == 0)
+        throw JsonError{where(i) + ": " + rows[i]["id"].dump() +
+                        " is not below the root: its parentIds go round a cycle"};
+  columns.create(*g);
+  for (size_t i = 0; i < rows.size(); ++i)
+    columns.set(
+        rows[i], nodes[i], {"id", "parentId"}, [&] { return where(i); }, warnings);
   labelFromNames(*g, columns);
   ImportResult r;
   r.format = "json";
@@ -250,7 +350,7 @@ json valueJson(const PropertyInterface& p, const std::string& text, bool isNode,
   } else if (auto* b = dynamic_cast<const BooleanProperty*>(&p)) {
     return isNode ? b->getNodeValue(node(id)) : b->getEdgeValue(edge(id));
   }
-  return text;
+  return textJson(text);
 }
 
 } // namespace
@@ -268,7 +368,9 @@ ImportResult readJson(std::string_view data, const std::string& name, PluginProg
                                (colon == std::string::npos ? what : what.substr(colon + 2)));
   }
   try {
-    if (!doc.is_object()) throw JsonError{"expected an object with \"nodes\" or a tree object"};
+    if (doc.is_array()) return readFlatTree(doc);
+    if (!doc.is_object())
+      throw JsonError{"expected an object with \"nodes\", a tree object or an array of rows"};
     if (doc.contains("nodes")) return readNodeLink(doc, name);
     return readTree(doc);
   } catch (const JsonError& e) {
@@ -278,11 +380,11 @@ ImportResult readJson(std::string_view data, const std::string& name, PluginProg
   }
 }
 
-bool writeJson(const Graph& graph, std::string& out, std::string& error) {
-  (void)error;
+bool writeJson(const Graph& graph, const Views&, std::ostream& out, std::string& error) {
   auto* idProperty = dynamic_cast<StringProperty*>(graph.getProperty("id"));
   auto idOf = [&](node n) -> json {
-    if (idProperty && !idProperty->getNodeValue(n).empty()) return idProperty->getNodeValue(n);
+    if (idProperty && !idProperty->getNodeValue(n).empty())
+      return textJson(idProperty->getNodeValue(n));
     return "n" + std::to_string(graph.nodePos(n));
   };
   // Ids must be unique to be usable as link ends; fall back to positions otherwise.
@@ -302,13 +404,23 @@ bool writeJson(const Graph& graph, std::string& out, std::string& error) {
   bool directed = true;
   graph.getRoot()->getAttribute("directed", directed);
   doc["directed"] = directed;
+  // Member names are text: a name that is not UTF-8 has no JSON form.
+  auto badName = [&](const std::string& name) {
+    if (isUtf8(name)) return false;
+    error = "JSON cannot hold the name \"" + name.substr(0, 40) + "\" (not UTF-8)";
+    return true;
+  };
   json attributes = json::object();
+  for (const auto& [key, value] : graph.getAttributes().getValues())
+    if (badName(key)) return false;
   for (const auto& [key, value] : graph.getAttributes().getValues())
     std::visit(
         [&, k = key](const auto& v) {
           using T = std::decay_t<decltype(v)>;
-          if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, int> ||
-                        std::is_same_v<T, unsigned> || std::is_same_v<T, bool>)
+          if constexpr (std::is_same_v<T, std::string>)
+            attributes[k] = textJson(v);
+          else if constexpr (std::is_same_v<T, int> || std::is_same_v<T, unsigned> ||
+                             std::is_same_v<T, bool>)
             attributes[k] = v;
           else if constexpr (std::is_same_v<T, double>)
             attributes[k] = std::isfinite(v) ? json(v) : json(DoubleType::toString(v));
@@ -316,8 +428,10 @@ bool writeJson(const Graph& graph, std::string& out, std::string& error) {
         value);
   doc["graph"] = std::move(attributes);
   std::vector<PropertyInterface*> properties;
-  for (const std::string& n : graph.propertyNames())
+  for (const std::string& n : graph.propertyNames()) {
+    if (badName(n)) return false;
     if (!(uniqueIds && n == "id")) properties.push_back(graph.getProperty(n));
+  }
   json nodes = json::array();
   for (node n : graph.nodes()) {
     json o = json::object();
@@ -346,7 +460,7 @@ bool writeJson(const Graph& graph, std::string& out, std::string& error) {
     for (size_t i = 0; i < subs.size(); ++i) {
       index[subs[i]] = int(i);
       json s = json::object();
-      s["name"] = subs[i]->getName();
+      s["name"] = textJson(subs[i]->getName());
       s["parent"] = subs[i]->getSuperGraph() == &graph ? -1 : index.at(subs[i]->getSuperGraph());
       json members = json::array();
       for (node n : subs[i]->nodes())
@@ -356,8 +470,7 @@ bool writeJson(const Graph& graph, std::string& out, std::string& error) {
     }
     doc["subgraphs"] = std::move(list);
   }
-  out = doc.dump(1, '\t', false, json::error_handler_t::replace);
-  out += '\n';
+  out << doc.dump(1, '\t') << '\n';
   return true;
 }
 

@@ -1,16 +1,27 @@
-// The import and export plug-ins, thin wrappers over the readers and writers.
+// The import and export plug-ins, thin wrappers over the readers and writers; their format
+// names and file endings come from the format table.
 #include "kestrin/ImportExport.h"
 #include "kestrin/PluginLister.h"
 
 #include "Formats.h"
 #include "IoCommon.h"
 
+#include <sstream>
+
 namespace kst {
+namespace {
+
+std::vector<std::string> extensionsOf(const char* format) {
+  std::vector<std::string> list;
+  for (const std::string& ext : io::formatNamed(format)->extensions)
+    list.push_back(ext.front() == '=' ? ext.substr(1) : ext);
+  return list;
+}
+
+} // namespace
 
 ImportResult ImportModule::importFile(const std::string& path, PluginProgress* progress) {
-  std::string data, error;
-  if (!io::readFile(path, data, error)) return io::failure(formatName(), error);
-  return importData(data, path, progress);
+  return io::readFileAs(path, formatName(), progress);
 }
 
 ImportResult ImportModule::importData(std::string_view data, const std::string& sourceName,
@@ -18,33 +29,37 @@ ImportResult ImportModule::importData(std::string_view data, const std::string& 
   return importGraphData(data, formatName(), sourceName, progress);
 }
 
-#define KST_IMPORT_PLUGIN(CLASS, NAME, FORMAT, INFO, ...)                                          \
+bool ExportModule::exportGraph(const Graph& graph, std::string& out, std::string& error,
+                               const std::vector<std::pair<std::string, DataSet>>& views) {
+  std::ostringstream stream;
+  if (!kst::exportGraph(graph, stream, formatName(), error, views)) return false;
+  out = std::move(stream).str();
+  return true;
+}
+
+#define KST_IMPORT_PLUGIN(CLASS, NAME, FORMAT, INFO)                                               \
   class CLASS : public ImportModule {                                                              \
   public:                                                                                          \
     explicit CLASS(const PluginContext* context) : ImportModule(context) {}                        \
     KST_PLUGIN_INFORMATION(NAME, "Kestrin team", "2024", INFO, "1.0", "File")                      \
     std::string formatName() const override { return FORMAT; }                                     \
-    std::vector<std::string> fileExtensions() const override { return {__VA_ARGS__}; }             \
+    std::vector<std::string> fileExtensions() const override { return extensionsOf(FORMAT); }      \
   };                                                                                               \
   KST_PLUGIN(CLASS)
 
 KST_IMPORT_PLUGIN(GraphMLImport, "GraphML import", "graphml",
-                  "Reads GraphML files: typed keys, nested graphs as subgraphs.", ".graphml",
-                  ".xml")
+                  "Reads GraphML files: typed keys, nested graphs as subgraphs.")
 KST_IMPORT_PLUGIN(DotImport, "DOT import", "dot",
-                  "Reads DOT files: attributes, subgraphs and clusters as subgraphs.", ".dot",
-                  ".gv")
+                  "Reads DOT files: attributes, subgraphs and clusters as subgraphs.")
 KST_IMPORT_PLUGIN(GmlImport, "GML import", "gml",
-                  "Reads GML files: node and edge keys, graphics positions.", ".gml")
+                  "Reads GML files: node and edge keys, graphics positions.")
 KST_IMPORT_PLUGIN(CsvImport, "CSV import", "csv",
-                  "Reads CSV node tables, edge tables and id/parent hierarchies.", ".csv")
-KST_IMPORT_PLUGIN(JsonImport, "JSON import", "json", "Reads node-link JSON and nested tree JSON.",
-                  ".json")
+                  "Reads CSV node tables, edge tables and id/parent hierarchies.")
+KST_IMPORT_PLUGIN(JsonImport, "JSON import", "json", "Reads node-link JSON and nested tree JSON.")
 KST_IMPORT_PLUGIN(Deb822Import, "Debian packages import", "deb822",
-                  "Reads a dpkg status file or an APT Packages index as a dependency graph.",
-                  "status", "packages")
+                  "Reads a dpkg status file or an APT Packages index as a dependency graph.")
 KST_IMPORT_PLUGIN(ProjectImport, "Kestrin project import", "project",
-                  "Reads a Kestrin project: the whole graph and its views.", ".kstp")
+                  "Reads a Kestrin project: the whole graph and its views.")
 
 class DirectoryImport : public ImportModule {
 public:
@@ -64,29 +79,20 @@ public:
 };
 KST_PLUGIN(DirectoryImport)
 
-#define KST_EXPORT_PLUGIN(CLASS, NAME, FORMAT, INFO, WRITE, ...)                                   \
+#define KST_EXPORT_PLUGIN(CLASS, NAME, FORMAT, INFO)                                               \
   class CLASS : public ExportModule {                                                              \
   public:                                                                                          \
     explicit CLASS(const PluginContext* context) : ExportModule(context) {}                        \
     KST_PLUGIN_INFORMATION(NAME, "Kestrin team", "2024", INFO, "1.0", "File")                      \
     std::string formatName() const override { return FORMAT; }                                     \
-    std::vector<std::string> fileExtensions() const override { return {__VA_ARGS__}; }             \
-    bool exportGraph(const Graph& graph, std::string& out, std::string& error,                     \
-                     const std::vector<std::pair<std::string, DataSet>>& views) override {         \
-      (void)views;                                                                                 \
-      return WRITE;                                                                                \
-    }                                                                                              \
+    std::vector<std::string> fileExtensions() const override { return extensionsOf(FORMAT); }      \
   };                                                                                               \
   KST_PLUGIN(CLASS)
 
-KST_EXPORT_PLUGIN(GraphMLExport, "GraphML export", "graphml", "Writes GraphML files.",
-                  io::writeGraphML(graph, out, error), ".graphml")
-KST_EXPORT_PLUGIN(DotExport, "DOT export", "dot", "Writes DOT files.",
-                  io::writeDot(graph, out, error), ".dot", ".gv")
-KST_EXPORT_PLUGIN(JsonExport, "JSON export", "json", "Writes node-link JSON files.",
-                  io::writeJson(graph, out, error), ".json")
+KST_EXPORT_PLUGIN(GraphMLExport, "GraphML export", "graphml", "Writes GraphML files.")
+KST_EXPORT_PLUGIN(DotExport, "DOT export", "dot", "Writes DOT files.")
+KST_EXPORT_PLUGIN(JsonExport, "JSON export", "json", "Writes node-link JSON files.")
 KST_EXPORT_PLUGIN(ProjectExport, "Kestrin project export", "project",
-                  "Writes a Kestrin project: the whole graph and its views.",
-                  io::writeProject(graph, views, out, error), ".kstp")
+                  "Writes a Kestrin project: the whole graph and its views.")
 
 } // namespace kst

@@ -15,6 +15,7 @@
 // saved hierarchy (a pointer outside it is saved as null).
 #include "Formats.h"
 #include "IoCommon.h"
+#include "JsonText.h"
 
 #include <nlohmann/json.hpp>
 
@@ -28,6 +29,16 @@ using json = nlohmann::json;
 
 constexpr int formatVersion = 1;
 constexpr int maxDataSetDepth = 64;
+
+// A project lists no bytes for a node that carries nothing, so its node count is checked
+// against the file's size: at most `freeNodes` plus `nodesPerByte` per byte of the file. The
+// writer pads a file of many bare nodes with trailing blanks to stay within the bound.
+constexpr unsigned long long freeNodes = 1 << 20;
+constexpr unsigned long long nodesPerByte = 8;
+
+unsigned long long maxNodeCount(size_t fileSize) {
+  return freeNodes + nodesPerByte * fileSize;
+}
 
 struct ProjectError {
   std::string message;
@@ -67,7 +78,7 @@ void append(json& a, bool v) {
   a.push_back(v);
 }
 void append(json& a, const std::string& v) {
-  a.push_back(v);
+  a.push_back(textJson(v));
 }
 void append(json& a, const Color& c) {
   for (uint8_t v : {c.r, c.g, c.b, c.a})
@@ -117,8 +128,9 @@ template <typename T> T valueAt(const json& a, size_t i, const std::string& wher
     if (!a[i].is_boolean()) throw ProjectError{where + ": expected true or false"};
     return a[i].get<bool>();
   } else if constexpr (std::is_same_v<T, std::string>) {
-    if (!a[i].is_string()) throw ProjectError{where + ": expected a string"};
-    return a[i].get<std::string>();
+    std::string text;
+    if (!jsonText(a[i], text)) throw ProjectError{where + ": expected a string"};
+    return text;
   } else if constexpr (std::is_same_v<T, Color>) {
     uint8_t c[4];
     for (int k = 0; k < 4; ++k) {
@@ -184,7 +196,6 @@ public:
       graphIndex_[graphs_[i]] = int(i);
 
     json doc = json::object();
-    doc["kestrinProject"] = formatVersion;
     doc["nodes"] = top_.numberOfNodes();
     json edges = json::array();
     edges.get_ref<json::array_t&>().reserve(2 * size_t(top_.numberOfEdges()));
@@ -199,9 +210,10 @@ public:
     doc["graphs"] = std::move(graphs);
     json views = json::array();
     for (const auto& [plugin, state] : views_)
-      views.push_back({{"plugin", plugin}, {"state", dataSetJson(state, 0)}});
+      views.push_back({{"plugin", textJson(plugin)}, {"state", dataSetJson(state, 0)}});
     doc["views"] = std::move(views);
-    return doc.dump(-1, ' ', false, json::error_handler_t::replace);
+    // The version member first, where a look at the file's first bytes finds it.
+    return "{\"kestrinProject\":" + std::to_string(formatVersion) + "," + doc.dump().substr(1);
   }
 
 private:
@@ -264,7 +276,7 @@ private:
 
   json propertyJson(const PropertyInterface& p) {
     json j = json::object();
-    j["name"] = p.getName();
+    j["name"] = textJson(p.getName());
     j["type"] = p.getTypename();
     bool known = tryProperty<DoubleProperty>(p, j) || tryProperty<IntegerProperty>(p, j) ||
                  tryProperty<BooleanProperty>(p, j) || tryProperty<StringProperty>(p, j) ||
@@ -281,18 +293,19 @@ private:
     auto it = graphIndex_.find(p->getGraph());
     if (it == graphIndex_.end() || it->second < 0) return nullptr;
     if (p->getGraph()->getProperty(p->getName()) != p) return nullptr; // unregistered
-    return json::array({it->second, p->getName()});
+    return json::array({it->second, textJson(p->getName())});
   }
 
   json dataSetJson(const DataSet& d, int depth) {
     assert(depth < maxDataSetDepth && "DataSets nest no deeper than the project format reads");
     json a = json::array();
-    for (const auto& [key, value] : d.getValues()) {
+    for (const auto& [name, value] : d.getValues()) {
+      const json key = textJson(name);
       json entry = std::visit(
           [&](const auto& v) -> json {
             using T = std::decay_t<decltype(v)>;
             if constexpr (std::is_same_v<T, std::string>)
-              return {key, "string", v};
+              return {key, "string", textJson(v)};
             else if constexpr (std::is_same_v<T, int>)
               return {key, "int", v};
             else if constexpr (std::is_same_v<T, unsigned>)
@@ -371,7 +384,8 @@ size_t indexAt(const json& j, size_t limit, const Where& where, const char* what
 
 class Reader {
 public:
-  Reader(const json& doc, PluginProgress* progress) : doc_(doc), progress_(progress) {}
+  Reader(const json& doc, size_t fileSize, PluginProgress* progress)
+      : doc_(doc), fileSize_(fileSize), progress_(progress) {}
 
   ImportResult run() {
     const json& version = member(doc_, "kestrinProject", "document");
@@ -381,9 +395,14 @@ public:
     const json& count = member(doc_, "nodes", "document");
     if (!count.is_number_unsigned() || count.get<unsigned long long>() >= INVALID_ID / 2)
       throw ProjectError{"nodes: expected a node count"};
+    if (count.get<unsigned long long>() > maxNodeCount(fileSize_))
+      throw ProjectError{"nodes: " + std::to_string(count.get<unsigned long long>()) +
+                         " nodes cannot be held by a file of " + std::to_string(fileSize_) +
+                         " bytes (at most " + std::to_string(maxNodeCount(fileSize_)) + ")"};
     graph_.reset(newGraph());
     graph_->addNodes(count.get<unsigned>(), &nodes_);
     nodeBase_ = contiguousBase(nodes_);
+    nodeStamp_.assign(nodes_.size(), 0);
     const json& ends = arrayMember(doc_, "edges", "document");
     if (ends.size() % 2) throw ProjectError{"edges: expected pairs of node indices"};
     graph_->reserveEdges(ends.size() / 2);
@@ -398,6 +417,7 @@ public:
     edges_.reserve(pairs.size());
     graph_->addEdges(pairs, &edges_);
     edgeBase_ = contiguousBase(edges_);
+    edgeStamp_.assign(edges_.size(), 0);
     const json& graphs = arrayMember(doc_, "graphs", "document");
     if (graphs.empty()) throw ProjectError{"graphs: expected at least the root graph"};
     // Graphs first, so that DataSets and property references can name any of them.
@@ -434,10 +454,11 @@ public:
       if (!it->is_array()) throw ProjectError{"views: expected an array"};
       for (size_t i = 0; i < it->size(); ++i) {
         std::string where = "views[" + std::to_string(i) + "]";
-        const json& plugin = member((*it)[i], "plugin", where);
-        if (!plugin.is_string()) throw ProjectError{where + ".plugin: expected a plug-in name"};
-        r.views.push_back({plugin.get<std::string>(),
-                           readDataSet(member((*it)[i], "state", where), where + ".state", 0)});
+        std::string plugin;
+        if (!jsonText(member((*it)[i], "plugin", where), plugin))
+          throw ProjectError{where + ".plugin: expected a plug-in name"};
+        r.views.push_back(
+            {plugin, readDataSet(member((*it)[i], "state", where), where + ".state", 0)});
       }
     }
     r.graph = std::move(graph_);
@@ -461,6 +482,16 @@ private:
     return edgeBase_ != INVALID_ID ? edge(uint32_t(edgeBase_ + k)) : edges_[k];
   }
 
+  // Each list of element indices names an element at most once: `firstListing` starts a
+  // list, `listedOnce` fails on the second mention of an index.
+  void firstListing() { ++stamp_; }
+  template <typename Where>
+  void listedOnce(std::vector<uint32_t>& stamps, size_t k, const Where& where) {
+    if (stamps[k] == stamp_)
+      throw ProjectError{where() + ": index " + std::to_string(k) + " listed twice"};
+    stamps[k] = stamp_;
+  }
+
   void makeGraph(const json& j, size_t i) {
     std::string where = "graphs[" + std::to_string(i) + "]";
     const json& parent = member(j, "parent", where);
@@ -474,8 +505,11 @@ private:
     graphList_.push_back(g);
     const json& nodes = arrayMember(j, "nodes", where);
     const std::string nodesWhere = where + ".nodes";
+    firstListing();
     for (size_t k = 0; k < nodes.size(); ++k) {
-      node n = nodeAt(index(nodes[k], nodes_.size(), nodesWhere, "a node"));
+      const size_t at = index(nodes[k], nodes_.size(), nodesWhere, "a node");
+      listedOnce(nodeStamp_, at, [&] { return nodesWhere + "[" + std::to_string(k) + "]"; });
+      node n = nodeAt(at);
       if (!super->isElement(n))
         throw ProjectError{where + ".nodes[" + std::to_string(k) +
                            "]: node is not in the parent graph"};
@@ -483,8 +517,11 @@ private:
     }
     const json& edges = arrayMember(j, "edges", where);
     const std::string edgesWhere = where + ".edges";
+    firstListing();
     for (size_t k = 0; k < edges.size(); ++k) {
-      edge e = edgeAt(index(edges[k], edges_.size(), edgesWhere, "an edge"));
+      const size_t at = index(edges[k], edges_.size(), edgesWhere, "an edge");
+      listedOnce(edgeStamp_, at, [&] { return edgesWhere + "[" + std::to_string(k) + "]"; });
+      edge e = edgeAt(at);
       if (!super->isElement(e) || !g->isElement(graph_->source(e)) ||
           !g->isElement(graph_->target(e)))
         throw ProjectError{where + ".edges[" + std::to_string(k) +
@@ -506,10 +543,13 @@ private:
     if (nodeValues.size() != nodeIds.size() * stride<NV>())
       throw ProjectError{where + ".nodeValues: expected one value per node id"};
     const std::string idsWhere = where + ".nodeIds", valuesWhere = where + ".nodeValues";
+    firstListing();
     for (size_t k = 0; k < nodeIds.size(); ++k) {
       if (progressCancelled(progress_, ++steps_, nodes_.size() + edges_.size()))
         throw ProjectError{"cancelled"};
-      node n = nodeAt(index(nodeIds[k], nodes_.size(), idsWhere, "a node"));
+      const size_t at = index(nodeIds[k], nodes_.size(), idsWhere, "a node");
+      listedOnce(nodeStamp_, at, [&] { return idsWhere + "[" + std::to_string(k) + "]"; });
+      node n = nodeAt(at);
       p->setNodeValue(n, valueAt<NV>(nodeValues, k * stride<NV>(), valuesWhere));
     }
     const json& edgeIds = arrayMember(j, "edgeIds", where);
@@ -517,21 +557,24 @@ private:
     if (edgeValues.size() != edgeIds.size() * stride<EV>())
       throw ProjectError{where + ".edgeValues: expected one value per edge id"};
     const std::string edgeIdsWhere = where + ".edgeIds", edgeValuesWhere = where + ".edgeValues";
+    firstListing();
     for (size_t k = 0; k < edgeIds.size(); ++k) {
-      edge e = edgeAt(index(edgeIds[k], edges_.size(), edgeIdsWhere, "an edge"));
+      const size_t at = index(edgeIds[k], edges_.size(), edgeIdsWhere, "an edge");
+      listedOnce(edgeStamp_, at, [&] { return edgeIdsWhere + "[" + std::to_string(k) + "]"; });
+      edge e = edgeAt(at);
       p->setEdgeValue(e, valueAt<EV>(edgeValues, k * stride<EV>(), edgeValuesWhere));
     }
     return true;
   }
 
   void readProperty(Graph& g, const json& j, const std::string& where) {
-    const json& name = member(j, "name", where);
+    std::string name;
     const json& type = member(j, "type", where);
-    if (!name.is_string() || !type.is_string())
+    if (!jsonText(member(j, "name", where), name) || !type.is_string())
       throw ProjectError{where + ": expected a string name and type"};
-    if (g.existLocalProperty(name.get<std::string>()))
-      throw ProjectError{where + ": property \"" + name.get<std::string>() + "\" saved twice"};
-    PropertyInterface* p = g.getLocalProperty(name.get<std::string>(), type.get<std::string>());
+    if (g.existLocalProperty(name))
+      throw ProjectError{where + ": property \"" + name + "\" saved twice"};
+    PropertyInterface* p = g.getLocalProperty(name, type.get<std::string>());
     if (!p)
       throw ProjectError{where + ": unknown property type \"" + type.get<std::string>() + "\""};
     bool known = tryRead<DoubleProperty>(p, j, where) || tryRead<IntegerProperty>(p, j, where) ||
@@ -546,13 +589,14 @@ private:
 
   template <typename T> T* propertyPointer(const json& ref, const std::string& where) {
     if (ref.is_null()) return nullptr;
-    if (!ref.is_array() || ref.size() != 2 || !ref[1].is_string())
+    std::string name;
+    if (!ref.is_array() || ref.size() != 2 || !jsonText(ref[1], name))
       throw ProjectError{where + ": expected [graph index, property name] or null"};
     Graph* g = graphList_[index(ref[0], graphList_.size(), where, "a graph")];
-    PropertyInterface* p = g->getProperty(ref[1].get<std::string>());
+    PropertyInterface* p = g->getProperty(name);
     T* typed = dynamic_cast<T*>(p);
     if (!typed)
-      warnings_.push_back(where + ": property \"" + ref[1].get<std::string>() +
+      warnings_.push_back(where + ": property \"" + name +
                           "\" not found with its type; reference dropped");
     return typed;
   }
@@ -564,9 +608,9 @@ private:
     for (size_t i = 0; i < a.size(); ++i) {
       std::string w = where + "[" + std::to_string(i) + "]";
       const json& e = a[i];
-      if (!e.is_array() || e.size() != 3 || !e[0].is_string() || !e[1].is_string())
+      std::string key;
+      if (!e.is_array() || e.size() != 3 || !jsonText(e[0], key) || !e[1].is_string())
         throw ProjectError{w + ": expected [key, type, value]"};
-      const std::string key = e[0].get<std::string>();
       const std::string type = e[1].get<std::string>();
       const json& v = e[2];
       if (type == "string")
@@ -617,11 +661,14 @@ private:
   }
 
   const json& doc_;
+  size_t fileSize_;
   PluginProgress* progress_;
   std::unique_ptr<Graph> graph_;
   std::vector<node> nodes_;
   std::vector<edge> edges_;
   uint32_t nodeBase_ = INVALID_ID, edgeBase_ = INVALID_ID;
+  std::vector<uint32_t> nodeStamp_, edgeStamp_; // the list that last named each element
+  uint32_t stamp_ = 0;
   std::vector<Graph*> graphList_;
   std::vector<std::string> warnings_;
   size_t steps_ = 0;
@@ -629,9 +676,13 @@ private:
 
 } // namespace
 
-bool writeProject(const Graph& graph, const Views& views, std::string& out, std::string& error) {
-  (void)error;
-  out = Writer(graph, views).run();
+bool writeProject(const Graph& graph, const Views& views, std::ostream& out, std::string&) {
+  const std::string text = Writer(graph, views).run();
+  out << text;
+  const unsigned long long nodes = graph.numberOfNodes();
+  if (nodes > maxNodeCount(text.size()))
+    out << std::string(size_t((nodes - freeNodes + nodesPerByte - 1) / nodesPerByte - text.size()),
+                       ' ');
   return true;
 }
 
@@ -647,7 +698,7 @@ ImportResult readProject(std::string_view data, const std::string& name, PluginP
                                   (colon == std::string::npos ? what : what.substr(colon + 2)));
   }
   try {
-    return Reader(doc, progress).run();
+    return Reader(doc, data.size(), progress).run();
   } catch (const ProjectError& e) {
     return failure("project", name + ": " + e.message);
   } catch (const json::exception& e) {

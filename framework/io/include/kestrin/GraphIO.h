@@ -1,17 +1,20 @@
 // Reading and writing graph files.
 //
-// `importGraph` picks the reader by file extension (a trailing ".gz" is stripped and the data
-// inflated), by content when the extension says nothing, and reads a directory path as a
-// directory tree. On failure no graph is returned and `error` names the file, the line (and
-// column where known) and what was expected. Non-fatal oddities of a file (an attribute
-// declared for another kind of element, a value that does not parse, ...) are kept in
-// `warnings`; the graph still loads.
+// `importGraph` picks the reader by the file's content first (gzip, bzip2, xz and zstd data
+// are inflated, up to a bound, and their content looked at), by its name when the content
+// says nothing, and reads a directory path as a directory tree. A file that is no graph
+// format gets "unknown format" with what its bytes look like. On failure no graph is returned and
+// `error` names the file, the line (and column where known) and what was expected. Non-fatal
+// oddities of a file (an attribute declared for another kind of element, a value that does not
+// parse, ...) are kept in `warnings`; the graph still loads.
 //
 // Formats: "graphml", "dot", "gml", "csv", "json", "deb822", "directory", "project".
 // `exportGraph` writes GraphML (.graphml), DOT (.dot, .gv), node-link JSON (.json) and
-// project files (.kstp, gzip-compressed when the name ends in ".gz"). A project file keeps
-// the whole graph exactly (elements in order, subgraphs at any depth, every property with its
-// type, defaults and values, graph attributes) together with a list of views.
+// project files (.kstp), gzip-compressed when the name ends in ".gz". A file is written in
+// full or not at all: the target is replaced only once every byte is written. What a reader
+// accepted, every writer writes so that it reads back to the same graph (or says why not). A
+// project file keeps the whole graph exactly (elements in order, subgraphs at any depth, every
+// property with its type, defaults and values, graph attributes) together with a list of views.
 //
 // Every reader keeps the identifiers that the file gives its elements in a string property
 // "id" (DOT node names, GraphML and JSON ids, CSV id column, GML id key), so that writers can
@@ -22,6 +25,8 @@
 #include "kestrin/Graph.h"
 #include "kestrin/PluginProgress.h"
 
+#include <cstdint>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -55,6 +60,18 @@ ImportResult importGraphData(std::string_view data, const std::string& format,
 // message on failure.
 bool exportGraph(const Graph& graph, const std::string& path, std::string& error,
                  const std::vector<std::pair<std::string, DataSet>>& views = {});
+
+// Writes a graph to a stream in `format` (a format name such as "graphml", or an extension
+// without its dot such as "kstp"); false with a message on failure.
+bool exportGraph(const Graph& graph, std::ostream& out, const std::string& format,
+                 std::string& error,
+                 const std::vector<std::pair<std::string, DataSet>>& views = {});
+
+// The most bytes a compressed file may inflate to. 0 (the default) allows 512 MiB plus 100
+// times the compressed size; the environment variable KESTRIN_MAX_INFLATED_MB, when set,
+// gives the default in MiB.
+void setMaxInflatedSize(uint64_t bytes);
+uint64_t maxInflatedSize(uint64_t compressedSize);
 
 // The format name that `importGraph` would use for a path, judged by its name only; empty
 // when the name says nothing.

@@ -35,7 +35,7 @@ public:
   virtual std::vector<std::string> fileExtensions() const = 0;
   // The file's bytes; false with a message on failure.
   virtual bool exportGraph(const Graph& graph, std::string& out, std::string& error,
-                           const std::vector<std::pair<std::string, DataSet>>& views = {}) = 0;
+                           const std::vector<std::pair<std::string, DataSet>>& views = {});
 };
 
 } // namespace kst
