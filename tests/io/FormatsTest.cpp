@@ -7,11 +7,17 @@
 
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 using namespace kst;
 namespace fs = std::filesystem;
 
 namespace {
+
+// A path in the temporary folder of this process alone: test runs in parallel do not meet.
+fs::path scratchPath(const std::string& name) {
+  return fs::temp_directory_path() / (std::to_string(::getpid()) + "-" + name);
+}
 
 std::string valueOf(Graph& g, const std::string& property, node n) {
   PropertyInterface* p = g.getProperty(property);
@@ -45,7 +51,7 @@ TEST(Csv, HierarchyWithQuotedFieldsCrlfAndBom) {
 }
 
 TEST(Csv, NodeAndEdgeTables) {
-  fs::path dir = fs::temp_directory_path() / "kestrin-io-csv";
+  fs::path dir = scratchPath("kestrin-io-csv");
   fs::create_directories(dir);
   std::ofstream(dir / "g.nodes.csv") << "id,weight\nx,1\ny,2\nz,3\n";
   std::ofstream(dir / "g.edges.csv") << "source,target,kind\nx,y,strong\ny,z,weak\n";
@@ -230,7 +236,7 @@ TEST(Deb822, DependenciesWithAlternativesAndContinuations) {
 }
 
 TEST(Directory, TreeWithSizesSymlinksNotFollowed) {
-  fs::path dir = fs::temp_directory_path() / "kestrin-io-dir";
+  fs::path dir = scratchPath("kestrin-io-dir");
   fs::remove_all(dir);
   fs::create_directories(dir / "sub" / "deeper");
   std::ofstream(dir / "a.txt") << "12345";
@@ -279,7 +285,7 @@ TEST(GraphMLWriter, RoundTripKeepsElementsAttributesAndNesting) {
   s->addNode(n[3]);
   Graph* inner = s->addSubGraph("inner");
   inner->addNode(n[3]);
-  std::string path = (fs::temp_directory_path() / "kestrin-io-rt.graphml").string(), error;
+  std::string path = scratchPath("kestrin-io-rt.graphml").string(), error;
   ASSERT_TRUE(exportGraph(*g, path, error)) << error;
   ImportResult r = importGraph(path);
   ASSERT_TRUE(r) << r.error;
@@ -360,7 +366,7 @@ TEST(Formats, DetectionWritersAndPlugins) {
   EXPECT_FALSE(exportGraph(*g, "x.png", error));
   EXPECT_NE(error.find("unknown output format"), std::string::npos);
   for (const char* ext : {".dot", ".json", ".graphml.gz"}) {
-    std::string path = (fs::temp_directory_path() / (std::string("kestrin-io-w") + ext)).string();
+    std::string path = scratchPath(std::string("kestrin-io-w") + ext).string();
     ASSERT_TRUE(exportGraph(*g, path, error)) << error;
     ImportResult r = importGraph(path);
     ASSERT_TRUE(r) << ext << ": " << r.error;

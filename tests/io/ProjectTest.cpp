@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <unistd.h>
 
 using namespace kst;
 
@@ -127,7 +128,9 @@ TEST(Project, RoundTripIsExact) {
   std::vector<std::pair<std::string, DataSet>> views{{"Hierarchy explorer", state}, {"Other", {}}};
   for (const char* file : {"rich.kstp", "rich.kstp.gz"}) {
     SCOPED_TRACE(file);
-    std::string path = (std::filesystem::temp_directory_path() / file).string();
+    std::string path =
+        (std::filesystem::temp_directory_path() / (std::to_string(::getpid()) + "-" + file))
+            .string();
     std::string error;
     ASSERT_TRUE(exportGraph(*g, path, error, views)) << error;
     ImportResult r = importGraph(path);

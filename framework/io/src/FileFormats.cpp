@@ -1,24 +1,11 @@
 #include "Formats.h"
+#include "IoCommon.h"
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 
 namespace kst::io {
-namespace {
-
-std::string lowerCase(std::string s) {
-  for (char& c : s)
-    c = char(std::tolower((unsigned char)c));
-  return s;
-}
-
-bool endsWith(std::string_view s, std::string_view suffix) {
-  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
-}
-
-} // namespace
-
 const std::vector<FileFormat>& fileFormats() {
   static const std::vector<FileFormat> formats{
       {"project", "a project file", {".kstp"}, looksLikeProject, readProject, writeProject},
@@ -46,7 +33,7 @@ const FileFormat* formatNamed(std::string_view name) {
 }
 
 const FileFormat* formatOfFileName(const std::string& path) {
-  std::string p = lowerCase(std::filesystem::path(path).filename().string());
+  std::string p = toLowerAscii(std::filesystem::path(path).filename().string());
   for (const char* compressed : {".gz", ".bz2", ".xz", ".zst"})
     if (endsWith(p, compressed)) {
       p.resize(p.size() - std::char_traits<char>::length(compressed));
@@ -55,6 +42,16 @@ const FileFormat* formatOfFileName(const std::string& path) {
   for (const FileFormat& f : fileFormats())
     for (const std::string& ext : f.extensions)
       if (ext.front() == '=' ? p == std::string_view(ext).substr(1) : endsWith(p, ext)) return &f;
+  return nullptr;
+}
+
+const FileFormat* writerOfFileName(const std::string& path, bool& gzip) {
+  std::string p = toLowerAscii(path);
+  gzip = endsWith(p, ".gz");
+  if (gzip) p.resize(p.size() - 3);
+  for (const FileFormat& f : fileFormats())
+    for (const std::string& ext : f.extensions)
+      if (f.write && ext.front() == '.' && endsWith(p, ext)) return &f;
   return nullptr;
 }
 

@@ -54,6 +54,9 @@ const std::vector<FileFormat>& fileFormats();
 const FileFormat* formatNamed(std::string_view name);
 // The format a file name says (after a compression suffix); null when it says nothing.
 const FileFormat* formatOfFileName(const std::string& path);
+// The format a written file's name asks for, and whether it ends in ".gz"; null when the
+// name names no format with a writer.
+const FileFormat* writerOfFileName(const std::string& path, bool& gzip);
 // The format the content is of, null when none fits. `recognised` then says what the bytes
 // look like when that is known ("a PNG image", "an XML document with root element <svg>").
 const FileFormat* formatOfContent(std::string_view data, std::string& recognised);

@@ -14,22 +14,11 @@
 namespace kst {
 namespace {
 
-bool endsWith(const std::string& s, const std::string& suffix) {
-  return s.size() >= suffix.size() &&
-         s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
-std::string lowerCase(std::string s) {
-  for (char& c : s)
-    c = char(std::tolower((unsigned char)c));
-  return s;
-}
-
 std::atomic<uint64_t> inflatedLimit{0};
 
 // The sibling "X.edges.csv" of a node table "X.nodes.csv"; empty when there is none.
 std::string edgeTableOf(const std::string& path) {
-  if (!endsWith(lowerCase(path), ".nodes.csv")) return {};
+  if (!io::endsWith(toLowerAscii(path), ".nodes.csv")) return {};
   std::string edges = path.substr(0, path.size() - 10) + ".edges.csv";
   std::error_code ec;
   return std::filesystem::is_regular_file(edges, ec) ? edges : std::string();
@@ -187,13 +176,8 @@ ImportResult io::readFileAs(const std::string& path, const std::string& format,
 
 bool exportGraph(const Graph& graph, const std::string& path, std::string& error,
                  const std::vector<std::pair<std::string, DataSet>>& views) {
-  std::string p = lowerCase(path);
-  const bool gzip = endsWith(p, ".gz");
-  if (gzip) p.resize(p.size() - 3);
-  const io::FileFormat* format = nullptr;
-  for (const io::FileFormat& f : io::fileFormats())
-    for (const std::string& ext : f.extensions)
-      if (f.write && ext.front() == '.' && endsWith(p, ext)) format = &f;
+  bool gzip = false;
+  const io::FileFormat* format = io::writerOfFileName(path, gzip);
   if (!format) {
     error = path + ": unknown output format (expected .graphml, .dot, .gv, .json or .kstp, "
                    "optionally followed by .gz)";

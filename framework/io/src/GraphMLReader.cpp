@@ -80,13 +80,6 @@ struct Key {
   PropertyInterface* edgeProperty = nullptr; // edge values (the same unless names clash)
 };
 
-std::string lower(std::string_view s) {
-  std::string r(s);
-  for (char& c : r)
-    c = char(std::tolower((unsigned char)c));
-  return r;
-}
-
 class GraphMLReader {
 public:
   GraphMLReader(std::string_view data, const std::string& name, PluginProgress* progress)
@@ -153,7 +146,7 @@ private:
       key.forNode = domain == "node" || domain == "all";
       key.forEdge = domain == "edge" || domain == "all";
       key.forGraph = domain == "graph" || domain == "all";
-      std::string t = lower(k.attribute("attr.type").value());
+      std::string t = toLowerAscii(k.attribute("attr.type").value());
       if (t.empty() || t == "string")
         key.type = "string";
       else if (t == "boolean")
@@ -198,7 +191,7 @@ private:
 
   // The property's own form, read case-insensitively.
   static bool parseBool(std::string_view text, bool& v) {
-    return BooleanType::fromString(v, lower(text));
+    return BooleanType::fromString(v, toLowerAscii(text));
   }
 
   static std::string normalized(const PropertyInterface& p, const std::string& text) {

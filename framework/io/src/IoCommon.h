@@ -4,6 +4,7 @@
 #pragma once
 
 #include "kestrin/GraphIO.h"
+#include "kestrin/Text.h"
 
 #include <cstddef>
 #include <string>
@@ -31,9 +32,9 @@ private:
   bool seen_ = false, allBool_ = true, allNumber_ = true;
 };
 
+bool endsWith(std::string_view s, std::string_view suffix);
 bool parseDouble(std::string_view s, double& v); // whole text, finite, surrounding blanks allowed
 bool parseInt(std::string_view s, long long& v); // whole text, surrounding blanks allowed
-std::string_view trim(std::string_view s);
 
 // The whole file as it is on disk. False with a message on failure.
 bool readFile(const std::string& path, std::string& data, std::string& error);
