@@ -1,4 +1,5 @@
 #include "kestrin/Graph.h"
+#include "kestrin/VisualProperties.h"
 
 #include "kestrin/Algorithm.h"
 #include "kestrin/PluginLister.h"
@@ -646,6 +647,7 @@ PropertyInterface* Graph::getProperty(const std::string& name) const {
 void Graph::addLocalProperty(PropertyInterface* p) {
   assert(!findLocal(p->getName()) && "a local property of that name exists");
   p->registered_ = true;
+  setVisualDefaults(p);
   properties_.push_back(p);
   propertyByName_.emplace(p->getName(), p);
   notify(GraphEvent::KST_ADD_LOCAL_PROPERTY, INVALID_ID, nullptr, p->getName());

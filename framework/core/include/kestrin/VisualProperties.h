@@ -97,6 +97,12 @@ inline constexpr const char* CircleGlyphName = "2D - Circle";
 inline constexpr const char* WindowGlyphName = "2D - Window";
 inline constexpr const char* PolygonGlyphName = "2D - Polygon";
 
+// Gives a visual property that a graph has just created its default look, so that a graph
+// without colours of its own is drawn legibly: light blue nodes, grey edges, dark thin
+// borders. Other properties are left as they are.
+class PropertyInterface;
+void setVisualDefaults(PropertyInterface* property);
+
 // Edge "viewShape" codes: a polyline through the bends, or a smooth curve through them.
 enum EdgeShape : int { PolylineEdgeShape = 0, CurveEdgeShape = 4 };
 

@@ -1,0 +1,12 @@
+// Image sizes given on the command line.
+#pragma once
+
+#include <string>
+
+namespace kst::app {
+
+// Reads "WIDTHxHEIGHT", each side from 1 to 16384 pixels; the error message, or "" when
+// `text` is a size.
+std::string parseImageSize(const std::string& text, int& width, int& height);
+
+} // namespace kst::app

@@ -1,0 +1,247 @@
+// kestrin render: a graph shown through the "Hierarchy explorer" view, without a desktop,
+// into a PNG (or other raster format) or SVG file.
+//
+// The command drives the view as the workspace does: it creates the view through the plug-in
+// registry, sets its graph (which rebuilds it once), restores a saved state when given one,
+// then sets the options on the view's own settings panel and applies it, so the view's whole
+// pipeline runs. Standard output carries the view's trace lines and nothing else; the
+// command's own messages go to standard error. An error box that the view raises is answered
+// at once and reported; no picture is written then.
+//
+// State files are DataSets as JSON (see DataSetJson.h), as `--save-state` writes them.
+#include "../Command.h"
+#include "../ImageSize.h"
+#include "../InputOutput.h"
+
+#include <kestrin/DataSetJson.h>
+#include <kestrin/GlMainView.h>
+#include <kestrin/GlScene.h>
+#include <kestrin/Graph.h>
+#include <kestrin/PluginLister.h>
+#include <kestrin/Property.h>
+#include <kestrin/SceneImage.h>
+#include <kestrin/View.h>
+#include <kestrin/VisualProperties.h>
+
+#include <ViewGraphPropertiesSelectionWidget.h>
+
+#include <CLI/CLI.hpp>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+
+namespace {
+
+using namespace kst;
+
+const char* const viewName = "Hierarchy explorer";
+const std::vector<std::string> layouts{"Squarified Tree Map", "Geo Treemap",     "SunBurst",
+                                       "Bubble Tree",         "Improved Walker", "Tree Radial"};
+const std::vector<std::string> hierarchies{"attributes", "subgraphs", "relation"};
+
+struct Options {
+  std::string input, output, layout, hierarchy, measure, statePath, saveStatePath;
+  std::vector<std::string> properties;
+  bool bundle = false;
+  int width = 1280, height = 800;
+};
+
+std::string joined(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& n : names)
+    text += (text.empty() ? "" : ", ") + ("\"" + n + "\"");
+  return text;
+}
+
+// Answers every message box as soon as it shows, keeping its title and text.
+class MessageBoxAnswerer : public QObject {
+public:
+  MessageBoxAnswerer() { qApp->installEventFilter(this); }
+  ~MessageBoxAnswerer() override { qApp->removeEventFilter(this); }
+  std::vector<std::string> answered;
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show)
+      if (auto* box = qobject_cast<QMessageBox*>(watched)) {
+        answered.push_back(box->windowTitle().toStdString() + ": " + box->text().toStdString());
+        QTimer::singleShot(0, box, [box] { box->done(QMessageBox::Ok); });
+      }
+    return false;
+  }
+};
+
+// A graph that has no labels of its own is labelled with its "name" or "id" values.
+void labelUnlabelledGraph(Graph& graph) {
+  if (graph.existProperty(std::string(ViewLabel.name))) return;
+  for (const char* name : {"name", "id"})
+    if (PropertyInterface* source = graph.getProperty(name)) {
+      StringProperty* label = graph.getProperty(ViewLabel);
+      for (node n : graph.nodes())
+        label->setNodeValue(n, source->getNodeStringValue(n));
+      return;
+    }
+}
+
+template <typename W> W* panelWidget(QWidget* panel, const char* name) {
+  W* w = panel->findChild<W*>(name);
+  if (!w) throw std::runtime_error(std::string("the view's panel has no ") + name);
+  return w;
+}
+
+void checkChoices(const Options& o, const Graph& graph) {
+  std::vector<std::string> doubles{"none"};
+  for (const std::string& name : graph.propertyNames())
+    if (dynamic_cast<DoubleProperty*>(graph.getProperty(name))) doubles.push_back(name);
+  if (!o.measure.empty() && std::find(doubles.begin(), doubles.end(), o.measure) == doubles.end())
+    throw app::UsageError("no numeric property \"" + o.measure +
+                          "\" to measure by; valid: " + joined(doubles));
+  for (const std::string& p : o.properties)
+    if (!graph.existProperty(p))
+      throw app::UsageError("no property \"" + p + "\"; valid: " + joined(graph.propertyNames()));
+}
+
+DataSet readState(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw app::UsageError("cannot read the state file \"" + path + "\"");
+  std::ostringstream text;
+  text << in.rdbuf();
+  try {
+    return dataSetFromJsonText(text.str());
+  } catch (const DataSetJsonError& e) {
+    throw app::UsageError("the state file \"" + path + "\" is no view state: " + e.what());
+  }
+}
+
+// Sets the options on the panel's widgets, as a person would, and applies them.
+void applyOptions(const Options& o, View& view) {
+  QWidget* panel = view.configurationWidgets().value(0);
+  if (!panel) throw std::runtime_error("the view has no settings panel");
+  if (!o.layout.empty()) {
+    auto* box = panelWidget<QComboBox>(panel, "layoutComboBox");
+    for (int i = box->count() - 1; i > 0; --i)
+      if (box->itemText(i) == QString::fromStdString(o.layout)) {
+        box->setCurrentIndex(i);
+        break;
+      }
+  }
+  if (!o.hierarchy.empty()) {
+    const auto at = std::find(hierarchies.begin(), hierarchies.end(), o.hierarchy);
+    panelWidget<QComboBox>(panel, "hierarchyType")->setCurrentIndex(int(at - hierarchies.begin()));
+  }
+  if (!o.properties.empty())
+    panelWidget<ViewGraphPropertiesSelectionWidget>(panel, "widget")
+        ->setSelectedProperties(o.properties);
+  if (!o.measure.empty())
+    panelWidget<QComboBox>(panel, "measure")->setCurrentText(QString::fromStdString(o.measure));
+  if (o.bundle) panelWidget<QCheckBox>(panel, "bundling")->setChecked(true);
+  view.applySettings();
+}
+
+int render(const Options& o) {
+  ImportResult imported = app::importInput(o.input);
+  if (!imported) throw app::UsageError(imported.error);
+  for (const std::string& w : imported.warnings)
+    std::cerr << "kestrin render: warning: " << w << "\n";
+  Graph& graph = *imported.graph;
+  checkChoices(o, graph);
+  const DataSet state = o.statePath.empty() ? DataSet() : readState(o.statePath);
+  labelUnlabelledGraph(graph);
+
+  app::loadApplicationPlugins();
+  std::unique_ptr<View> view(PluginLister::instance()->getPluginObject<View>(viewName, nullptr));
+  auto* glView = dynamic_cast<GlMainView*>(view.get());
+  if (!glView) {
+    std::cerr << "kestrin render: the view \"" << viewName << "\" is not installed\n";
+    return 1;
+  }
+  glView->getScene()->setViewport(Viewport{0, 0, o.width, o.height});
+
+  MessageBoxAnswerer answerer;
+  view->setGraph(&graph);
+  if (!o.statePath.empty()) view->setState(state);
+  applyOptions(o, *view);
+  const std::vector<std::string> boxes = answerer.answered;
+  for (const std::string& box : boxes)
+    std::cerr << "kestrin render: " << box << "\n";
+
+  if (!o.saveStatePath.empty()) {
+    std::ofstream out(o.saveStatePath, std::ios::binary | std::ios::trunc);
+    out << dataSetToJsonText(view->state());
+    if (!out.flush()) {
+      std::cerr << "kestrin render: cannot write the state file \"" << o.saveStatePath << "\"\n";
+      return 1;
+    }
+  }
+  if (!boxes.empty()) return 1;
+
+  std::string error;
+  if (!saveSceneImage(*glView->getScene(), o.output, QSize(o.width, o.height), error)) {
+    std::cerr << "kestrin render: " << error << "\n";
+    return 1;
+  }
+  std::cerr << "kestrin render: wrote " << o.output << "\n";
+  return 0;
+}
+
+app::CommandRun declare(CLI::App& command) {
+  auto o = std::make_shared<Options>();
+  command.add_option("INPUT", o->input, "graph file to show; - reads standard input")
+      ->required()
+      ->type_name("FILE");
+  command.add_option("-o,--output", o->output, "OUT.png, OUT.svg, ...")
+      ->required()
+      ->type_name("FILE");
+  command.add_option("--layout", o->layout, "the tree layout")
+      ->check(CLI::IsMember(layouts))
+      ->type_name("NAME");
+  command
+      .add_option("--hierarchy", o->hierarchy,
+                  "how the tree is built: from the selected properties' values, the subgraphs, "
+                  "or the graph itself")
+      ->check(CLI::IsMember(hierarchies))
+      ->type_name("HOW");
+  command.add_option("--properties", o->properties, "properties to group by, one level each")
+      ->delimiter(',')
+      ->type_name("P1,P2,...");
+  command.add_option("--measure", o->measure, "numeric node property that sizes the cells")
+      ->type_name("NAME");
+  command.add_flag("--bundle", o->bundle, "bundle the edges over the layout");
+  command.add_option("--state", o->statePath, "a view state to restore first (JSON)")
+      ->type_name("STATE.json");
+  command.add_option("--save-state", o->saveStatePath, "write the view's state (JSON)")
+      ->type_name("STATE.json");
+  command
+      .add_option_function<std::string>(
+          "--size",
+          [o](const std::string& v) {
+            const std::string error = app::parseImageSize(v, o->width, o->height);
+            if (!error.empty()) throw CLI::ValidationError("--size", error);
+          },
+          "image size in pixels")
+      ->type_name("WxH")
+      ->default_str("1280x800");
+  return [o] { return render(*o); };
+}
+
+app::KestrinCommand command(
+    {.name = "render",
+     .usage = "a graph shown as a hierarchy by the Hierarchy explorer view, to PNG or SVG",
+     .needsGui = true,
+     .worksWithoutDisplay = true,
+     .declare = declare,
+     .examples = {"render tree.csv -o tree.png --layout \"Squarified Tree Map\" --hierarchy "
+                  "relation",
+                  "render clusters.gv -o clusters.png --hierarchy subgraphs --layout SunBurst",
+                  "render /var/lib/dpkg/status -o packages.png --properties Section,Priority "
+                  "--measure Installed-Size",
+                  "render tree.csv -o tree.svg --state view.json --save-state view2.json"}});
+
+} // namespace
