@@ -1,14 +1,18 @@
 // Projects: the graph and every open view on it, saved and opened again through the
 // views' factories, setGraph and setState, with the same states.
+#include "SettingsDock.h"
 #include "ViewTab.h"
 #include "WorkspaceFixture.h"
 
+#include <kestrin/DataSetJson.h>
 #include <kestrin/GlGraphRenderingParameters.h>
 #include <kestrin/GlScene.h>
 #include <kestrin/Graph.h>
 #include <kestrin/GraphIO.h>
 #include <kestrin/NodeLinkDiagramComponent.h>
 
+#include <QComboBox>
+#include <QFile>
 #include <QTabWidget>
 #include <gtest/gtest.h>
 
@@ -70,6 +74,72 @@ TEST(Project, ViewOfAPlugInThatIsNotThereIsToldAndTheOthersOpen) {
   EXPECT_TRUE(closer.texts[0].contains("Gone view")) << closer.texts[0].toStdString();
   ASSERT_EQ(shown.window->viewCount(), 1);
   EXPECT_TRUE(shown.window->view(0)->state() == state);
+}
+
+} // namespace
+} // namespace kst::workspace
+
+namespace kst::workspace {
+namespace {
+
+using namespace test;
+
+TEST(Project, ViewStatesAreSavedInTheReadableStateEncoding) {
+  ShownWorkspace shown;
+  Workspace& w = *shown.window;
+  ASSERT_TRUE(w.openFile(writeTreeCsv("tree.csv", 3)));
+  ASSERT_NE(w.addView("Lifecycle probe view"), nullptr);
+  const QString path = testDir() + "/readable.kstp";
+  ASSERT_TRUE(w.saveProject(path));
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const auto doc = nlohmann::ordered_json::parse(file.readAll().toStdString());
+  ASSERT_TRUE(doc.contains("viewStates"));
+  EXPECT_FALSE(doc.contains("views"));
+  ASSERT_EQ(doc["viewStates"].size(), size_t(w.viewCount()));
+  for (int i = 0; i < w.viewCount(); ++i) {
+    EXPECT_EQ(doc["viewStates"][size_t(i)]["plugin"], w.view(i)->pluginName());
+    EXPECT_EQ(doc["viewStates"][size_t(i)]["state"], dataSetToJson(w.view(i)->state()));
+  }
+}
+
+TEST(Project, AProjectOfAnEarlierBuildOpensWithItsViews) {
+  // Written before view states moved to the readable encoding: views in "views".
+  ShownWorkspace shown;
+  Workspace& w = *shown.window;
+  ASSERT_TRUE(w.openFile(QString(KESTRIN_WORKSPACE_DATA) + "/earlier-build.kstp"));
+  ASSERT_EQ(w.viewCount(), 2);
+  EXPECT_EQ(w.view(1)->pluginName(), "Node Link Diagram view");
+  EXPECT_EQ(w.view(0)->graph()->numberOfNodes(), 7u);
+  if (w.view(0)->pluginName() != "Hierarchy explorer") return;
+  auto* layout = w.settingsDock()->findChild<QComboBox*>("layoutComboBox");
+  ASSERT_NE(layout, nullptr);
+  EXPECT_EQ(layout->currentText(), "Bubble Tree");
+}
+
+} // namespace
+} // namespace kst::workspace
+
+namespace kst::workspace {
+namespace {
+
+using namespace test;
+
+TEST(Project, AMalformedViewStateIsToldWithItsPlace) {
+  QFile file(testDir() + "/malformed.kstp");
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(R"({"kestrinProject": 1, "nodes": 1, "edges": [],
+    "graphs": [{"parent": -1, "attributes": [], "properties": []}],
+    "viewStates": [{"plugin": "Node Link Diagram view",
+                    "state": {"parameters": {"labelsDensity": {"type": "double", "value": []}}}}]})");
+  file.close();
+  ShownWorkspace shown;
+  ModalBoxCloser closer;
+  EXPECT_FALSE(shown.window->openFile(file.fileName()));
+  ASSERT_EQ(closer.texts.size(), 1);
+  EXPECT_TRUE(closer.texts[0].contains("viewStates[0].state: parameters.labelsDensity"))
+      << closer.texts[0].toStdString();
+  EXPECT_EQ(shown.window->viewCount(), 0);
 }
 
 } // namespace

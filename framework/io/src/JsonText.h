@@ -10,21 +10,22 @@
 
 namespace kst::io {
 
-inline nlohmann::json textJson(const std::string& s) {
+// `Json` is nlohmann::json or nlohmann::ordered_json.
+template <typename Json = nlohmann::json> Json textJson(const std::string& s) {
   if (isUtf8(s)) return s;
-  return nlohmann::json{{"base64", base64Encode(s)}};
+  return Json{{"base64", base64Encode(s)}};
 }
 
 // The text of a JSON string or of a {"base64": ...} object; false for anything else.
-inline bool jsonText(const nlohmann::json& v, std::string& text) {
+template <typename Json> bool jsonText(const Json& v, std::string& text) {
   if (v.is_string()) {
-    text = v.get_ref<const std::string&>();
+    text = v.template get_ref<const std::string&>();
     return true;
   }
   if (v.is_object() && v.size() == 1) {
     auto it = v.find("base64");
     return it != v.end() && it->is_string() &&
-           base64Decode(it->get_ref<const std::string&>(), text);
+           base64Decode(it->template get_ref<const std::string&>(), text);
   }
   return false;
 }

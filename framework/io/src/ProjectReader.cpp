@@ -4,6 +4,8 @@
 #include "Formats.h"
 #include "ProjectValues.h"
 
+#include <kestrin/DataSetJson.h>
+
 #include <unordered_map>
 
 namespace kst::io {
@@ -109,7 +111,20 @@ public:
     }
     ImportResult r;
     r.format = "project";
-    if (auto it = doc_.find("views"); it != doc_.end()) {
+    if (auto it = doc_.find("viewStates"); it != doc_.end()) {
+      if (!it->is_array()) throw ProjectError{"viewStates: expected an array"};
+      for (size_t i = 0; i < it->size(); ++i) {
+        std::string where = "viewStates[" + std::to_string(i) + "]";
+        std::string plugin;
+        if (!jsonText(member((*it)[i], "plugin", where), plugin))
+          throw ProjectError{where + ".plugin: expected a plug-in name"};
+        try {
+          r.views.push_back({plugin, dataSetFromJson(member((*it)[i], "state", where))});
+        } catch (const DataSetJsonError& e) {
+          throw ProjectError{where + ".state: " + e.what()};
+        }
+      }
+    } else if (auto it = doc_.find("views"); it != doc_.end()) {
       if (!it->is_array()) throw ProjectError{"views: expected an array"};
       for (size_t i = 0; i < it->size(); ++i) {
         std::string where = "views[" + std::to_string(i) + "]";

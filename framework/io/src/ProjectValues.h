@@ -12,7 +12,8 @@
 
 namespace kst::io::project {
 
-using json = nlohmann::json;
+// Ordered objects: a view state's keys keep their order (see ProjectWriter.cpp).
+using json = nlohmann::ordered_json;
 
 inline constexpr int formatVersion = 1;
 inline constexpr int maxDataSetDepth = 64;
@@ -65,7 +66,7 @@ inline void append(json& a, bool v) {
   a.push_back(v);
 }
 inline void append(json& a, const std::string& v) {
-  a.push_back(textJson(v));
+  a.push_back(textJson<json>(v));
 }
 inline void append(json& a, const Color& c) {
   for (uint8_t v : {c.r, c.g, c.b, c.a})

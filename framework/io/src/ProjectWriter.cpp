@@ -5,7 +5,7 @@
 //    "graphs": [{"parent": -1, "attributes": DATASET, "nodes": [...], "edges": [...],
 //                "properties": [{"name", "type", "nodeDefault", "edgeDefault",
 //                                "nodeIds", "nodeValues", "edgeIds", "edgeValues"}]}, ...],
-//    "views": [{"plugin": NAME, "state": DATASET}]}
+//    "viewStates": [{"plugin": NAME, "state": STATE}]}
 //
 // Nodes and edges are numbered by their order in the saved graph; "graphs" lists the graph
 // and its descendants in pre-order, each with its parent's index and its elements in its own
@@ -14,15 +14,43 @@
 // number triples / quadruples, lists as arrays. A DATASET is an array of [key, type, value]
 // in insertion order; graphs and properties stored in it are saved as references into the
 // saved hierarchy (a pointer outside it is saved as null).
+//
+// The saved views: "viewStates" holds each view's plug-in name and its state in the readable
+// encoding of DataSetJson.h (a STATE is the JSON object that `kestrin render --save-state`
+// writes). That encoding cannot refer to the project's graphs and properties, so when a
+// state holds such a reference, the views are saved as "views" instead, with DATASET states.
+// Both members are optional; files of earlier builds have only "views". The document keeps
+// its members in the order written, since a STATE's keys are ordered.
 #include "Formats.h"
 #include "ProjectValues.h"
 
+#include <kestrin/DataSetJson.h>
+
+#include <algorithm>
 #include <unordered_map>
 
 namespace kst::io {
 namespace {
 
 using namespace project;
+
+// Whether a DataSet, nested ones included, refers to a graph or a property.
+bool holdsReference(const DataSet& state) {
+  std::vector<const DataSet*> pending{&state};
+  while (!pending.empty()) {
+    const DataSet* d = pending.back();
+    pending.pop_back();
+    for (const auto& [key, value] : d->getValues()) {
+      if (const auto* box = std::get_if<DataSetBox>(&value))
+        pending.push_back(&box->get());
+      else if (std::visit(
+                   [](const auto& v) { return std::is_pointer_v<std::decay_t<decltype(v)>>; },
+                   value))
+        return true;
+    }
+  }
+  return false;
+}
 
 class Writer {
 public:
@@ -49,9 +77,12 @@ public:
       graphs.push_back(graphJson(*g));
     doc["graphs"] = std::move(graphs);
     json views = json::array();
+    const bool readable = std::none_of(
+        views_.begin(), views_.end(), [](const auto& view) { return holdsReference(view.second); });
     for (const auto& [plugin, state] : views_)
-      views.push_back({{"plugin", textJson(plugin)}, {"state", dataSetJson(state, 0)}});
-    doc["views"] = std::move(views);
+      views.push_back({{"plugin", textJson<json>(plugin)},
+                       {"state", readable ? dataSetToJson(state) : dataSetJson(state, 0)}});
+    doc[readable ? "viewStates" : "views"] = std::move(views);
     // The version member first, where a look at the file's first bytes finds it.
     return "{\"kestrinProject\":" + std::to_string(formatVersion) + "," + doc.dump().substr(1);
   }
@@ -116,7 +147,7 @@ private:
 
   json propertyJson(const PropertyInterface& p) {
     json j = json::object();
-    j["name"] = textJson(p.getName());
+    j["name"] = textJson<json>(p.getName());
     j["type"] = p.getTypename();
     bool known = tryProperty<DoubleProperty>(p, j) || tryProperty<IntegerProperty>(p, j) ||
                  tryProperty<BooleanProperty>(p, j) || tryProperty<StringProperty>(p, j) ||
@@ -133,19 +164,19 @@ private:
     auto it = graphIndex_.find(p->getGraph());
     if (it == graphIndex_.end() || it->second < 0) return nullptr;
     if (p->getGraph()->getProperty(p->getName()) != p) return nullptr; // unregistered
-    return json::array({it->second, textJson(p->getName())});
+    return json::array({it->second, textJson<json>(p->getName())});
   }
 
   json dataSetJson(const DataSet& d, int depth) {
     assert(depth < maxDataSetDepth && "DataSets nest no deeper than the project format reads");
     json a = json::array();
     for (const auto& [name, value] : d.getValues()) {
-      const json key = textJson(name);
+      const json key = textJson<json>(name);
       json entry = std::visit(
           [&](const auto& v) -> json {
             using T = std::decay_t<decltype(v)>;
             if constexpr (std::is_same_v<T, std::string>)
-              return {key, "string", textJson(v)};
+              return {key, "string", textJson<json>(v)};
             else if constexpr (std::is_same_v<T, int>)
               return {key, "int", v};
             else if constexpr (std::is_same_v<T, unsigned>)
