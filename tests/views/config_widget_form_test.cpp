@@ -2,7 +2,7 @@
 // initial states, and the one connection it makes.
 #include "TranslationRecorder.h"
 
-#include <ui_HierarchicalConfigWidget.h>
+#include <HierarchicalConfigWidgetForm.h>
 
 #include <QWidget>
 
@@ -143,6 +143,20 @@ TEST(ConfigWidgetForm, TextsGoThroughTheFormContext) {
                                   "Geo Treemap", "SunBurst", "Bubble Tree", "Improved Walker",
                                   "Tree Radial", "Measure", "use attributes", "use graph hierarchy",
                                   "use graph relation", "Bundle edges"}));
+}
+
+TEST(ConfigWidgetForm, ASecondTranslationRebuildsBothFixedLists) {
+  FormHost f;
+  f.layoutComboBox->insertItem(0, "header");
+  f.hierarchyType->setCurrentIndex(2);
+  const int callsBefore = f.calls;
+  f.retranslateUi(&f);
+  EXPECT_EQ(itemsOf(f.layoutComboBox),
+            (QStringList{"Squarified Tree Map", "Geo Treemap", "SunBurst", "Bubble Tree",
+                         "Improved Walker", "Tree Radial"}));
+  EXPECT_EQ(f.hierarchyType->currentIndex(), 0);
+  EXPECT_GT(f.calls, callsBefore);
+  EXPECT_EQ(f.lastText, "use attributes");
 }
 
 TEST(ConfigWidgetForm, FillingTheHierarchyTypeDoesNotReachTheSlot) {

@@ -244,7 +244,7 @@ TEST_F(ConfigWidgetTest, MistypedStoredValuesAreIgnored) {
     c.set("bundleEdges", 0);
     fragments.push_back(configOf(c));
   }
-  for (int badIndex : {-1, 3, 1000}) {
+  for (int badIndex : {-2, 4, 1000}) {
     DataSet c;
     c.set("hierarchyType", badIndex);
     fragments.push_back(configOf(c));
@@ -269,6 +269,25 @@ TEST_F(ConfigWidgetTest, MistypedStoredValuesAreIgnored) {
   c.set("selectedProperties", properties);
   panel.setData(configOf(c));
   EXPECT_EQ(panel.widget->getSelectedGraphProperties(), (Names{"c", "a"}));
+}
+
+TEST_F(ConfigWidgetTest, NoCurrentHierarchyTypeRoundTrips) {
+  QSignalSpy slotText(panel.hierarchyType, SIGNAL(currentIndexChanged(QString)));
+  for (int none : {-1, 3}) {
+    panel.hierarchyType->setCurrentIndex(1);
+    DataSet c;
+    c.set("hierarchyType", none);
+    panel.setData(configOf(c));
+    EXPECT_EQ(panel.hierarchyType->currentIndex(), -1) << none;
+    ASSERT_FALSE(slotText.isEmpty());
+    EXPECT_EQ(slotText.takeLast().at(0).toString(), "") << none;
+    EXPECT_FALSE(panel.widget->groupBox->isEnabled());
+  }
+  DataSet saved;
+  panel.getData(&saved);
+  panel.hierarchyType->setCurrentIndex(0);
+  panel.setData(saved);
+  EXPECT_EQ(panel.hierarchyType->currentIndex(), -1);
 }
 
 TEST_F(ConfigWidgetTest, ConfigurationChangedReportsEachChangeOnce) {

@@ -63,9 +63,10 @@ void HierarchicalConfigWidget::setData(DataSet dataSet) {
     }
     std::string layout;
     if (config.get("layoutAlgorithm", layout)) replaceLayoutHeader(QString::fromStdString(layout));
+    // -1 is what getData writes with no current item; one past the last item also means none.
     int type = 0;
-    if (config.get("hierarchyType", type) && type >= 0 && type < hierarchyType->count())
-      hierarchyType->setCurrentIndex(type);
+    if (config.get("hierarchyType", type) && type >= -1 && type <= hierarchyType->count())
+      hierarchyType->setCurrentIndex(type < hierarchyType->count() ? type : -1);
     bool bundle = false;
     if (config.get("bundleEdges", bundle)) bundling->setChecked(bundle);
   }

@@ -9,11 +9,12 @@
 //  - Texts are stored as UTF-8, so any property or algorithm name survives a save and a
 //    restore.
 //  - setData ignores a stored value of another type than the one getData writes, and a
-//    hierarchy index outside the combo box: the widget keeps its value.
+//    hierarchy index below -1 or past the item after the last: the widget keeps its value.
+//    -1, and the index one past the last item, leave no current item.
 //  - The measure is saved but not restored: the view refills that list from its graph.
 #pragma once
 
-#include "ui_HierarchicalConfigWidget.h"
+#include "HierarchicalConfigWidgetForm.h"
 
 #include <kestrin/DataSet.h>
 
