@@ -38,7 +38,8 @@ for module in "$build"/lib/kestrin/plugins/*.so; do
 done
 
 if run help render >/dev/null 2>&1; then
-  run render "$examples/tree.csv" -o "$work/tree.png" >"$work/render.log" ||
+  run render "$examples/tree.csv" --hierarchy relation --layout SunBurst -o "$work/tree.png" \
+    >"$work/render.log" ||
     fail "kestrin render: $(cat "$work/render.log")"
 else
   run draw "$examples/tree.csv" -o "$work/tree.png" || fail "kestrin draw failed"
