@@ -182,6 +182,8 @@ int render(const Options& o) {
   }
   if (!boxes.empty()) return 1;
 
+  // A bundled drawing is not re-centred by the view; the picture shows the whole drawing.
+  glView->centerView(false);
   std::string error;
   if (!saveSceneImage(*glView->getScene(), o.output, QSize(o.width, o.height), error)) {
     std::cerr << "kestrin render: " << error << "\n";
