@@ -1,5 +1,5 @@
 #include "cell_painter.h"
-#include "test_trees.h"
+#include <GeneratedTrees.h>
 
 #include <kestrin/GeoTreemap.h>
 #include <kestrin/Graph.h>
