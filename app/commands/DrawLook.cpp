@@ -221,7 +221,9 @@ DrawingShape drawingShape(const Graph& graph) {
 }
 
 void dressUnstyledGraph(Graph& graph, const DrawingShape& shape) {
-  if (!graph.existProperty(ViewBorderWidth) && !graph.existProperty(ViewBorderColor)) {
+  const bool ownBorders =
+      !graph.existProperty(ViewBorderWidth) && !graph.existProperty(ViewBorderColor);
+  if (ownBorders) {
     graph.getProperty(ViewBorderWidth)->setAllNodeValue(1);
     graph.getProperty(ViewBorderColor)->setAllNodeValue(kBorderColor);
   }
@@ -250,8 +252,13 @@ void dressUnstyledGraph(Graph& graph, const DrawingShape& shape) {
     }
     const size_t index = groupIndex.try_emplace(w.group[n.id].id, groupIndex.size()).first->second;
     const double lighter = std::min(0.7, 0.14 * (depth - 1));
-    colours->setNodeValue(
-        n, mix(kGroupPalette[index % kGroupPalette.size()], Color(255, 255, 255), lighter));
+    const Color fill =
+        mix(kGroupPalette[index % kGroupPalette.size()], Color(255, 255, 255), lighter);
+    colours->setNodeValue(n, fill);
+    // A darker shade of the cell's own colour: visible at every depth, lighter than black
+    // where thin cells crowd.
+    if (ownBorders)
+      graph.getProperty(ViewBorderColor)->setNodeValue(n, mix(fill, kBorderColor, 0.6));
   }
 }
 

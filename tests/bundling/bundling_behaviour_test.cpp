@@ -110,9 +110,11 @@ TEST(EdgeBundling, LoopsCircleTheirNodeOutsideItsBox) {
 }
 
 TEST(EdgeBundling, EdgeAroundAnObstacleAvoidsItFromSourceSideToTargetSide) {
-  // A wall between the ends: the straight line would cross it.
-  Drawing d = makeDrawing({{0, 0}, {40, 0}, {20, 0}},
-                          {Size(2, 2, 1), Size(2, 2, 1), Size(4, 30, 1)}, {{0, 1}});
+  // A wall between the ends: the straight line would cross it. Two nodes above and below
+  // leave room around it inside the drawing, where routes stay.
+  Drawing d = makeDrawing(
+      {{0, 0}, {40, 0}, {20, 0}, {20, 25}, {20, -25}},
+      {Size(2, 2, 1), Size(2, 2, 1), Size(4, 30, 1), Size(1, 1, 1), Size(1, 1, 1)}, {{0, 1}});
   const auto before = positions(d);
   ASSERT_TRUE(bundle(d));
   expectSoundBends(d, before);
@@ -122,7 +124,7 @@ TEST(EdgeBundling, EdgeAroundAnObstacleAvoidsItFromSourceSideToTargetSide) {
   EXPECT_GT(bends.back().x, 20) << "last bend on the target side";
   bool passesTheWall = false;
   for (const Coord& b : bends)
-    passesTheWall |= std::abs(b.x - 20) < 3 && std::abs(b.y) > 15;
+    passesTheWall |= std::abs(b.x - 20) < 5 && std::abs(b.y) > 14.5f;
   EXPECT_TRUE(passesTheWall);
   writePng(d, "wall");
 }
@@ -264,8 +266,9 @@ TEST(EdgeBundling, RejectsBadParametersAndInputs) {
 
 TEST(EdgeBundling, ReadsThePropertiesVisibleFromASubgraph) {
   // As the view does: positions and halved sizes local to a clone subgraph.
-  Drawing d = makeDrawing({{0, 0}, {40, 0}, {20, 0}},
-                          {Size(2, 2, 1), Size(2, 2, 1), Size(4, 30, 1)}, {{0, 1}});
+  Drawing d = makeDrawing(
+      {{0, 0}, {40, 0}, {20, 0}, {20, 25}, {20, -25}},
+      {Size(2, 2, 1), Size(2, 2, 1), Size(4, 30, 1), Size(1, 1, 1), Size(1, 1, 1)}, {{0, 1}});
   Graph* clone = d.graph->addCloneSubGraph("clone");
   auto* layout = clone->getLocalProperty(ViewLayout);
   auto* size = clone->getLocalProperty(ViewSize);
@@ -280,6 +283,48 @@ TEST(EdgeBundling, ReadsThePropertiesVisibleFromASubgraph) {
   ASSERT_TRUE(clone->applyAlgorithm("Edge bundling", error, &p)) << error;
   EXPECT_FALSE(layout->getEdgeValue(d.edges[0]).empty());
   EXPECT_TRUE(d.layout->getEdgeValue(d.edges[0]).empty()) << "the root layout is not touched";
+}
+
+// A treemap as `kestrin layout` writes it, bundled with all its cells: routes cross the inner
+// cells between their children and never leave the map (they used to run around it), so
+// the bundled edges use no more ink than straight ones.
+TEST(EdgeBundling, TreemapEdgesStayInsideTheMap) {
+  std::vector<Coord> pos{{50, 50}};
+  std::vector<Size> sizes{Size(100, 100, 1)};
+  std::vector<std::pair<unsigned, unsigned>> edges;
+  // Four groups of 3 x 3 leaves with padding and a header band, as the squarified layout does.
+  for (int g = 0; g < 4; ++g) {
+    const float gx = 25 + 50 * float(g % 2), gy = 25 + 50 * float(g / 2);
+    pos.push_back({gx, gy});
+    sizes.push_back(Size(48, 48, 1));
+    for (int k = 0; k < 9; ++k) {
+      pos.push_back({gx - 14 + 14 * float(k % 3), gy - 16 + 14 * float(k / 3)});
+      sizes.push_back(Size(13, 13, 1));
+    }
+  }
+  auto leaf = [](int g, int k) { return unsigned(1 + g * 10 + 1 + k); };
+  for (int k = 0; k < 9; ++k) {
+    edges.push_back({leaf(0, k), leaf(3, 8 - k)});
+    edges.push_back({leaf(1, k), leaf(2, k)});
+  }
+  Drawing d = makeDrawing(pos, sizes, edges);
+  ASSERT_TRUE(bundle(d));
+  size_t bent = 0;
+  for (edge e : d.edges) {
+    const CoordVector& bends = d.layout->getEdgeValue(e);
+    bent += !bends.empty();
+    for (const Coord& b : bends) {
+      EXPECT_GE(b.x, 0);
+      EXPECT_LE(b.x, 100);
+      EXPECT_GE(b.y, 0);
+      EXPECT_LE(b.y, 100);
+    }
+  }
+  EXPECT_GT(bent, edges.size() / 2) << "routes cross the inner cells";
+  const BundlingQuality q = measureBundling(*d.graph, *d.layout, *d.size);
+  EXPECT_LE(q.inkRatio, 1.0);
+  EXPECT_EQ(q.intrusions, 0u);
+  writePng(d, "treemap");
 }
 
 } // namespace

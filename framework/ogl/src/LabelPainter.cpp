@@ -197,7 +197,10 @@ int paintLabels(const SceneData& data, const GlGraphRenderingParameters& paramet
       double px = label.pathHeight > 0 ? label.pathHeight * view.zoom * 0.8 : label.fontSize;
       if (label.referenceWidth < 0)
         label.referenceWidth = float(reference.horizontalAdvance(label.text));
-      double fitted = path.back().s * 100 / std::max(1.0, double(label.referenceWidth));
+      const double room = label.pathLength > 0
+                              ? std::min(path.back().s, double(label.pathLength) * view.zoom)
+                              : path.back().s;
+      double fitted = room * 100 / std::max(1.0, double(label.referenceWidth));
       px = std::min({px, fitted, maxSize});
       if (px < minSize) continue;
       bounds.adjust(-px / 2, -px / 2, px / 2, px / 2);

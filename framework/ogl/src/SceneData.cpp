@@ -232,13 +232,17 @@ void buildLabels(SceneData& d, const Graph* g) {
     l.fontSize = fs > 0 ? fs : 12;
     if (paths) {
       const CoordVector& path = paths->getNodeValue(item.n);
+      // A layout that places labels on paths (a sunburst's sectors) gives none to cells too
+      // small for one: their label would spill over the neighbours'.
+      if (path.size() < 2 && item.shape == PolygonGlyphId) continue;
       if (path.size() >= 2) {
         l.path = int(d.labelPaths.size());
         d.labelPaths.push_back(path);
-        if (pathSizes) {
-          const DoubleVector& sizes = pathSizes->getNodeValue(item.n);
-          if (!sizes.empty() && sizes.front() > 0) l.pathHeight = float(sizes.front());
-        }
+        const DoubleVector sizes = pathSizes ? pathSizes->getNodeValue(item.n) : DoubleVector();
+        // The room along the path and across it; a single value is the height across.
+        const double across = sizes.size() >= 2 ? sizes[1] : sizes.empty() ? 0 : sizes[0];
+        if (across > 0) l.pathHeight = float(across);
+        if (sizes.size() >= 2 && sizes[0] > 0) l.pathLength = float(sizes[0]);
       }
     }
     l.priority = double(item.w) * item.h;

@@ -55,7 +55,8 @@ struct LabelItem {
   Color color;
   int fontSize = 12;    // pixels, for unscaled labels
   int path = -1;        // index into SceneData::labelPaths
-  float pathHeight = 0; // scene units; 0: fontSize pixels
+  float pathHeight = 0; // room across the path, scene units; 0: fontSize pixels
+  float pathLength = 0; // room along the path, scene units; 0: the path's length
   double priority = 0;  // larger first
   // Where the label goes. A container (a window, or a node whose box holds a child's box,
   // as a treemap's inner cells do) carries its label in the header band along the top of

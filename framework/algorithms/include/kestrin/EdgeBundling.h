@@ -66,7 +66,8 @@ struct BundlingQuality {
   double ink = 0;          // length of the union of the drawn edges, rasterised
   double straightInk = 0;  // the same for straight edges
   double inkRatio = 1;     // ink / straightInk (1 when both are 0)
-  unsigned intrusions = 0; // bends strictly inside the box of a node that is not an end
+  unsigned intrusions = 0; // bends strictly inside the box of a node that is not an end and
+                           // holds no other node's box
 };
 
 // Ink of polylines: they are rasterised on a square grid of `resolution` pixels along the

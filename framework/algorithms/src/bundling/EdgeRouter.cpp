@@ -303,7 +303,8 @@ private:
 };
 
 // Cell centres of a route, smoothed by averaging passes anchored at the end nodes; a move
-// that would put a bend into a box is not made.
+// that would put a bend, or a segment to a neighbour, into a box is not made (segments are
+// probed at their quarter points).
 std::vector<Point> smoothRoute(const RoutingGrid& grid, const std::vector<uint32_t>& path,
                                Point from, Point to, unsigned passes) {
   std::vector<Point> pts(path.size()), next;
@@ -322,7 +323,17 @@ std::vector<Point> smoothRoute(const RoutingGrid& grid, const std::vector<uint32
       const Point home = grid.centre(path[i]);
       const double inner = grid.halfSide(path[i]) - margin;
       const bool atHome = std::abs(c.x - home.x) < inner && std::abs(c.y - home.y) < inner;
-      if (atHome || !grid.insideAnyBox(c, margin)) next[i] = c;
+      if (atHome || !grid.insideAnyBox(c, margin)) {
+        // Nor a move that cuts a box's corner with the segments to its neighbours, the
+        // previous one as this pass left it.
+        const Point left = i == 0 ? from : next[i - 1];
+        auto cuts = [&](Point p, Point q) {
+          for (double t : {0.25, 0.5, 0.75})
+            if (grid.insideAnyBox({p.x + (q.x - p.x) * t, p.y + (q.y - p.y) * t})) return true;
+          return false;
+        };
+        if (!cuts(left, c) && !cuts(c, b)) next[i] = c;
+      }
     }
     pts.swap(next);
   }

@@ -1,4 +1,6 @@
 // Ink and intrusion figures of drawings with bends, for tests, benchmarks and `kestrin bundle`.
+#include "bundling/RoutingGrid.h"
+
 #include <kestrin/EdgeBundling.h>
 
 #include <algorithm>
@@ -80,12 +82,19 @@ BundlingQuality measureBundling(const Graph& graph, const LayoutProperty& layout
     const double f = (v - origin) / extent * double(g);
     return size_t(std::clamp(f, 0.0, double(g - 1)));
   };
-  std::vector<std::vector<uint32_t>> buckets(g * g);
+  std::vector<bundling::NodeBox> boxes(nodes.size());
   for (uint32_t i = 0; i < nodes.size(); ++i) {
     const Coord p = layout.getNodeValue(nodes[i]);
     const Size s = size.getNodeValue(nodes[i]);
-    const double hw = std::abs(s.w) / 2.0, hh = std::abs(s.h) / 2.0;
-    if (!(hw > 0 && hh > 0)) continue;
+    boxes[i] = {{p.x, p.y}, std::abs(s.w) / 2.0, std::abs(s.h) / 2.0};
+  }
+  // Boxes that hold others (a treemap's inner cells) are crossed by design.
+  const std::vector<char> obstacle = bundling::obstacleBoxes(boxes);
+  std::vector<std::vector<uint32_t>> buckets(g * g);
+  for (uint32_t i = 0; i < nodes.size(); ++i) {
+    if (!obstacle[i]) continue;
+    const Coord p = layout.getNodeValue(nodes[i]);
+    const double hw = boxes[i].halfW, hh = boxes[i].halfH;
     for (size_t by = bucket(p.y - hh, lo.y, h); by <= bucket(p.y + hh, lo.y, h); ++by)
       for (size_t bx = bucket(p.x - hw, lo.x, w); bx <= bucket(p.x + hw, lo.x, w); ++bx)
         buckets[by * g + bx].push_back(i);

@@ -10,12 +10,15 @@ namespace kst::bundling {
 
 namespace {
 
-constexpr double coverFraction = 1.0;    // a cell next to a box: at most this share of its side
-constexpr double gapFraction = 0.25;     // a cell between two boxes: at most this share
-constexpr double reachFraction = 0.49;   // a blocked cell reaches at most this share of the gap
-                                         // to the box's nearest neighbour beyond the box
-constexpr double marginFraction = 0.1;   // free ring around the drawing, for routes around it
-constexpr size_t maxBucketsPerBox = 256; // larger boxes are left out of the gap estimate
+constexpr double coverFraction = 1.0;       // a cell next to a box: at most this share of its side
+constexpr double gapFraction = 0.25;        // a cell between two boxes: at most this share
+constexpr double reachFraction = 0.49;      // a blocked cell reaches at most this share of the gap
+                                            // to the box's nearest neighbour beyond the box
+constexpr double marginFraction = 0.1;      // ring around the drawing inside the root cell
+constexpr size_t maxBucketsPerBox = 256;    // larger boxes are left out of the gap estimate
+constexpr double borderFraction = 1.0 / 16; // of the drawing's smaller side: cells across its
+                                            // border
+constexpr double touchingFraction = 1.0 / 4096; // of the drawing: narrower gaps are no gaps
 
 struct Rect {
   double x0, y0, x1, y1;
@@ -52,6 +55,7 @@ std::vector<Gaps> nearestGaps(const std::vector<NodeBox>& boxes, double x0, doub
   std::vector<Gaps> gaps(boxes.size(), Gaps{inf, inf, inf, inf});
   const size_t side = std::max<size_t>(1, size_t(std::sqrt(double(boxes.size()))));
   const double bucket = extent / double(side);
+  const double touching = extent * touchingFraction;
   auto index = [&](double v, double origin) {
     return size_t(std::clamp((v - origin) / bucket, 0.0, double(side - 1)));
   };
@@ -86,7 +90,9 @@ std::vector<Gaps> nearestGaps(const std::vector<NodeBox>& boxes, double x0, doub
           const Rect o = boxRect(boxes[members[m]]);
           const double sx = std::max(o.x0 - r.x1, r.x0 - o.x1);
           const double sy = std::max(o.y0 - r.y1, r.y0 - o.y1);
-          if (std::max(sx, sy) <= 0) continue; // overlapping boxes leave no gap to keep
+          // Overlapping boxes leave no gap to keep, nor do boxes that touch but for rounding
+          // (a treemap's siblings): refining down to such a gap would cost millions of cells.
+          if (std::max(sx, sy) <= touching) continue;
           const size_t dir = sx >= sy ? (o.x0 >= r.x1 ? 1 : 0) : (o.y0 >= r.y1 ? 3 : 2);
           gaps[i][dir] = std::min(gaps[i][dir], std::max(sx, sy));
         }
@@ -100,6 +106,57 @@ struct Side {
 };
 
 } // namespace
+
+// A box holds another when that box's centre lies in one of the buckets of a uniform grid
+// that the box covers (near its centre only, for a box that covers very many buckets).
+std::vector<char> obstacleBoxes(const std::vector<NodeBox>& boxes) {
+  std::vector<char> out(boxes.size(), 0);
+  double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
+  for (const NodeBox& b : boxes) {
+    const Rect r = boxRect(b);
+    x0 = std::min(x0, r.x0), y0 = std::min(y0, r.y0), x1 = std::max(x1, r.x1),
+    y1 = std::max(y1, r.y1);
+  }
+  const double extent = std::max({x1 - x0, y1 - y0, 1e-12});
+  const size_t side = std::max<size_t>(1, size_t(std::sqrt(double(boxes.size()))));
+  const double bucket = extent / double(side);
+  auto index = [&](double v, double origin) {
+    return size_t(std::clamp((v - origin) / bucket, 0.0, double(side - 1)));
+  };
+  std::vector<uint32_t> begin(side * side + 1, 0), members(boxes.size());
+  for (const NodeBox& b : boxes)
+    ++begin[index(b.centre.y, y0) * side + index(b.centre.x, x0) + 1];
+  for (size_t k = 0; k < side * side; ++k)
+    begin[k + 1] += begin[k];
+  std::vector<uint32_t> fill(begin.begin(), begin.end() - 1);
+  for (uint32_t i = 0; i < boxes.size(); ++i)
+    members[fill[index(boxes[i].centre.y, y0) * side + index(boxes[i].centre.x, x0)]++] = i;
+  const size_t window = size_t(std::sqrt(double(maxBucketsPerBox)));
+  for (uint32_t i = 0; i < boxes.size(); ++i) {
+    const NodeBox& b = boxes[i];
+    if (!b.hasArea()) continue;
+    const Rect r = boxRect(b);
+    size_t bx0 = index(r.x0, x0), bx1 = index(r.x1, x0), by0 = index(r.y0, y0),
+           by1 = index(r.y1, y0);
+    if ((bx1 - bx0 + 1) * (by1 - by0 + 1) > maxBucketsPerBox) {
+      const size_t cx = index(b.centre.x, x0), cy = index(b.centre.y, y0);
+      bx0 = std::max(bx0, cx - std::min(cx, window / 2)), bx1 = std::min(bx1, bx0 + window - 1);
+      by0 = std::max(by0, cy - std::min(cy, window / 2)), by1 = std::min(by1, by0 + window - 1);
+    }
+    const double area = b.halfW * b.halfH;
+    bool holds = false;
+    for (size_t y = by0; y <= by1 && !holds; ++y)
+      for (size_t x = bx0; x <= bx1 && !holds; ++x)
+        for (uint32_t m = begin[y * side + x]; m < begin[y * side + x + 1] && !holds; ++m) {
+          const NodeBox& o = boxes[members[m]];
+          const Rect q = boxRect(o);
+          holds = members[m] != i && o.halfW * o.halfH < area && q.x0 >= r.x0 && q.x1 <= r.x1 &&
+                  q.y0 >= r.y0 && q.y1 <= r.y1;
+        }
+    out[i] = !holds;
+  }
+  return out;
+}
 
 RoutingGrid::RoutingGrid(const std::vector<NodeBox>& boxes) : boxes_(boxes) {
   build();
@@ -124,13 +181,17 @@ void RoutingGrid::build() {
   size_ = extent * (1 + 2 * marginFraction);
   origin_ = {(x0 + x1 - size_) / 2, (y0 + y1 - size_) / 2};
   const std::vector<Gaps> gaps = nearestGaps(boxes_, x0, y0, extent);
+  obstacle_ = obstacleBoxes(boxes_);
+  // Routes stay within the drawing: cells centred outside its box are not free.
+  const Rect drawing{x0, y0, x1, y1};
+  const double drawingSide = std::max(std::min(x1 - x0, y1 - y0), extent / 64);
 
   struct Item {
     uint32_t treeNode, level, ix, iy, begin, mid, end;
   };
   std::vector<uint32_t> pool; // box indices then centre indices of each pending cell
   for (uint32_t i = 0; i < boxes_.size(); ++i)
-    if (boxes_[i].hasArea()) pool.push_back(i);
+    if (obstacle_[i]) pool.push_back(i);
   const uint32_t rootMid = uint32_t(pool.size());
   for (uint32_t i = 0; i < boxes_.size(); ++i)
     pool.push_back(i);
@@ -165,13 +226,20 @@ void RoutingGrid::build() {
       const Point a = boxes_[pool[it.mid]].centre, b = boxes_[pool[i]].centre;
       distinctCentres = a.x != b.x || a.y != b.y;
     }
-    const bool split = it.level < maxDepth && !covered &&
-                       ((partial >= 1 && (cs > coverFraction * minSide || farReach)) ||
-                        (partial >= 2 && cs > gapFraction * minSide) || distinctCentres);
+    // A cell across the drawing's border is split down to a share of the drawing's smaller
+    // side, so that the free space inside reaches the border.
+    const bool acrossBorder =
+        overlaps(drawing, cell) && !covers(drawing, cell) && cs > borderFraction * drawingSide;
+    const bool split =
+        it.level < maxDepth && !covered &&
+        ((partial >= 1 && (cs > coverFraction * minSide || farReach)) ||
+         (partial >= 2 && cs > gapFraction * minSide) || distinctCentres || acrossBorder);
     if (!split) {
       const uint32_t c = uint32_t(cells_.size());
-      cells_.push_back(
-          {{(cell.x0 + cell.x1) / 2, (cell.y0 + cell.y1) / 2}, cs / 2, it.level, it.ix, it.iy});
+      const Point centre{(cell.x0 + cell.x1) / 2, (cell.y0 + cell.y1) / 2};
+      cells_.push_back({centre, cs / 2, it.level, it.ix, it.iy});
+      outside_.push_back(centre.x < drawing.x0 || centre.x > drawing.x1 || centre.y < drawing.y0 ||
+                         centre.y > drawing.y1);
       owners_.insert(owners_.end(), pool.begin() + it.begin, pool.begin() + it.mid);
       ownerBegin_.push_back(uint32_t(owners_.size()));
       tree_[it.treeNode].cell = c;
@@ -210,11 +278,13 @@ void RoutingGrid::putFreeCellsFirst() {
     if (!isFree(c)) order.push_back(c);
   std::vector<uint32_t> renumbered(cells_.size());
   std::vector<Cell> cells(cells_.size());
+  std::vector<char> outside(cells_.size());
   std::vector<uint32_t> ownerBegin{0}, owners;
   owners.reserve(owners_.size());
   for (uint32_t i = 0; i < order.size(); ++i) {
     renumbered[order[i]] = i;
     cells[i] = cells_[order[i]];
+    outside[i] = outside_[order[i]];
     owners.insert(owners.end(), owners_.begin() + ownerBegin_[order[i]],
                   owners_.begin() + ownerBegin_[order[i] + 1]);
     ownerBegin.push_back(uint32_t(owners.size()));
@@ -222,6 +292,7 @@ void RoutingGrid::putFreeCellsFirst() {
   for (TreeNode& t : tree_)
     if (t.cell != UINT32_MAX) t.cell = renumbered[t.cell];
   cells_.swap(cells);
+  outside_.swap(outside);
   ownerBegin_.swap(ownerBegin);
   owners_.swap(owners);
 }
@@ -323,9 +394,10 @@ void RoutingGrid::linkCells() {
     adjTarget_[fill[linkB[l]]] = linkA[l];
     adjLink_[fill[linkB[l]]++] = l;
   }
-  // Nodes without area have no blocked cells: their portal is the free cell of their centre.
+  // Nodes that block nothing have no blocked cells: their portal is the free cell of their
+  // centre.
   for (uint32_t n = 0; n < boxes_.size(); ++n) {
-    if (boxes_[n].hasArea()) continue;
+    if (obstacle_[n]) continue;
     const uint32_t c = locate(boxes_[n].centre);
     if (c != UINT32_MAX && isFree(c)) portalPairs.push_back({n, c});
   }

@@ -3,12 +3,16 @@
 // vertices and whose free cells that touch along a side or at a corner are linked.
 //
 // Contract:
-//  - Every free cell overlaps no node box with positive area, so a free cell's centre is
-//    never strictly inside a box.
-//  - A cell that overlaps a box is blocked and remembers every box it overlaps (its owners).
+//  - Obstacles are the node boxes with positive area that hold no other box; a box that
+//    holds others (a treemap's inner cell) is crossed by routes between its children.
+//  - Every free cell overlaps no obstacle and is centred inside the drawing's box (the
+//    smallest box holding every node box), so a free cell's centre is never strictly inside
+//    an obstacle and routes stay within the drawing.
+//  - A cell that overlaps an obstacle is blocked and remembers every obstacle it overlaps
+//    (its owners).
 //    The free cells next to a node's blocked cells are the node's portals: where routes of
-//    that node's edges start or end. A node without area gets the free cell holding its
-//    centre as its only portal.
+//    that node's edges start or end. A node that is no obstacle gets the free cell holding
+//    its centre, if any, as its only portal.
 //  - Refinement: a cell is split while it partly overlaps a box and is larger than that
 //    box's smaller side or reaches out of the box by more than about half the gap to the
 //    nearest box on that side (so a gap between two boxes keeps free cells along its middle),
@@ -45,6 +49,9 @@ struct NodeBox {
   }
 };
 
+// By box: 1 for the boxes that block routes, those with area that hold no other box.
+std::vector<char> obstacleBoxes(const std::vector<NodeBox>& boxes);
+
 class RoutingGrid {
 public:
   static constexpr unsigned maxDepth = 20;
@@ -54,7 +61,9 @@ public:
   unsigned cellCount() const { return unsigned(cells_.size()); }
   Point centre(uint32_t cell) const { return cells_[cell].centre; }
   double halfSide(uint32_t cell) const { return cells_[cell].half; }
-  bool isFree(uint32_t cell) const { return ownerBegin_[cell] == ownerBegin_[cell + 1]; }
+  bool isFree(uint32_t cell) const {
+    return ownerBegin_[cell] == ownerBegin_[cell + 1] && !outside_[cell];
+  }
   // Free cells are numbered first: [0, freeCount()).
   uint32_t freeCount() const { return freeCount_; }
 
@@ -70,7 +79,7 @@ public:
   uint32_t portalBegin(uint32_t n) const { return portalBegin_[n]; }
   uint32_t portal(uint32_t i) const { return portals_[i]; }
 
-  // True when p is strictly inside some node box, or, for a positive margin, within
+  // True when p is strictly inside some obstacle, or, for a positive margin, within
   // `margin` of one (assumed far smaller than a cell).
   bool insideAnyBox(Point p, double margin = 0) const;
 
@@ -91,6 +100,8 @@ private:
   double size_ = 1;
   uint32_t freeCount_ = 0;
   std::vector<Cell> cells_;
+  std::vector<char> outside_;  // by cell: centred outside the drawing's box
+  std::vector<char> obstacle_; // by box: blocks routes
   std::vector<uint32_t> ownerBegin_, owners_;
   // Quadtree for point location: for each tree node, its first child index or a leaf cell.
   struct TreeNode {

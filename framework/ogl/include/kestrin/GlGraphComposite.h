@@ -27,8 +27,10 @@
 //    (the window's title band), and labels of nested cells are shrunk to fit, down to the
 //    smallest label size, and left out below it;
 //  - "viewLabelPaths" of a node, when it has two points or more, is the baseline its label
-//    follows (scene coordinates), and the first value of "viewLabelPathsSize" the text
-//    height along it in scene units (missing: "viewFontSize" pixels).
+//    follows (scene coordinates); "viewLabelPathsSize" holds the room along the path and
+//    across it in scene units (a single value: the room across; missing: "viewFontSize"
+//    pixels high). The label is as high as 0.8 of the room across, shrunk to fit the room
+//    along. When the graph has label paths, a polygon cell without one has no label.
 // A null graph is an empty scene.
 #pragma once
 
