@@ -11,7 +11,9 @@ for (const r of rows) {
 }
 const fmt = (v, d = 1) => (v === undefined || v === null ? "-" : typeof v === "number" ? v.toFixed(d) : String(v));
 const header = ["tree", "layout", "nodes", "ours ms", "d3 ms", "d3 build ms", "d3/ours", "ours MB", "d3 MB",
+  "ours B/node", "d3 B/node",
   "AR mean ours/d3", "AR p99 ours/d3", "AR max ours/d3", "width ours/d3", "checks"];
+const perNode = (r) => (r.peak_rss_mb > 0 && r.nodes > 0 ? fmt((r.peak_rss_mb * 1048576) / r.nodes, 0) : "-");
 const table = [header];
 for (const [key, v] of byKey) {
   const [tree, pair] = key.split("|");
@@ -21,8 +23,10 @@ for (const [key, v] of byKey) {
   const checks = [];
   for (const f of ["sibling_overlaps", "outside_parent", "node_overlaps", "edge_crossings"])
     if (k[f] !== undefined) checks.push(`${f}=${k[f]}`);
+  if (k.spacing_scale !== undefined && k.spacing_scale !== 1) checks.push(`spacing_scale=${k.spacing_scale}`);
   table.push([tree, pair, fmt(k.nodes, 0), fmt(k.best_ms, 1), d.error ? "timeout" : fmt(d.best_ms, 1),
     fmt(d.build_ms, 0), ratio ? `${ratio.toFixed(1)}x` : "-", fmt(k.peak_rss_mb, 0), fmt(d.peak_rss_mb, 0),
+    perNode(k), perNode(d),
     ar("ar_mean"), ar("ar_p99"), ar("ar_max"),
     pair === "Improved Walker" ? `${fmt(k.drawing?.width, 0)}/${fmt(d.drawing?.width, 0)}` : "", checks.join(" ")]);
 }

@@ -45,6 +45,21 @@ struct TurnMemo {
   }
 };
 
+// The directions of a sector's two ends. Siblings drawn in a row share ends (a sector ends at
+// the very angle its next sibling starts at), and a first child starts where its parent
+// does: the last two ends asked for are remembered together.
+struct EndsMemo {
+  TurnMemo recent[2];
+  int next = 0;
+  std::pair<double, double> operator()(double x) {
+    for (TurnMemo& m : recent)
+      if (m.angle == x) return {m.c, m.s};
+    TurnMemo& m = recent[next];
+    next ^= 1;
+    return m(x);
+  }
+};
+
 } // namespace
 
 class SunBurst : public TreeLayoutBase<Algorithm> {
@@ -188,12 +203,15 @@ private:
   // the angle the next sibling starts at, so that neighbouring outlines meet exactly. The
   // sectors of a chain or a star repeat one another's angles: the last ones are remembered.
   void turnArc(uint32_t i, Arc& arc) const {
-    thread_local struct { TurnMemo start, end, step; } memo;
+    thread_local struct {
+      EndsMemo ends;
+      TurnMemo step;
+    } memo;
     const double a0 = start_[i], a = span_[i];
     const size_t segments = std::clamp<size_t>(size_t(std::ceil(a / step_)), 1, maxSegments);
     double* c = arc.cosines;
     double* s = arc.sines;
-    std::tie(c[0], s[0]) = memo.start(a0);
+    std::tie(c[0], s[0]) = memo.ends(a0);
     if (segments > 1) {
       const auto [cd, sd] = memo.step(a / double(segments));
       for (size_t k = 1; k < segments; ++k) {
@@ -201,7 +219,7 @@ private:
         s[k] = s[k - 1] * cd + c[k - 1] * sd;
       }
     }
-    std::tie(c[segments], s[segments]) = memo.end(a0 + a);
+    std::tie(c[segments], s[segments]) = memo.ends(a0 + a);
     arc.segments = segments;
   }
 
