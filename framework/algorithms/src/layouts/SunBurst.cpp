@@ -140,14 +140,27 @@ protected:
     });
     writeNodes(*layout, [&](size_t i) { return Coord(placed[i].x, placed[i].y, 0.0f); });
     writeNodes(*sizes, [&](size_t i) { return Size(placed[i].w, placed[i].h, 1.0f); });
-    writeNodes(*paths, [&](size_t i) {
-      Arc arc;
-      return labelPath(uint32_t(i), arc);
-    });
-    writeNodes(*pathSizes, [&](size_t i) {
-      return hasLabel(uint32_t(i)) ? DoubleVector{labelWidth(uint32_t(i)), 0.8 * ringWidth}
-                                   : DoubleVector();
-    });
+    // Most sectors of a large tree are too narrow for a label: only those with room get a
+    // label path and size, the others keep the (empty) default and cost no cell.
+    std::vector<uint32_t> labelled;
+    std::vector<node> labelledNodes;
+    for (uint32_t i = 0; i < n; ++i)
+      if (hasLabel(i)) labelled.push_back(i), labelledNodes.push_back(tree.nodes[i]);
+    paths->setAllNodeValue(CoordVector());
+    pathSizes->setAllNodeValue(DoubleVector());
+    paths->setNodeValues(
+        labelledNodes.data(), labelled.size(),
+        [&](size_t k) {
+          Arc arc;
+          return labelPath(labelled[k], arc);
+        },
+        threadCount);
+    pathSizes->setNodeValues(
+        labelledNodes.data(), labelled.size(),
+        [&](size_t k) {
+          return DoubleVector{labelWidth(labelled[k]), 0.8 * ringWidth};
+        },
+        threadCount);
     straightenEdges(*layout);
     return true;
   }
