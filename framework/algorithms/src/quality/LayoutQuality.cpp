@@ -57,7 +57,7 @@ size_t countGroup(const std::vector<QualityBox>& boxes, uint32_t begin, uint32_t
   }
   const std::vector<QualityBox> group(boxes.begin() + begin, boxes.begin() + end);
   const std::vector<uint32_t> none;
-  const quality::PairGrid grid(group, none);
+  const quality::PairGrid grid(group, none, 1);
   return grid.count([&](uint32_t a, uint32_t b) { return overlaps(begin + a, begin + b); }, 1);
 }
 
@@ -168,7 +168,7 @@ bool segmentsCross(const QualitySegment& s, const QualitySegment& t) {
 
 size_t countBoxOverlaps(const std::vector<QualityBox>& boxes, double tolerance, unsigned threads) {
   const std::vector<uint32_t> none;
-  const quality::PairGrid grid(boxes, none);
+  const quality::PairGrid grid(boxes, none, threads);
   return grid.count(
       [&](uint32_t a, uint32_t b) { return overlapBeyond(boxes[a], boxes[b], tolerance); },
       threads);
@@ -183,7 +183,7 @@ size_t countSegmentCrossings(const std::vector<QualitySegment>& segments, unsign
                 std::max(s.y0, s.y1)};
     groups[i] = s.from;
   }
-  const quality::PairGrid grid(boxes, groups);
+  const quality::PairGrid grid(boxes, groups, threads);
   return grid.count(
       [&](uint32_t a, uint32_t b) {
         const QualitySegment &s = segments[a], &t = segments[b];

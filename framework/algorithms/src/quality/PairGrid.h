@@ -1,7 +1,7 @@
 // Candidate pairs among axis-aligned boxes of any sizes, from a hierarchy of uniform grids.
 //
 // Level L has square cells of side base x 2^L; a box is filed at the lowest level whose side
-// is at least its larger extent, in the (at most four) cells it touches there. Two boxes that
+// is at least twice its larger extent, in the (at most four) cells it touches there. Two boxes that
 // intersect share a cell at the coarser of their two levels: pairs of one level are met in
 // their common cells, and each box looks up the few cells it touches on every coarser level
 // that holds boxes. A pair is counted in one cell only, the one holding the lower-left corner
@@ -25,22 +25,27 @@ namespace kst::quality {
 class PairGrid {
 public:
   // `groups` may be empty (every box its own group); otherwise one entry per box.
-  PairGrid(const std::vector<QualityBox>& boxes, const std::vector<uint32_t>& groups);
+  // Files the boxes on up to `threads` threads (0: the default).
+  PairGrid(const std::vector<QualityBox>& boxes, const std::vector<uint32_t>& groups,
+           unsigned threads = 0);
 
   // The number of pairs (i, j) of intersecting boxes (closed) of different groups for which
   // accept(i, j) holds; accept is called at most once per pair, possibly from several
   // threads at once.
   template <typename Accept> size_t count(Accept&& accept, unsigned threads) const;
 
-private:
   struct Entry {
     uint64_t cell;
     uint32_t group, box;
   };
+
+private:
+  static void sortEntries(std::vector<Entry>& entries, unsigned threads);
   struct Level {
     double side = 0;
     uint64_t columns = 0;
     std::vector<Entry> entries;   // sorted by cell, then group
+    QualityBox bounds{};          // around the level's boxes
     std::vector<uint32_t> starts; // offsets of each distinct cell in entries, then size
     // Open-addressing table from a cell to its index in `starts`.
     std::vector<uint64_t> slotCell;
@@ -113,6 +118,7 @@ template <typename Accept> size_t PairGrid::count(Accept&& accept, unsigned thre
       for (uint32_t l : occupied) {
         if (l <= levelOf_[s]) continue;
         const Level& level = levels_[l];
+        if (!meet(a, level.bounds)) continue;
         const uint64_t c0 = cellOf(level, a.x0, a.y0), c1 = cellOf(level, a.x1, a.y0);
         const uint64_t c2 = cellOf(level, a.x0, a.y1), c3 = cellOf(level, a.x1, a.y1);
         const uint64_t touched[4] = {c0, c1, c2, c3};
