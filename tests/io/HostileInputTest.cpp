@@ -66,6 +66,18 @@ TEST(Json, DeepTreeKeepsNoPathPerPendingObject) {
       << e.error;
 }
 
+// A number beyond a double's range threw past the readers (found by the round-trip fuzzer).
+TEST(Json, NumberTooLargeIsAnErrorNotAnException) {
+  for (const auto& [text, format] :
+       {std::pair{R"({"nodes": [{"id": 7E7777}]})", "json"},
+        std::pair{R"({"kestrinProject":1,"nodes":1e999,"edges":[],"graphs":[]})", "project"}}) {
+    ImportResult r = importGraphData(text, format, "big.json");
+    EXPECT_FALSE(r);
+    EXPECT_NE(r.error.find("big.json: malformed JSON: number overflow"), std::string::npos)
+        << r.error;
+  }
+}
+
 TEST(Writers, DeepNestingIsStreamedWithIndentationCapped) {
   const size_t depth = 5000;
   std::unique_ptr<Graph> g = nestedChain(depth);
@@ -202,6 +214,9 @@ const std::vector<std::string>& hostileStrings() {
                                                 "\xed\xa0\x80",
                                                 "\xc3\xa9t\xc3\xa9",
                                                 "&amp;",
+                                                "\n\\x",
+                                                "q\"\n\"",
+                                                "\n",
                                                 " spaced "};
   return strings;
 }

@@ -286,12 +286,13 @@ ImportResult readDot(std::string_view data, const std::string& name, PluginProgr
   agseterrf(collectError);
   agseterr(AGERR);
   Agraph_t* g = agmemread(text.c_str());
+  // cgraph reads the first graph of the text and keeps the rest in its scanner (all of it when
+  // a parse ran out of parser stack), where the next file would find it.
+  aglexbad();
   // cgraph can return the part of a graph it read before an error (a nesting too deep for its
   // parser, for one): any error fails the whole file.
   if (!g || !trim(lastCgraphError()).empty()) {
     if (g) agclose(g);
-    // A parse that ran out of parser stack leaves the rest of the text in the scanner.
-    aglexbad();
     std::string message =
         trim(lastCgraphError()).empty() ? "expected a graph" : std::string(trim(lastCgraphError()));
     // cgraph says "syntax error in line N near 'x'"; put the line where the others do.

@@ -19,8 +19,9 @@ constexpr size_t flushSize = 1 << 16;
 
 // How a string reads back exactly: DOT's quoted strings keep every byte except that "\\\""
 // stands for a quote and backslashes before a line break join the lines, so an odd run of
-// backslashes cannot end the string or stand before a quote, and no backslash can stand
-// before a line break. Such strings are
+// backslashes cannot end the string or stand before a quote, no backslash can stand before a
+// line break, and a line break that is the whole text between the start, an escaped quote,
+// a backslash or the end is dropped. Such strings are
 // written as HTML-like strings <...>, which keep their bytes when their angle brackets pair
 // up. A NUL byte fits neither.
 enum class DotForm { Quoted, Html, None };
@@ -29,7 +30,12 @@ DotForm dotForm(std::string_view s) {
   if (s.find('\0') != std::string_view::npos) return DotForm::None;
   bool quotable = true;
   for (size_t i = 0; i < s.size() && quotable; ++i)
-    if (s[i] == '\\') {
+    if (s[i] == '\n') {
+      // The scanner drops a line break that is all the text between escapes and ends.
+      const bool alone = (i == 0 || s[i - 1] == '"') &&
+                         (i + 1 == s.size() || s[i + 1] == '\\' || s[i + 1] == '"');
+      if (alone) quotable = false;
+    } else if (s[i] == '\\') {
       size_t run = 1;
       while (i + run < s.size() && s[i + run] == '\\')
         ++run;
@@ -116,12 +122,14 @@ public:
     out_ += directed ? "digraph " : "graph ";
     appendQuoted(out_, g_.getName());
     out_ += " {\n";
+    // DOT merges sibling subgraphs of the same name: a repeated name gets a suffix.
     struct Frame {
       unsigned graph;
       size_t next;
+      std::unordered_set<std::string> childNames;
     };
     writeBody(0, 1);
-    std::vector<Frame> stack{{0, 0}};
+    std::vector<Frame> stack(1, Frame{0, 0, {}});
     while (!stack.empty()) {
       Frame& f = stack.back();
       const Graph* g = placement_.graphs[f.graph];
@@ -130,10 +138,13 @@ public:
         size_t depth = stack.size();
         indent(depth);
         out_ += "subgraph ";
-        appendQuoted(out_, placement_.graphs[child]->getName());
+        std::string name = placement_.graphs[child]->getName();
+        for (int k = 2; !f.childNames.insert(name).second; ++k)
+          name = placement_.graphs[child]->getName() + " (" + std::to_string(k) + ")";
+        appendQuoted(out_, name);
         out_ += " {\n";
         writeBody(child, depth + 1);
-        stack.push_back({child, 0});
+        stack.push_back({child, 0, {}});
         continue;
       }
       writeEdges(f.graph, stack.size());

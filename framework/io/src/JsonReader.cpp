@@ -136,7 +136,7 @@ ImportResult readNodeLink(const json& doc, const std::string& name) {
   for (size_t i = 0; i < nodes.size(); ++i) {
     const json& n = nodes[i];
     if (!n.is_object()) throw JsonError{"nodes[" + std::to_string(i) + "]: expected an object"};
-    nodeColumns.add(n, {"id"});
+    nodeColumns.add(n, {"id", "kestrin.id"});
     if (auto it = n.find("id"); it != n.end() && !it->is_null()) {
       anyId = true;
       std::string id = idText(*it);
@@ -144,6 +144,8 @@ ImportResult readNodeLink(const json& doc, const std::string& name) {
         throw JsonError{"nodes[" + std::to_string(i) + "].id: duplicate id " + it->dump()};
       ids->setNodeValue(ns[i], id);
     }
+    // Ids that could not name the nodes (empty or repeated), kept by the writer.
+    if (auto it = n.find("kestrin.id"); it != n.end()) ids->setNodeValue(ns[i], idText(*it));
   }
   for (size_t i = 0; i < links.size(); ++i)
     if (links[i].is_object()) edgeColumns.add(links[i], {"source", "target"});
@@ -151,7 +153,8 @@ ImportResult readNodeLink(const json& doc, const std::string& name) {
   edgeColumns.create(*g);
   for (size_t i = 0; i < nodes.size(); ++i)
     nodeColumns.set(
-        nodes[i], ns[i], {"id"}, [i] { return "nodes[" + std::to_string(i) + "]"; }, warnings);
+        nodes[i], ns[i], {"id", "kestrin.id"}, [i] { return "nodes[" + std::to_string(i) + "]"; },
+        warnings);
   auto end = [&](const json& link, const char* key, const std::string& where) {
     auto it = link.find(key);
     if (it == link.end()) throw JsonError{where + ": expected \"" + key + "\""};
@@ -348,15 +351,8 @@ ImportResult readFlatTree(const json& rows) {
 ImportResult readJson(std::string_view data, const std::string& name, PluginProgress* progress) {
   (void)progress;
   json doc;
-  try {
-    doc = json::parse(data.begin(), data.end());
-  } catch (const json::parse_error& e) {
-    std::string what = e.what();
-    size_t colon = what.rfind(": ");
-    return failure("json", positionOf(data, e.byte > 0 ? e.byte - 1 : 0, name) +
-                               ": malformed JSON: " +
-                               (colon == std::string::npos ? what : what.substr(colon + 2)));
-  }
+  std::string error;
+  if (!parseJsonDocument(data, name, doc, error)) return failure("json", error);
   try {
     if (doc.is_array()) return readFlatTree(doc);
     if (!doc.is_object())

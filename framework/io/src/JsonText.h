@@ -2,6 +2,7 @@
 // written as {"base64": "..."}, which the readers take back as its bytes.
 #pragma once
 
+#include "IoCommon.h"
 #include "TextEncoding.h"
 
 #include <nlohmann/json.hpp>
@@ -26,6 +27,28 @@ template <typename Json> bool jsonText(const Json& v, std::string& text) {
     auto it = v.find("base64");
     return it != v.end() && it->is_string() &&
            base64Decode(it->template get_ref<const std::string&>(), text);
+  }
+  return false;
+}
+
+// Parses a whole document; false with "name:line:column: malformed JSON: ..." in `error`. A
+// number too large for a double is malformed too.
+template <typename Json>
+bool parseJsonDocument(std::string_view data, const std::string& name, Json& doc,
+                       std::string& error) {
+  try {
+    doc = Json::parse(data.begin(), data.end());
+    return true;
+  } catch (const nlohmann::json::parse_error& e) {
+    std::string what = e.what();
+    size_t colon = what.rfind(": ");
+    error = positionOf(data, e.byte > 0 ? e.byte - 1 : 0, name) + ": malformed JSON: " +
+            (colon == std::string::npos ? what : what.substr(colon + 2));
+  } catch (const nlohmann::json::exception& e) {
+    std::string what = e.what();
+    size_t bracket = what.find("] ");
+    error = name + ": malformed JSON: " +
+            (bracket == std::string::npos ? what : what.substr(bracket + 2));
   }
   return false;
 }

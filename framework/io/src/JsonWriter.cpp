@@ -1,7 +1,7 @@
 // JSON writer: node-link JSON as the reader reads it ("nodes", "links", "directed", "graph"
 // and "subgraphs"). Node ids come from the string property "id" when its values are
-// non-empty and unique, else they are "n0", "n1", ...; strings that are not UTF-8 are written
-// as {"base64": ...}.
+// non-empty and unique, else they are "n0", "n1", ... and the "id" values go under
+// "kestrin.id"; strings that are not UTF-8 are written as {"base64": ...}.
 #include "Formats.h"
 #include "IoCommon.h"
 #include "JsonText.h"
@@ -88,7 +88,8 @@ bool writeJson(const Graph& graph, const Views&, std::ostream& out, std::string&
     o["id"] = id(n);
     for (PropertyInterface* p : properties)
       if (p->hasNonDefaultNodeValue(n))
-        o[p->getName()] = valueJson(*p, p->getNodeStringValue(n), true, n.id);
+        o[p == idProperty ? "kestrin.id" : p->getName()] =
+            valueJson(*p, p->getNodeStringValue(n), true, n.id);
     nodes.push_back(std::move(o));
   }
   json links = json::array();

@@ -352,15 +352,8 @@ private:
 
 ImportResult readProject(std::string_view data, const std::string& name, PluginProgress* progress) {
   json doc;
-  try {
-    doc = json::parse(data.begin(), data.end());
-  } catch (const json::parse_error& e) {
-    size_t at = e.byte > 0 ? e.byte - 1 : 0;
-    std::string what = e.what();
-    size_t colon = what.rfind(": ");
-    return failure("project", positionOf(data, at, name) + ": malformed JSON: " +
-                                  (colon == std::string::npos ? what : what.substr(colon + 2)));
-  }
+  std::string error;
+  if (!parseJsonDocument(data, name, doc, error)) return failure("project", error);
   try {
     return Reader(doc, data.size(), progress).run();
   } catch (const ProjectError& e) {

@@ -1,7 +1,8 @@
 // Stand-in for libFuzzer in ordinary builds: replays every seed of a corpus folder, then a
 // fixed number of deterministic mutations of the seeds (bit flips, byte changes, insertions,
 // deletions, truncations, splices), so the test suite runs each reader on broken input for a
-// bounded time. Usage: fuzz_FORMAT CORPUS_DIR [MUTATIONS].
+// bounded time. Usage: fuzz_FORMAT CORPUS_DIR [MUTATIONS [RANDOM_SEED [SECONDS]]]; seeds in
+// sub-folders count too. The defaults (3000 mutations, at most 5 seconds) suit the test suite.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -15,11 +16,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s CORPUS_DIR [MUTATIONS]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s CORPUS_DIR [MUTATIONS [RANDOM_SEED [SECONDS]]]\n", argv[0]);
     return 2;
   }
   std::vector<std::string> seeds;
-  for (const auto& e : std::filesystem::directory_iterator(argv[1])) {
+  for (const auto& e : std::filesystem::recursive_directory_iterator(argv[1])) {
+    if (!e.is_regular_file()) continue;
     std::ifstream in(e.path(), std::ios::binary);
     seeds.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
@@ -34,11 +36,11 @@ int main(int argc, char** argv) {
     run(s);
   const long mutations = argc > 2 ? std::stol(argv[2]) : 3000;
   const char interesting[] = "<>\"'[]{},:;|&#\\\n\r\0-=/ 0123456789.eE";
-  std::mt19937_64 rng(20240601);
+  std::mt19937_64 rng(argc > 3 ? std::stoull(argv[3]) : 20240601);
+  const std::chrono::seconds limit(argc > 4 ? std::stol(argv[4]) : 5);
   auto start = std::chrono::steady_clock::now();
   long done = 0;
-  for (; done < mutations && std::chrono::steady_clock::now() - start < std::chrono::seconds(5);
-       ++done) {
+  for (; done < mutations && std::chrono::steady_clock::now() - start < limit; ++done) {
     std::string s = seeds[rng() % seeds.size()];
     int edits = 1 + int(rng() % 4);
     for (int k = 0; k < edits; ++k) {
