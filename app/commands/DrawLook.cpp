@@ -31,37 +31,43 @@ uint32_t idBound(const Graph& graph) {
   return bound;
 }
 
-// Depth from the roots (nodes without in-edges) along out-edges, breadth first, and the
-// node below a root that each node descends from (the root itself for a root).
+// Depth from the roots (nodes without a parent), breadth first, and the node below a root
+// that each node descends from (the root itself for a root).
 struct TreeWalk {
   std::vector<int> depth; // by node id; -1 when not reached
   std::vector<node> group;
-  bool tree = false;
+  bool tree = false; // every node reached
 };
 
-TreeWalk walk(const Graph& graph) {
+TreeWalk walk(const Graph& graph, const std::vector<node>& parent) {
   TreeWalk w;
   const uint32_t bound = idBound(graph);
   w.depth.assign(bound, -1);
   w.group.assign(bound, node());
+  std::vector<uint32_t> childBegin(bound + 1, 0), children;
+  for (node n : graph.nodes())
+    if (n.isValid() && parent[n.id].isValid()) ++childBegin[parent[n.id].id + 1];
+  for (uint32_t i = 0; i < bound; ++i)
+    childBegin[i + 1] += childBegin[i];
+  children.resize(childBegin[bound]);
+  std::vector<uint32_t> fill(childBegin.begin(), childBegin.end() - 1);
   std::deque<node> queue;
-  bool oneParent = true;
   for (node n : graph.nodes()) {
     if (!n.isValid()) continue;
-    const unsigned in = graph.indeg(n);
-    if (in > 1) oneParent = false;
-    if (in == 0) {
+    if (parent[n.id].isValid()) {
+      children[fill[parent[n.id].id]++] = n.id;
+    } else {
       w.depth[n.id] = 0;
       w.group[n.id] = n;
       queue.push_back(n);
     }
   }
-  const bool rooted = !queue.empty();
   size_t reached = queue.size();
   while (!queue.empty()) {
     const node n = queue.front();
     queue.pop_front();
-    for (node m : graph.getOutNodes(n)) {
+    for (uint32_t k = childBegin[n.id]; k < childBegin[n.id + 1]; ++k) {
+      const node m(children[k]);
       if (w.depth[m.id] >= 0) continue;
       w.depth[m.id] = w.depth[n.id] + 1;
       w.group[m.id] = w.depth[n.id] == 0 ? m : w.group[n.id];
@@ -69,7 +75,7 @@ TreeWalk walk(const Graph& graph) {
       ++reached;
     }
   }
-  w.tree = rooted && oneParent && reached == graph.numberOfNodes();
+  w.tree = reached == graph.numberOfNodes();
   return w;
 }
 
@@ -102,6 +108,40 @@ bool holds(const Box& outer, const Box& inner) {
          inner.y1 <= outer.y1 &&
          (inner.x1 - inner.x0) * (inner.y1 - inner.y0) <
              (outer.x1 - outer.x0) * (outer.y1 - outer.y0);
+}
+
+// Each node's parent (by node id): in a nested drawing the smallest node joined to it by an
+// edge, either way, whose box holds its box; otherwise the source of its one in-edge. False
+// when a node of a drawing that is not nested has several in-edges.
+bool parentsOf(const Graph& graph, bool nested, std::vector<node>& parent) {
+  parent.assign(idBound(graph), node());
+  if (!nested) {
+    for (edge e : graph.edges()) {
+      if (!e.isValid()) continue;
+      node& p = parent[graph.target(e).id];
+      if (p.isValid()) return false;
+      p = graph.source(e);
+    }
+    return true;
+  }
+  const auto* layout = graph.findProperty(ViewLayout);
+  const auto* sizes = graph.findProperty(ViewSize);
+  std::vector<double> area(parent.size(), std::numeric_limits<double>::infinity());
+  auto offer = [&](node container, node child) {
+    const Box b = boxOf(layout, sizes, container);
+    const double a = (b.x1 - b.x0) * (b.y1 - b.y0);
+    if (a < area[child.id]) area[child.id] = a, parent[child.id] = container;
+  };
+  for (edge e : graph.edges()) {
+    if (!e.isValid()) continue;
+    const node s = graph.source(e), t = graph.target(e);
+    const Box bs = boxOf(layout, sizes, s), bt = boxOf(layout, sizes, t);
+    if (holds(bs, bt))
+      offer(s, t);
+    else if (holds(bt, bs))
+      offer(t, s);
+  }
+  return true;
 }
 
 // True when the nodes of each depth share one coordinate on the axis (`x` false: y) and
@@ -201,18 +241,21 @@ std::vector<double> roomAround(const Graph& graph, const LayoutProperty& layout)
 DrawingShape drawingShape(const Graph& graph) {
   DrawingShape shape;
   if (graph.numberOfNodes() == 0) return shape;
-  const TreeWalk w = walk(graph);
-  shape.tree = w.tree;
   const auto* layout = graph.findProperty(ViewLayout);
   const auto* sizes = graph.findProperty(ViewSize);
   size_t holding = 0, edges = 0;
   for (edge e : graph.edges()) {
     if (!e.isValid()) continue;
     ++edges;
-    if (holds(boxOf(layout, sizes, graph.source(e)), boxOf(layout, sizes, graph.target(e))))
-      ++holding;
+    const Box s = boxOf(layout, sizes, graph.source(e)), t = boxOf(layout, sizes, graph.target(e));
+    if (holds(s, t) || holds(t, s)) ++holding;
   }
-  shape.nested = edges > 0 && holding * 2 > edges;
+  // Most edges join a cell to one inside it; a spanning tree's layout leaves the others.
+  shape.nested = edges > 0 && holding * 2 >= edges;
+  std::vector<node> parent;
+  if (!parentsOf(graph, shape.nested, parent)) return shape;
+  const TreeWalk w = walk(graph, parent);
+  shape.tree = w.tree;
   if (shape.tree && !shape.nested && layout)
     shape.depthAxis = layered(graph, w, *layout, false)  ? 'y'
                       : layered(graph, w, *layout, true) ? 'x'
@@ -240,8 +283,9 @@ void dressUnstyledGraph(Graph& graph, const DrawingShape& shape) {
   if (hasOwnColours(graph)) return;
   ColorProperty* colours = graph.getProperty(ViewColor);
   colours->setAllNodeValue(kPlainColor);
-  if (!shape.tree) return;
-  const TreeWalk w = walk(graph);
+  std::vector<node> parent;
+  if (!shape.tree || !parentsOf(graph, shape.nested, parent)) return;
+  const TreeWalk w = walk(graph, parent);
   std::unordered_map<uint32_t, size_t> groupIndex;
   for (node n : graph.nodes()) {
     if (!n.isValid()) continue;

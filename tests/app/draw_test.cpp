@@ -103,24 +103,36 @@ TEST(Draw, WriteErrorsAreReportedAndLeaveNoHalfWrittenFile) {
 }
 
 // A tree without colours of its own is coloured by top-level group; borders stay.
+// Also when the treemap was laid out from a spanning tree of a graph with more edges (its
+// edges then point either way between parent and child cells).
 TEST(Draw, UncolouredTreemapIsColouredByGroup) {
   const std::string tree = writeFile("tree.csv", groups);
-  const std::string laid = testDir() + "/tree.kstp";
-  ASSERT_EQ(kestrin({"layout", QString::fromStdString(tree), "-a", "Squarified Tree Map", "-o",
-                     QString::fromStdString(laid)})
-                .code,
-            0);
-  const Result r = kestrin({"draw", QString::fromStdString(laid), "-o", "-", "--hide-labels"});
-  ASSERT_EQ(r.code, 0) << r.err;
-  const QImage image = QImage::fromData(QByteArray::fromStdString(r.out), "PNG");
-  std::set<QRgb> hues;
-  for (int y = 0; y < image.height(); y += 4)
-    for (int x = 0; x < image.width(); x += 4) {
-      const QColor c = image.pixelColor(x, y);
-      if (c.hsvSaturation() > 60)
-        hues.insert(QColor::fromHsv(c.hsvHue() / 10 * 10, 255, 255).rgb());
-    }
-  EXPECT_GE(hues.size(), 3u) << "three groups, three hues";
+  const std::string graph = writeFile(
+      "graph.gv", "digraph { hub -> a; hub -> b; hub -> c; a1 -> a; a -> a2; b -> b1; c -> c1; "
+                  "a1 -> b1; c1 -> a2; }");
+  struct Case {
+    std::string input;
+    QStringList extra;
+  };
+  for (const Case& c : {Case{tree, {}}, Case{graph, {"--spanning-tree", "--root", "hub"}}}) {
+    const std::string laid = testDir() + "/laid.kstp";
+    const Result layout =
+        kestrin(QStringList{"layout", QString::fromStdString(c.input), "-a", "Squarified Tree Map",
+                            "-o", QString::fromStdString(laid)} +
+                c.extra);
+    ASSERT_EQ(layout.code, 0) << layout.err;
+    const Result r = kestrin({"draw", QString::fromStdString(laid), "-o", "-", "--hide-labels"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const QImage image = QImage::fromData(QByteArray::fromStdString(r.out), "PNG");
+    std::set<QRgb> hues;
+    for (int y = 0; y < image.height(); y += 4)
+      for (int x = 0; x < image.width(); x += 4) {
+        const QColor px = image.pixelColor(x, y);
+        if (px.hsvSaturation() > 60)
+          hues.insert(QColor::fromHsv(px.hsvHue() / 10 * 10, 255, 255).rgb());
+      }
+    EXPECT_GE(hues.size(), 3u) << c.input << ": three groups, three hues";
+  }
 }
 
 // A tidy tree of many leaves fills the picture's height unless asked to keep its aspect.

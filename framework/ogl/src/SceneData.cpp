@@ -178,8 +178,8 @@ bool holds(const NodeItem& outer, const NodeItem& inner) {
 }
 
 // Which nodes are containers and which are nested, from the edges that join a node to a
-// smaller node inside its box (a treemap's parent-child edges); windows are containers by
-// their shape. A container's band runs from the top of its box down to the highest child.
+// smaller node inside its box, either way (a treemap's parent-child edges); windows are containers
+// by their shape. A container's band runs from the top of its box down to the highest child.
 std::vector<Nesting> nestingOf(const SceneData& d, const Graph* g) {
   std::vector<Nesting> out(d.nodes.size());
   std::vector<float> childTop(d.nodes.size(), -std::numeric_limits<float>::infinity());
@@ -190,10 +190,13 @@ std::vector<Nesting> nestingOf(const SceneData& d, const Graph* g) {
     if (!e.isValid()) continue;
     const uint32_t a = indexOf(g->source(e)), b = indexOf(g->target(e));
     if (a == INVALID_ID || b == INVALID_ID || a == b) continue;
-    const NodeItem &outer = d.nodes[a], &inner = d.nodes[b];
-    if (outer.shape == PolygonGlyphId || !holds(outer, inner)) continue;
-    childTop[a] = std::max(childTop[a], inner.center.y + inner.h / 2);
-    out[a].fitted = out[b].fitted = true;
+    // Either end may be the container: a spanning tree's edges need not point downwards.
+    uint32_t outer = a, inner = b;
+    if (!holds(d.nodes[outer], d.nodes[inner])) std::swap(outer, inner);
+    if (d.nodes[outer].shape == PolygonGlyphId || !holds(d.nodes[outer], d.nodes[inner])) continue;
+    const NodeItem& child = d.nodes[inner];
+    childTop[outer] = std::max(childTop[outer], child.center.y + child.h / 2);
+    out[outer].fitted = out[inner].fitted = true;
   }
   for (uint32_t i = 0; i < d.nodes.size(); ++i) {
     const NodeItem& item = d.nodes[i];
