@@ -41,7 +41,7 @@ bool ExportModule::exportGraph(const Graph& graph, std::string& out, std::string
   class CLASS : public ImportModule {                                                              \
   public:                                                                                          \
     explicit CLASS(const PluginContext* context) : ImportModule(context) {}                        \
-    KST_PLUGIN_INFORMATION(NAME, "Kestrin team", "2024", INFO, "1.0", "File")                      \
+    KST_PLUGIN_INFORMATION(NAME, "Kestrin Team", "20/12/2026", INFO, "1.0", "File")                \
     std::string formatName() const override { return FORMAT; }                                     \
     std::vector<std::string> fileExtensions() const override { return extensionsOf(FORMAT); }      \
   };                                                                                               \
@@ -64,7 +64,7 @@ KST_IMPORT_PLUGIN(ProjectImport, "Kestrin project import", "project",
 class DirectoryImport : public ImportModule {
 public:
   explicit DirectoryImport(const PluginContext* context) : ImportModule(context) {}
-  KST_PLUGIN_INFORMATION("Directory tree import", "Kestrin team", "2024",
+  KST_PLUGIN_INFORMATION("Directory tree import", "Kestrin Team", "20/12/2026",
                          "Reads a folder as a tree of its files and folders with their sizes.",
                          "1.0", "File")
   std::string formatName() const override { return "directory"; }
@@ -83,7 +83,7 @@ KST_PLUGIN(DirectoryImport)
   class CLASS : public ExportModule {                                                              \
   public:                                                                                          \
     explicit CLASS(const PluginContext* context) : ExportModule(context) {}                        \
-    KST_PLUGIN_INFORMATION(NAME, "Kestrin team", "2024", INFO, "1.0", "File")                      \
+    KST_PLUGIN_INFORMATION(NAME, "Kestrin Team", "20/12/2026", INFO, "1.0", "File")                \
     std::string formatName() const override { return FORMAT; }                                     \
     std::vector<std::string> fileExtensions() const override { return extensionsOf(FORMAT); }      \
   };                                                                                               \
