@@ -80,17 +80,19 @@ TEST(Csv, Errors) {
       {"id,v\na,\"x\"y\n", "t.csv:2:6: expected ',' or the end of the line after a closing quote"},
       {"id,v\na,1,2\n", "t.csv:2:1: expected 2 fields as in the header, found 3"},
       {"name,size\na,1\n", "expected an \"id\" column"},
-      {"id,parent\n", ""}, // only a header: an empty graph, not an error
   };
   for (const auto& [text, expected] : cases) {
     ImportResult r = importGraphData(text, "csv", "t.csv");
-    if (!*expected) {
-      EXPECT_TRUE(r) << r.error;
-      continue;
-    }
     EXPECT_FALSE(r) << text;
     EXPECT_NE(r.error.find(expected), std::string::npos) << r.error;
   }
+}
+
+// A hierarchy table with a header and no rows once crashed the reader looking for its root.
+TEST(Csv, HeaderOnlyHierarchyIsAnEmptyGraphNotACrash) {
+  ImportResult r = importGraphData("id,parent\n", "csv", "t.csv");
+  ASSERT_TRUE(r) << r.error;
+  EXPECT_EQ(r.graph->numberOfNodes(), 0u);
 }
 
 TEST(Dot, AttributesVisualPropertiesAndSubgraphs) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <sstream>
 #include <unistd.h>
 
 using namespace kst;
@@ -162,6 +163,29 @@ TEST(Project, RoundTripIsExact) {
     std::filesystem::remove(path);
     std::filesystem::remove(again);
   }
+}
+
+// The reader replaces the attributes that a new subgraph starts with (its "unnamed" name)
+// by those of the file. It once iterated over a copy of them that was destroyed before the
+// loop ran (undefined behaviour, which the asan preset shows); a subgraph whose attributes
+// in the file have no name takes that path.
+TEST(ProjectReader, DoesNotReadADestroyedTemporary) {
+  std::unique_ptr<Graph> g(newGraph());
+  const node n = g->addNode();
+  Graph* sub = g->addSubGraph("first");
+  sub->addNode(n);
+  sub->removeAttribute("name");
+  sub->setAttribute("colour", std::string("teal"));
+  sub->setAttribute("depth", 3);
+  std::ostringstream out;
+  std::string error;
+  ASSERT_TRUE(exportGraph(*g, out, "kstp", error)) << error;
+  ImportResult r = importGraphData(out.str(), "project");
+  ASSERT_TRUE(r) << r.error;
+  expectSameGraph(*g, *r.graph);
+  ASSERT_EQ(r.graph->subGraphs().size(), 1u);
+  std::string name;
+  EXPECT_FALSE(r.graph->subGraphs()[0]->getAttribute("name", name)) << name;
 }
 
 TEST(Project, MalformedFilesGiveErrorsWithoutAGraph) {
