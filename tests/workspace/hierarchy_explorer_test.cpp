@@ -8,15 +8,18 @@
 #include <kestrin/GlMainView.h>
 #include <kestrin/GlMainWidget.h>
 #include <kestrin/Graph.h>
+#include <kestrin/GraphIO.h>
 #include <kestrin/PluginLister.h>
 #include <kestrin/View.h>
 
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QFile>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace kst::workspace {
 namespace {
@@ -131,6 +134,50 @@ TEST(HierarchyExplorer, ProjectBringsBackTheSameState) {
   EXPECT_EQ(w.currentView()->pluginName(), explorer);
   EXPECT_TRUE(w.currentView()->state() == saved);
   EXPECT_EQ(panelCombo(w, "layoutComboBox")->currentText(), "SunBurst");
+}
+
+} // namespace
+} // namespace kst::workspace
+
+namespace kst::workspace {
+namespace {
+
+using namespace test;
+
+// A state that `kestrin render --save-state` wrote is a view state of a project as it is.
+TEST(HierarchyExplorer, ARenderedStateOpensInTheWorkspace) {
+  if (!explorerRegistered()) GTEST_SKIP() << "no Hierarchy explorer plug-in";
+  const QString tree = writeTreeCsv("tree.csv", 5), stateFile = testDir() + "/state.json";
+  QProcess render;
+  render.start(KESTRIN_PROGRAM,
+               {"render", tree, "--layout", "Tree Radial", "--hierarchy", "relation", "-o",
+                testDir() + "/tree.png", "--save-state", stateFile});
+  ASSERT_TRUE(render.waitForFinished(60000));
+  ASSERT_EQ(render.exitCode(), 0) << render.readAllStandardError().toStdString();
+  QFile state(stateFile);
+  ASSERT_TRUE(state.open(QIODevice::ReadOnly));
+
+  // The project of the same graph, its one view given the rendered state.
+  std::unique_ptr<Graph> graph = std::move(importGraph(tree.toStdString()).graph);
+  ASSERT_NE(graph, nullptr);
+  const QString projectPath = writeGraph(*graph, "rendered.kstp");
+  QFile project(projectPath);
+  ASSERT_TRUE(project.open(QIODevice::ReadOnly));
+  auto doc = nlohmann::ordered_json::parse(project.readAll().toStdString());
+  project.close();
+  doc["viewStates"] = nlohmann::ordered_json::array(
+      {{{"plugin", explorer},
+        {"state", nlohmann::ordered_json::parse(state.readAll().toStdString())}}});
+  ASSERT_TRUE(project.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  project.write(QByteArray::fromStdString(doc.dump()));
+  project.close();
+
+  ShownWorkspace shown;
+  Workspace& w = *shown.window;
+  ASSERT_TRUE(w.openFile(projectPath));
+  ASSERT_EQ(w.viewCount(), 1);
+  EXPECT_EQ(panelCombo(w, "layoutComboBox")->currentText(), "Tree Radial");
+  EXPECT_EQ(panelCombo(w, "hierarchyType")->currentIndex(), 2);
 }
 
 } // namespace
