@@ -35,7 +35,7 @@ void WorkspaceSettings::addRecentFile(const QString& path) {
   QStringList files = recentFiles();
   files.removeAll(absolute);
   files.prepend(absolute);
-  while (files.size() > maxRecentFiles)
+  while (files.size() > MaxRecentFiles)
     files.removeLast();
   QSettings(organisation, application).setValue("workspace/recentFiles", files);
 }

@@ -9,7 +9,7 @@
 namespace kst::workspace {
 
 struct WorkspaceSettings {
-  static constexpr int maxRecentFiles = 8;
+  static constexpr int MaxRecentFiles = 8;
 
   static QByteArray geometry();
   static QByteArray windowState();

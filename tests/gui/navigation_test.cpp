@@ -53,7 +53,7 @@ TEST_F(NavigationTest, WheelZoomsAboutTheCursor) {
   const Coord under = view.scene().screenToScene(cursor);
   const double zoom = camera().getZoom();
   view.wheel(cursor, 120);
-  EXPECT_NEAR(camera().getZoom(), zoom * InteractorNavigation::wheelNotchFactor, 1e-9 * zoom);
+  EXPECT_NEAR(camera().getZoom(), zoom * InteractorNavigation::WheelNotchFactor, 1e-9 * zoom);
   EXPECT_LT(distance(view.scene().sceneToScreen(under), cursor), 0.5);
   view.wheel(cursor, 240);
   view.wheel(cursor, -360);
@@ -61,7 +61,7 @@ TEST_F(NavigationTest, WheelZoomsAboutTheCursor) {
   EXPECT_LT(distance(view.scene().sceneToScreen(under), cursor), 0.5);
   // A trackpad's half notch zooms half as much (in log scale).
   view.wheel(cursor, 60);
-  EXPECT_NEAR(camera().getZoom(), zoom * std::sqrt(InteractorNavigation::wheelNotchFactor),
+  EXPECT_NEAR(camera().getZoom(), zoom * std::sqrt(InteractorNavigation::WheelNotchFactor),
               1e-6 * zoom);
 }
 
@@ -82,10 +82,10 @@ TEST_F(NavigationTest, KeysPanZoomAndCentre) {
     EXPECT_NEAR(camera().getCenter().y - before.y, c.dy, 1e-3) << c.key;
   }
   QTest::keyClick(view.widget(), Qt::Key_Plus);
-  EXPECT_NEAR(camera().getZoom(), zoom * InteractorNavigation::keyZoomFactor, 1e-9 * zoom);
+  EXPECT_NEAR(camera().getZoom(), zoom * InteractorNavigation::KeyZoomFactor, 1e-9 * zoom);
   QTest::keyClick(view.widget(), Qt::Key_Minus);
   QTest::keyClick(view.widget(), Qt::Key_Minus);
-  EXPECT_NEAR(camera().getZoom(), zoom / InteractorNavigation::keyZoomFactor, 1e-9 * zoom);
+  EXPECT_NEAR(camera().getZoom(), zoom / InteractorNavigation::KeyZoomFactor, 1e-9 * zoom);
 
   view.drag(QPoint(10, 10), QPoint(200, 250));
   QTest::keyClick(view.widget(), Qt::Key_Home);
@@ -161,7 +161,7 @@ TEST(NavigationTooltip, ShowsLabelAndDataButNoVisualProperties) {
   for (int i = 0; i < 20; ++i)
     graph->getProperty<IntegerProperty>("p" + std::to_string(i));
   const QString many = InteractorNavigation::tooltipText(graph.get(), n);
-  EXPECT_EQ(many.count("<br>"), InteractorNavigation::maxTooltipProperties + 1);
+  EXPECT_EQ(many.count("<br>"), InteractorNavigation::MaxTooltipProperties + 1);
   EXPECT_TRUE(many.contains("10 more")) << many.toStdString();
 }
 

@@ -109,9 +109,9 @@ TEST_F(RectangleZoomTest, RightClickAndBackspaceGoBackThroughTheHistory) {
   expectCamera(start);
 
   // The history is bounded.
-  for (size_t i = 0; i < InteractorRectangleZoom::maxHistory + 5; ++i)
+  for (size_t i = 0; i < InteractorRectangleZoom::MaxHistory + 5; ++i)
     view.drag(QPoint(100, 100), QPoint(300, 250));
-  EXPECT_EQ(zoom.historySize(), InteractorRectangleZoom::maxHistory);
+  EXPECT_EQ(zoom.historySize(), InteractorRectangleZoom::MaxHistory);
 
   zoom.undoIsDone();
   EXPECT_EQ(zoom.historySize(), 0u);

@@ -140,7 +140,7 @@ TEST(TreeLayouts, SameOutputOnAnyThreadCount) {
     SCOPED_TRACE(name);
     std::vector<std::string> first;
     for (unsigned threads : {1u, 4u}) {
-      TestTree t = makeTree("broom", broomParents(int(TreeHierarchy::wideLevel) + 2000));
+      TestTree t = makeTree("broom", broomParents(int(TreeHierarchy::WideLevel) + 2000));
       DataSet params;
       params.set("metric", randomMetric(t, 5));
       params.set("max_thread", threads);

@@ -107,7 +107,7 @@ TEST(TreeHierarchy, RefusesWhatIsNotATree) {
 }
 
 TEST(TreeHierarchy, WideLevelsReadTheSameOnAnyThreadCount) {
-  const int wide = 3 * int(TreeHierarchy::wideLevel);
+  const int wide = 3 * int(TreeHierarchy::WideLevel);
   TestTree broom = makeTree("broom", broomParents(wide));
   DoubleProperty* m = randomMetric(broom, 7);
   // A subgraph without the root's first two children and their subtrees.

@@ -68,7 +68,7 @@ bool InteractorNavigation::mouseEvent(GlMainWidget* widget, QEvent* event) {
     const int delta =
         wheel->angleDelta().y() != 0 ? wheel->angleDelta().y() : wheel->angleDelta().x();
     if (delta == 0) return true;
-    scene->zoomBy(std::pow(wheelNotchFactor, delta / 120.0), wheel->position());
+    scene->zoomBy(std::pow(WheelNotchFactor, delta / 120.0), wheel->position());
     widget->draw();
     return true;
   }
@@ -134,10 +134,10 @@ bool InteractorNavigation::keyEvent(GlMainWidget* widget, QEvent* event) {
     break;
   case Qt::Key_Plus:
   case Qt::Key_Equal: // "+" without shift on most layouts
-    scene->zoomBy(keyZoomFactor, centre);
+    scene->zoomBy(KeyZoomFactor, centre);
     break;
   case Qt::Key_Minus:
-    scene->zoomBy(1 / keyZoomFactor, centre);
+    scene->zoomBy(1 / KeyZoomFactor, centre);
     break;
   case Qt::Key_Home:
     scene->centerScene();
@@ -170,13 +170,13 @@ QString InteractorNavigation::tooltipText(const Graph* graph, node n) {
   int shown = 0, hidden = 0;
   for (const std::string& name : graph->propertyNames()) {
     if (name.rfind("view", 0) == 0) continue;
-    if (shown == maxTooltipProperties) {
+    if (shown == MaxTooltipProperties) {
       ++hidden;
       continue;
     }
     QString value = QString::fromStdString(graph->getProperty(name)->getNodeStringValue(n));
-    if (value.size() > maxTooltipValueLength)
-      value = value.left(maxTooltipValueLength - 1) + QChar(0x2026);
+    if (value.size() > MaxTooltipValueLength)
+      value = value.left(MaxTooltipValueLength - 1) + QChar(0x2026);
     text += QStringLiteral("<br>%1: %2")
                 .arg(QString::fromStdString(name).toHtmlEscaped(), value.toHtmlEscaped());
     ++shown;

@@ -123,13 +123,13 @@ bool InteractorRectangleZoom::eventFilter(QObject* watched, QEvent* event) {
 void InteractorRectangleZoom::finishDrag(GlMainWidget* widget) {
   const QRect rect = dragRectangle();
   dragging_ = false;
-  if (std::abs(current_.x() - start_.x()) < minimumDragPixels &&
-      std::abs(current_.y() - start_.y()) < minimumDragPixels) {
+  if (std::abs(current_.x() - start_.x()) < MinimumDragPixels &&
+      std::abs(current_.y() - start_.y()) < MinimumDragPixels) {
     widget->draw();
     return;
   }
   GlScene* scene = widget->getScene();
-  if (history_.size() == maxHistory) history_.erase(history_.begin());
+  if (history_.size() == MaxHistory) history_.erase(history_.begin());
   history_.push_back({scene->getCamera().getCenter(), scene->getCamera().getZoom()});
   // Pixel edges: the rectangle from start_ to current_ covers both end pixels.
   const Coord a = scene->screenToScene(QPointF(rect.left(), rect.top()));

@@ -30,7 +30,7 @@ class PluginProgress;
 struct TreeHierarchy {
   static constexpr uint32_t NoParent = UINT32_MAX;
   // Levels of fewer nodes stay on the calling thread: waking the others costs more.
-  static constexpr uint32_t wideLevel = 2048, levelGrain = 512;
+  static constexpr uint32_t WideLevel = 2048, LevelGrain = 512;
 
   FilledVector<node> nodes;          // graph node of each index
   FilledVector<uint32_t> parent;     // NoParent for the root
@@ -63,11 +63,11 @@ struct TreeHierarchy {
       const uint32_t begin = levelBegin[d], end = levelBegin[d + 1];
       if (!beforeLevel(done)) return false;
       done += end - begin;
-      if (end - begin < wideLevel) {
+      if (end - begin < WideLevel) {
         f(begin, end);
         continue;
       }
-      parallelFor(end - begin, levelGrain, threads,
+      parallelFor(end - begin, LevelGrain, threads,
                   [&](size_t b, size_t e) { f(uint32_t(begin + b), uint32_t(begin + e)); });
     }
     return true;

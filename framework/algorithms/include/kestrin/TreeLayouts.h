@@ -10,7 +10,7 @@
 //   area proportional to weight.
 // "SunBurst" (general algorithm): space-filling radial partition ("Focus+Context Display
 //   and Navigation Techniques for Enhancing Radial, Space-Filling Hierarchy Visualizations",
-//   2000). The root is a disc, depth d the ring [d, d + 1] x ringWidth; a node's angle is
+//   2000). The root is a disc, depth d the ring [d, d + 1] x RingWidth; a node's angle is
 //   proportional to its weight. Writes local properties of the graph: ViewLayout (sector
 //   mid point), ViewSize (bounding box of the sector), ViewShape (polygon glyph),
 //   ViewPolygonCoords (sector outline, absolute coordinates, counter-clockwise),

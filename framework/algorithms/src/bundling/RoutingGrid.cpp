@@ -231,7 +231,7 @@ void RoutingGrid::build() {
     const bool acrossBorder =
         overlaps(drawing, cell) && !covers(drawing, cell) && cs > borderFraction * drawingSide;
     const bool split =
-        it.level < maxDepth && !covered &&
+        it.level < MaxDepth && !covered &&
         ((partial >= 1 && (cs > coverFraction * minSide || farReach)) ||
          (partial >= 2 && cs > gapFraction * minSide) || distinctCentres || acrossBorder);
     if (!split) {
@@ -309,7 +309,7 @@ void RoutingGrid::linkCells() {
     sides.clear();
     for (uint32_t c = 0; c < cells_.size(); ++c) {
       const Cell& cell = cells_[c];
-      const uint32_t shift = maxDepth - cell.level;
+      const uint32_t shift = MaxDepth - cell.level;
       const uint32_t along = (axis == 0 ? cell.ix : cell.iy) << shift;
       const uint32_t across = (axis == 0 ? cell.iy : cell.ix) << shift;
       const uint32_t len = 1u << shift;
@@ -348,17 +348,17 @@ void RoutingGrid::linkCells() {
   }
   // Corner neighbours, found from the left cell of each pair, so that diagonal routes need
   // no staircase.
-  const uint32_t limit = 1u << maxDepth;
+  const uint32_t limit = 1u << MaxDepth;
   for (uint32_t c = 0; c < cells_.size(); ++c) {
     const Cell& cell = cells_[c];
-    const uint32_t shift = maxDepth - cell.level;
+    const uint32_t shift = MaxDepth - cell.level;
     const uint32_t x0 = cell.ix << shift, y0 = cell.iy << shift, len = 1u << shift;
     const uint32_t x1 = x0 + len, y1 = y0 + len;
     if (x1 >= limit) continue;
     auto corner = [&](uint32_t y, bool up) {
       const uint32_t d = locate(x1, up ? y : y - 1);
       const Cell& other = cells_[d];
-      const uint32_t os = maxDepth - other.level;
+      const uint32_t os = MaxDepth - other.level;
       const uint32_t ox0 = other.ix << os, oy0 = other.iy << os;
       const bool diagonal = ox0 == x1 && (up ? oy0 == y : oy0 + (1u << os) == y);
       if (diagonal) pairs.push_back({c, d});
@@ -413,9 +413,9 @@ void RoutingGrid::linkCells() {
 }
 
 uint32_t RoutingGrid::locate(Point p) const {
-  const double scale = double(1u << maxDepth) / size_;
+  const double scale = double(1u << MaxDepth) / size_;
   const double fx = (p.x - origin_.x) * scale, fy = (p.y - origin_.y) * scale;
-  const double limit = double(1u << maxDepth);
+  const double limit = double(1u << MaxDepth);
   if (!(fx >= 0 && fy >= 0 && fx < limit && fy < limit)) return UINT32_MAX;
   return locate(uint32_t(fx), uint32_t(fy));
 }
@@ -423,7 +423,7 @@ uint32_t RoutingGrid::locate(Point p) const {
 uint32_t RoutingGrid::locate(uint32_t x, uint32_t y) const {
   uint32_t t = 0;
   for (unsigned level = 0; tree_[t].child != UINT32_MAX; ++level) {
-    const unsigned shift = maxDepth - level - 1;
+    const unsigned shift = MaxDepth - level - 1;
     t = tree_[t].child + ((x >> shift) & 1) + 2 * ((y >> shift) & 1);
   }
   return tree_[t].cell;

@@ -17,7 +17,7 @@
 //    box's smaller side or reaches out of the box by more than about half the gap to the
 //    nearest box on that side (so a gap between two boxes keeps free cells along its middle),
 //    while it partly overlaps two boxes and is larger than a quarter of the smaller one's
-//    side, and while it holds two distinct node centres; never beyond `maxDepth` levels.
+//    side, and while it holds two distinct node centres; never beyond `MaxDepth` levels.
 //    Free space away from the boxes is left in large cells, so the routing graph stays
 //    small: a few cells per node.
 //  - Built without recursion (explicit stack); deterministic.
@@ -54,7 +54,7 @@ std::vector<char> obstacleBoxes(const std::vector<NodeBox>& boxes);
 
 class RoutingGrid {
 public:
-  static constexpr unsigned maxDepth = 20;
+  static constexpr unsigned MaxDepth = 20;
 
   explicit RoutingGrid(const std::vector<NodeBox>& boxes);
 

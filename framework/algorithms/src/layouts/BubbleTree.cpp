@@ -15,8 +15,8 @@ namespace {
 
 // A level's work is its nodes plus their children; below this it stays on the calling thread
 // (a chain has a million levels of one node), above it is shared out in chunks of about
-// `chunkWork`.
-constexpr size_t wideWork = 8192, chunkWork = 4096;
+// `ChunkWork`.
+constexpr size_t WideWork = 8192, ChunkWork = 4096;
 
 // Per-child working arrays of one node's placement, reused from node to node: they only
 // grow, and each node writes its entries before reading them.
@@ -238,11 +238,11 @@ protected:
     Scratch serial;
     auto forLevel = [&](uint32_t begin, uint32_t end, auto&& work) {
       const size_t load = size_t(end - begin) + tree.childBegin[end] - tree.childBegin[begin];
-      if (load < wideWork) {
+      if (load < WideWork) {
         work(begin, end, serial);
         return;
       }
-      const size_t grain = std::max<size_t>(1, size_t(end - begin) * chunkWork / load);
+      const size_t grain = std::max<size_t>(1, size_t(end - begin) * ChunkWork / load);
       parallelFor(end - begin, grain, threads, [&](size_t b, size_t e) {
         Scratch local;
         work(begin + uint32_t(b), begin + uint32_t(e), local);

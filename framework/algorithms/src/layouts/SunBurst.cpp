@@ -105,7 +105,7 @@ protected:
     start_ = makeLargeArray<double>(n);
     span_ = makeLargeArray<double>(n);
     start_[0] = 0;
-    span_[0] = fullTurn;
+    span_[0] = FullTurn;
     const bool finished = tree.forEachLevelRange(
         true, threadCount,
         [&](uint32_t first, uint32_t last) {
@@ -158,7 +158,7 @@ protected:
     pathSizes->setNodeValues(
         labelledNodes.data(), labelled.size(),
         [&](size_t k) {
-          return DoubleVector{labelWidth(labelled[k]), 0.8 * ringWidth};
+          return DoubleVector{labelWidth(labelled[k]), 0.8 * RingWidth};
         },
         threadCount);
     straightenEdges(*layout);
@@ -166,8 +166,8 @@ protected:
   }
 
 private:
-  static constexpr double ringWidth = 10.0;
-  static constexpr double fullTurn = 2 * std::numbers::pi;
+  static constexpr double RingWidth = 10.0;
+  static constexpr double FullTurn = 2 * std::numbers::pi;
 
   // A sector's centre and bounding box, kept between the writes (plain floats: an array of
   // them is left uninitialised until the threads fill it).
@@ -180,11 +180,11 @@ private:
     Size box;
   };
   // Arcs are cut every `step_`, at least 5 degrees, so no arc has more segments than this.
-  static constexpr size_t maxSegments = 72;
+  static constexpr size_t MaxSegments = 72;
   // The directions of an arc's points.
   struct Arc {
     size_t segments;
-    double cosines[maxSegments + 1], sines[maxSegments + 1];
+    double cosines[MaxSegments + 1], sines[MaxSegments + 1];
   };
 
   // Shares node i's angle among its children in proportion to their weights. A sector ends
@@ -206,10 +206,10 @@ private:
   // The width a label may take along the sector's mid arc. A sector narrower than a tenth
   // of its ring's width has no room for a label: its label path and size stay empty.
   double labelWidth(uint32_t i) const {
-    const double r0 = tree.depth[i] * ringWidth;
-    return r0 > 0 ? 0.9 * (r0 + ringWidth / 2) * span_[i] : 1.6 * ringWidth;
+    const double r0 = tree.depth[i] * RingWidth;
+    return r0 > 0 ? 0.9 * (r0 + RingWidth / 2) * span_[i] : 1.6 * RingWidth;
   }
-  bool hasLabel(uint32_t i) const { return labelWidth(i) >= 0.1 * ringWidth; }
+  bool hasLabel(uint32_t i) const { return labelWidth(i) >= 0.1 * RingWidth; }
 
   // Fills `arc` with the directions of node i's arc points. The points come from a rotation
   // recurrence from the start direction; the end direction is not turned but computed from
@@ -221,7 +221,7 @@ private:
       TurnMemo step;
     } memo;
     const double a0 = start_[i], a = span_[i];
-    const size_t segments = std::clamp<size_t>(size_t(std::ceil(a / step_)), 1, maxSegments);
+    const size_t segments = std::clamp<size_t>(size_t(std::ceil(a / step_)), 1, MaxSegments);
     double* c = arc.cosines;
     double* s = arc.sines;
     std::tie(c[0], s[0]) = memo.ends(a0);
@@ -257,8 +257,8 @@ private:
   // Node i's ring sector: outline, centre on the mid arc, bounding box. Radii and directions
   // are finite, so the points are.
   Sector draw(uint32_t i, Arc& arc) const {
-    const double r0 = tree.depth[i] * ringWidth, r1 = r0 + ringWidth;
-    const bool full = span_[i] >= fullTurn * (1 - 1e-12);
+    const double r0 = tree.depth[i] * RingWidth, r1 = r0 + RingWidth;
+    const bool full = span_[i] >= FullTurn * (1 - 1e-12);
     turnArc(i, arc);
     const size_t segments = arc.segments;
     // A disc (the root, all round) closes itself; a centre sector ends at the centre.
@@ -296,11 +296,11 @@ private:
   // when the sector has no room for one.
   CoordVector labelPath(uint32_t i, Arc& arc) const {
     if (!hasLabel(i)) return CoordVector();
-    const double r0 = tree.depth[i] * ringWidth;
-    if (r0 == 0) return {Coord(float(-0.8 * ringWidth), 0, 0), Coord(float(0.8 * ringWidth), 0, 0)};
+    const double r0 = tree.depth[i] * RingWidth;
+    if (r0 == 0) return {Coord(float(-0.8 * RingWidth), 0, 0), Coord(float(0.8 * RingWidth), 0, 0)};
     turnArc(i, arc);
     const size_t segments = arc.segments;
-    const double rm = r0 + ringWidth / 2;
+    const double rm = r0 + RingWidth / 2;
     const bool upper = midDirection(i, arc).s > 0; // read left to right: clockwise on the top
     CoordVector path(segments + 1);
     for (size_t k = 0; k <= segments; ++k) {

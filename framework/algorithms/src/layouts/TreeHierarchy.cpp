@@ -154,7 +154,7 @@ bool TreeHierarchy::build(const Graph& graph, const DoubleProperty* metric, Tree
     tree.levelBegin.push_back(end);
     if (!ticker.reach(begin)) return fail(tree, error, "Cancelled");
     const uint32_t childDepth = tree.depth[begin] + 1;
-    if (end - begin < wideLevel || threads == 1) {
+    if (end - begin < WideLevel || threads == 1) {
       for (uint32_t head = begin; head < end && !revisit; ++head) {
         tree.childBegin[head] = placed;
         graph.forEachOutEdge(tree.nodes[head], [&](edge e) {
@@ -171,15 +171,15 @@ bool TreeHierarchy::build(const Graph& graph, const DoubleProperty* metric, Tree
       // A wide level, shared among threads in chunks of its nodes: each chunk counts its
       // nodes' children, the chunks' first slots follow from the counts, then each chunk
       // hands out its children's slots and claims their ids.
-      const size_t heads = end - begin, chunks = (heads + levelGrain - 1) / levelGrain;
+      const size_t heads = end - begin, chunks = (heads + LevelGrain - 1) / LevelGrain;
       std::vector<uint64_t> firstSlot(chunks + 1, 0);
-      parallelFor(heads, levelGrain, threads, [&](size_t b, size_t e) {
+      parallelFor(heads, LevelGrain, threads, [&](size_t b, size_t e) {
         uint64_t children = 0;
         for (uint32_t head = begin + uint32_t(b); head < begin + e; ++head) {
           tree.childBegin[head] = graph.outdeg(tree.nodes[head]); // a count until the slots
           children += tree.childBegin[head];
         }
-        firstSlot[b / levelGrain + 1] = children;
+        firstSlot[b / LevelGrain + 1] = children;
       });
       firstSlot[0] = placed;
       for (size_t c = 0; c < chunks; ++c)
@@ -190,8 +190,8 @@ bool TreeHierarchy::build(const Graph& graph, const DoubleProperty* metric, Tree
       }
       placed = uint32_t(firstSlot[chunks]);
       std::atomic<bool> clash = false;
-      parallelFor(heads, levelGrain, threads, [&](size_t b, size_t e) {
-        uint32_t slot = uint32_t(firstSlot[b / levelGrain]);
+      parallelFor(heads, LevelGrain, threads, [&](size_t b, size_t e) {
+        uint32_t slot = uint32_t(firstSlot[b / LevelGrain]);
         for (uint32_t head = begin + uint32_t(b); head < begin + e; ++head) {
           const uint32_t last = slot + tree.childBegin[head];
           tree.childBegin[head] = slot;

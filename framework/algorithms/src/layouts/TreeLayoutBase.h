@@ -82,7 +82,7 @@ protected:
     FilledVector<Box> boxes(tree.size());
     auto* sizes = this->graph->findProperty(ViewSize);
     auto clean = [](float v) { return std::isfinite(v) && v > 0 ? double(v) : 0.0; };
-    parallelFor(tree.size(), TreeHierarchy::levelGrain * 8, this->threads(),
+    parallelFor(tree.size(), TreeHierarchy::LevelGrain * 8, this->threads(),
                 [&](size_t b, size_t e) {
                   for (size_t i = b; i < e; ++i) {
                     if (!sizes) {

@@ -42,7 +42,7 @@ public:
 
 protected:
   bool layout() override {
-    constexpr double fullTurn = 2 * std::numbers::pi;
+    constexpr double FullTurn = 2 * std::numbers::pi;
     const uint32_t n = uint32_t(tree.size());
     LayoutProgress ticker(pluginProgress, n, 3);
 
@@ -57,7 +57,7 @@ protected:
 
     std::vector<double> lo(n), hi(n), angle(n);
     lo[0] = 0;
-    hi[0] = fullTurn;
+    hi[0] = FullTurn;
     angle[0] = 0;
     for (uint32_t v = 0; v < n; ++v) {
       if (!ticker.step(v)) return false;
@@ -93,7 +93,7 @@ protected:
       while (j < n && tree.depth[j] == tree.depth[i])
         ++j;
       if (j - i > 1) {
-        double gap = angle[i] + fullTurn - angle[j - 1];
+        double gap = angle[i] + FullTurn - angle[j - 1];
         for (uint32_t k = i + 1; k < j; ++k)
           gap = std::min(gap, angle[k] - angle[k - 1]);
         const double chord = 2 * std::sin(std::min(gap, std::numbers::pi) / 2);

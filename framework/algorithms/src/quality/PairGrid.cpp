@@ -108,7 +108,7 @@ PairGrid::PairGrid(const std::vector<QualityBox>& boxes, const std::vector<uint3
     for (size_t i = begin; i < end; ++i) {
       const QualityBox& b = boxes[i];
       if (!finite(b)) {
-        levelOf_[i] = notFiled;
+        levelOf_[i] = NotFiled;
         continue;
       }
       const double size = 2 * std::max(b.x1 - b.x0, b.y1 - b.y0);
@@ -133,7 +133,7 @@ PairGrid::PairGrid(const std::vector<QualityBox>& boxes, const std::vector<uint3
   parallelFor(boxes.size(), grain, threads, [&](size_t begin, size_t end) {
     auto& at = offsets[begin / grain];
     for (size_t i = begin; i < end; ++i) {
-      if (levelOf_[i] == notFiled) continue;
+      if (levelOf_[i] == NotFiled) continue;
       Level& level = levels_[levelOf_[i]];
       uint64_t cells[4];
       const int k = cellsOf(level, boxes[i], cells);

@@ -63,7 +63,7 @@ private:
   static bool finite(const QualityBox& b) {
     return std::isfinite(b.x0) && std::isfinite(b.y0) && std::isfinite(b.x1) && std::isfinite(b.y1);
   }
-  static constexpr uint8_t notFiled = 255;
+  static constexpr uint8_t NotFiled = 255;
   static bool meet(const QualityBox& a, const QualityBox& b) {
     return a.x0 <= b.x1 && b.x0 <= a.x1 && a.y0 <= b.y1 && b.y0 <= a.y1;
   }
@@ -112,7 +112,7 @@ template <typename Accept> size_t PairGrid::count(Accept&& accept, unsigned thre
   parallelFor(boxes_.size(), grain, threads, [&](size_t b, size_t e) {
     size_t found = 0;
     for (size_t s = b; s < e; ++s) {
-      if (levelOf_[s] == notFiled) continue;
+      if (levelOf_[s] == NotFiled) continue;
       const QualityBox& a = boxes_[s];
       const uint32_t group = groupOf(uint32_t(s));
       for (uint32_t l : occupied) {

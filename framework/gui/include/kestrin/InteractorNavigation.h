@@ -9,7 +9,7 @@
 //  - double-click: on a node, zoom so that the node fills most of the view; on empty space,
 //    fit the whole graph;
 //  - hover tooltip: the node's "viewLabel" and the values of its other properties whose names
-//    do not begin with "view" (at most `maxTooltipProperties`, the rest summarised; long values
+//    do not begin with "view" (at most `MaxTooltipProperties`, the rest summarised; long values
 //    cut).
 // Each camera change asks the widget for one repaint; Qt coalesces them, so dragging stays
 // smooth however large the graph is (picking happens only for tooltips and double-clicks).
@@ -42,10 +42,10 @@ public:
 
   bool isCompatible(const std::string& viewName) const override;
 
-  static constexpr double wheelNotchFactor = 1.2;
-  static constexpr double keyZoomFactor = 1.25;
-  static constexpr int maxTooltipProperties = 12;
-  static constexpr int maxTooltipValueLength = 80;
+  static constexpr double WheelNotchFactor = 1.2;
+  static constexpr double KeyZoomFactor = 1.25;
+  static constexpr int MaxTooltipProperties = 12;
+  static constexpr int MaxTooltipValueLength = 80;
 
   // The text of the hover tooltip of `n` in `graph`.
   static QString tooltipText(const Graph* graph, node n);

@@ -4,10 +4,10 @@
 //  - drag with the left button: the rectangle is drawn while dragging; on release the view
 //    shows the rectangle's scene area as large as the viewport allows, keeping its aspect
 //    (the rectangle's centre becomes the view's centre). A drag shorter than
-//    `minimumDragPixels` in both directions is a click and changes nothing.
+//    `MinimumDragPixels` in both directions is a click and changes nothing.
 //  - Escape during the drag cancels it.
 //  - right click or Backspace: back to the camera before the last zoom (a history of up to
-//    `maxHistory` steps; the oldest steps are dropped). The right button does not open the
+//    `MaxHistory` steps; the oldest steps are dropped). The right button does not open the
 //    widget's context menu while this interactor is installed.
 // The history is the interactor's own: uninstalling keeps it; `undoIsDone()` and installing
 // on a widget that shows another scene clear it.
@@ -43,8 +43,8 @@ public:
   void uninstall() override;
   void undoIsDone() override;
 
-  static constexpr int minimumDragPixels = 4;
-  static constexpr size_t maxHistory = 100;
+  static constexpr int MinimumDragPixels = 4;
+  static constexpr size_t MaxHistory = 100;
 
   // Zoom steps that right click can undo.
   size_t historySize() const { return history_.size(); }
