@@ -300,3 +300,39 @@ TEST_P(BackendTest, ContainerLabelGoesInItsHeaderBandAndTinyLeavesHaveNone) {
 
 } // namespace
 } // namespace kst::test
+
+namespace kst::test {
+namespace {
+
+// Both back ends draw the same labels at the same sizes: free-standing nodes, a container's
+// band, fitted leaves and a label too small to draw, compared on label pixels per row band.
+TEST(SceneImage, BothBackEndsDrawTheSameLabels) {
+  if (!openGLAvailable()) GTEST_SKIP() << "no OpenGL here (run the suite under Xvfb)";
+  SceneFixture f(480, 320);
+  auto* label = f.graph->getProperty<StringProperty>("viewLabel");
+  f.graph->getProperty<ColorProperty>("viewLabelColor")->setAllNodeValue(kBlue);
+  f.graph->getProperty<IntegerProperty>("viewFontSize")->setAllNodeValue(16);
+  const node parent = f.addBox(Coord(-30, 0, 0), Size(50, 60), Color(255, 255, 255));
+  const node leaf = f.addBox(Coord(-30, -6, 1), Size(46, 44), Color(240, 240, 240));
+  const node speck = f.addBox(Coord(-10, 20, 2), Size(0.3f, 0.3f), Color(240, 240, 240));
+  const node free = f.addBox(Coord(30, 10), Size(2, 2), Color(200, 200, 200));
+  const node other = f.addBox(Coord(30, -20), Size(2, 2), Color(200, 200, 200));
+  f.graph->addEdge(parent, leaf);
+  f.graph->addEdge(parent, speck);
+  label->setNodeValue(parent, "container");
+  label->setNodeValue(leaf, "a fitted leaf label");
+  label->setNodeValue(speck, "unreadable");
+  label->setNodeValue(free, "free label");
+  label->setNodeValue(other, "another one");
+  f.scene.centerScene();
+  const QImage painted = f.render(RenderBackend::Painter, "same-labels");
+  const QImage gl = f.render(RenderBackend::OpenGL, "same-labels");
+  for (int band = 0; band < 320; band += 40) {
+    const int p = bluePixels(painted, band, band + 40), g = bluePixels(gl, band, band + 40);
+    EXPECT_NEAR(p, g, 0.2 * std::max(p, g) + 4) << "rows " << band << " to " << band + 40;
+  }
+  EXPECT_GT(bluePixels(painted, 0, 320), 200);
+}
+
+} // namespace
+} // namespace kst::test
