@@ -1,11 +1,12 @@
 // kestrin draw: draws a graph file as it is (positions, sizes, shapes, colours, borders,
 // textures, labels, bends, polygons) through the node-link diagram, fitted to the picture,
-// into a PNG (or other raster format) or SVG file.
+// into a PNG (or other raster format), SVG or PDF file, written beside the target and renamed
+// over it once complete.
 //
 // With a display, raster pictures are drawn with OpenGL; without one (no DISPLAY, no
 // WAYLAND_DISPLAY), the program runs Qt on its "offscreen" platform (the command works
-// without a display) and the painter back end draws the same scene model. SVG is always painted.
-// `--backend` forces one back end.
+// without a display) and the painter back end draws the same scene model. SVG and PDF are
+// always painted. `--backend` forces one back end.
 //
 // A graph that carries no border or label properties at all (a layout fresh from
 // `kestrin layout`, say) is drawn with thin dark borders and with its "name" or "id" values
@@ -14,6 +15,7 @@
 // picture unless --keep-aspect; nodes of the default size are sized from the room around
 // them (DrawLook.h). The file is not changed.
 #include "../Command.h"
+#include "../ImageSize.h"
 #include "../InputOutput.h"
 #include "DrawLook.h"
 #include "GraphvizLook.h"
@@ -30,7 +32,6 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
-#include <sstream>
 
 namespace {
 
@@ -51,19 +52,12 @@ constexpr double kMinNodePixels = 4, kNodePixels = 12;
 // Smaller labels are not legible: they are left out.
 constexpr int kMinLabelPixels = 7;
 
-// "WIDTHxHEIGHT", each side from 1 to 16384 pixels, or "auto".
+// "WIDTHxHEIGHT" (see parseImageSize) or "auto".
 std::string parseSize(const std::string& text, int& w, int& h, bool& automatic) {
   automatic = text == "auto";
   if (automatic) return {};
-  std::istringstream in(text);
-  char x = 0;
-  long a = 0, b = 0;
-  if (!(in >> a >> x >> b) || (x != 'x' && x != 'X') || !in.eof() || a < 1 || b < 1 || a > 16384 ||
-      b > 16384)
-    return "needs WIDTHxHEIGHT, each from 1 to 16384, or auto, not \"" + text + "\"";
-  w = int(a);
-  h = int(b);
-  return {};
+  const std::string error = kst::app::parseImageSize(text, w, h);
+  return error.empty() ? error : error + " (or auto)";
 }
 
 std::string parseColor(const std::string& text, Color& color) {
@@ -138,7 +132,9 @@ kst::app::CommandRun declare(CLI::App& command) {
   command.add_option("INPUT", o->input, "graph file to draw; - reads standard input")
       ->required()
       ->type_name("FILE");
-  command.add_option("-o,--output", o->output, "OUT.png, OUT.svg, ... (- for standard output)")
+  command
+      .add_option("-o,--output", o->output,
+                  "OUT.png, OUT.svg, OUT.pdf, ... (- for PNG on standard output)")
       ->required()
       ->type_name("FILE");
   command
@@ -186,6 +182,7 @@ kst::app::KestrinCommand
              .worksWithoutDisplay = true,
              .declare = declare,
              .examples = {"draw tree.kstp -o tree.png", "draw tree.kstp -o tree.svg --size 800x600",
+                          "draw laid.gv -o laid.pdf --size auto",
                           "draw tree.kstp -o tree.png --hide-labels --background \"#202020\""}});
 
 } // namespace
