@@ -156,7 +156,14 @@ int render(const Options& o) {
   labelUnlabelledGraph(graph);
 
   app::loadApplicationPlugins();
-  std::unique_ptr<View> view(PluginLister::instance()->getPluginObject<View>(viewName, nullptr));
+  // The view's panels are the caller's to delete, after the view.
+  const auto closeView = [](View* v) {
+    const QList<QWidget*> panels = v->configurationWidgets();
+    delete v;
+    qDeleteAll(panels);
+  };
+  std::unique_ptr<View, decltype(closeView)> view(
+      PluginLister::instance()->getPluginObject<View>(viewName, nullptr), closeView);
   auto* glView = dynamic_cast<GlMainView*>(view.get());
   if (!glView) {
     std::cerr << "kestrin render: the view \"" << viewName << "\" is not installed\n";

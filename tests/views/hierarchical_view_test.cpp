@@ -127,6 +127,14 @@ protected:
   }
   Graph* shown() const { return view->displayedGraph(); }
 
+  // The framework deletes the panels it was given; so do the tests.
+  static void closeView(std::unique_ptr<Hierarchical>& view) {
+    const QList<QWidget*> panels = view->configurationWidgets();
+    view.reset();
+    qDeleteAll(panels);
+  }
+  ~HierarchicalTest() override { closeView(view); }
+
   std::unique_ptr<Graph> input{newGraph()};
   std::vector<node> nodes;
   std::unique_ptr<Hierarchical> view = std::make_unique<Hierarchical>(nullptr);
@@ -542,6 +550,7 @@ TEST_F(HierarchicalTest, StateRoundTripsPanelAndRenderingParameters) {
                    ->getRenderingParametersPointer()
                    ->isDisplayLabels());
 
+  closeView(restored);
   CapturedOutput quiet;
   view->setState(DataSet());
   EXPECT_EQ(panel(), panelBefore) << "one panel for the view's life";

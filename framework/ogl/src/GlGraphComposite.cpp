@@ -129,7 +129,7 @@ void GlGraphComposite::treatEvents(const std::vector<Event>& events) {
 }
 
 const SceneData& GlGraphComposite::sceneData() const {
-  data_->update(graph_, parameters_.isElementZOrdered());
+  data_->update(graph_, parameters_.isElementZOrdered(), parameters_.isDisplayEdges());
   return *data_;
 }
 

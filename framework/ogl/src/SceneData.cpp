@@ -283,8 +283,8 @@ void computeBounds(SceneData& d) {
 
 } // namespace
 
-void SceneData::update(const Graph* graph, bool zOrdered) {
-  if (!nodesStale && !edgesStale && !labelsStale) return;
+void SceneData::update(const Graph* graph, bool zOrdered, bool withEdges) {
+  if (!nodesStale && !(edgesStale && withEdges) && !labelsStale) return;
   if (!graph) {
     nodes.clear();
     polygons.clear();
@@ -308,10 +308,16 @@ void SceneData::update(const Graph* graph, bool zOrdered) {
     nodesStale = false;
   }
   bool edgesRebuilt = edgesStale;
-  if (edgesStale) {
+  if (edgesStale && withEdges) {
     buildEdges(*this, graph);
     ++edgesVersion;
     edgesStale = false;
+  } else if (edgesStale && !edges.empty()) {
+    edges.clear(); // hidden and out of date: no stale bends in the bounds
+    edgePoints.clear();
+    ++edgesVersion;
+  } else {
+    edgesRebuilt = false;
   }
   if (labelsStale || nodesRebuilt || edgesRebuilt) {
     buildLabels(*this, graph);

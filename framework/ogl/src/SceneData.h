@@ -93,7 +93,9 @@ struct SceneData {
   bool nodesStale = true, edgesStale = true, labelsStale = true;
 
   // Rebuilds the stale parts from `graph` (null: empty).
-  void update(const Graph* graph, bool zOrdered);
+  // Rebuilds what is stale. Without `withEdges` the edges are left out (and stay stale until
+  // they are wanted), so a graph whose edges are hidden costs nothing for them.
+  void update(const Graph* graph, bool zOrdered, bool withEdges = true);
   void markAllStale() { nodesStale = edgesStale = labelsStale = true; }
 };
 
