@@ -6,6 +6,7 @@
 #include <kestrin/EdgeBundling.h>
 #include <kestrin/GraphIO.h>
 #include <kestrin/Parallel.h>
+#include <kestrin/VisualProperties.h>
 
 #include <CLI/CLI.hpp>
 #include <chrono>
@@ -29,12 +30,12 @@ int bundle(const Options& o) {
     return 1;
   }
   kst::Graph& graph = *imported.graph;
-  if (!dynamic_cast<kst::LayoutProperty*>(graph.getProperty("viewLayout"))) {
+  if (!graph.findProperty(kst::ViewLayout)) {
     std::cerr << "kestrin bundle: " << input << " has no node positions (\"viewLayout\")\n";
     return 1;
   }
-  auto* layout = graph.getProperty<kst::LayoutProperty>("viewLayout");
-  auto* size = graph.getProperty<kst::SizeProperty>("viewSize");
+  auto* layout = graph.findProperty(kst::ViewLayout);
+  auto* size = graph.getProperty(kst::ViewSize);
   if (!size) {
     std::cerr << "kestrin bundle: \"viewSize\" of " << input << " is not a size property\n";
     return 1;

@@ -13,6 +13,7 @@
 #include <kestrin/Property.h>
 #include <kestrin/SceneImage.h>
 #include <kestrin/View.h>
+#include <kestrin/VisualProperties.h>
 
 #include <QAction>
 #include <QActionGroup>
@@ -278,8 +279,7 @@ bool Workspace::applyLayout(const std::string& name) {
     ProgressDialog progress(
         this,
         tr("%1 on %2").arg(QString::fromStdString(name), QString::fromStdString(graph->getName())));
-    done = graph->applyPropertyAlgorithm(name, graph->getProperty<LayoutProperty>("viewLayout"),
-                                         error, &progress);
+    done = graph->applyPropertyAlgorithm(name, graph->getProperty(ViewLayout), error, &progress);
     if (!done && progress.state() == KST_CANCEL) return false;
   }
   if (!done) {
