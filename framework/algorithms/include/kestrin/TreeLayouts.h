@@ -65,6 +65,16 @@ struct TreeLayoutParameter {
   std::vector<std::string> choices{};
 };
 
+// The "max_thread" parameter that every tree layout reads.
+inline TreeLayoutParameter threadsParameter() {
+  return {.name = "max_thread",
+          .help = "worker threads (0: one per core, 1: the calling thread only)",
+          .defaultValue = "0",
+          .min = 0,
+          .max = 1024,
+          .integer = true};
+}
+
 // What a drawing is made of, which decides the figures that measure it.
 enum class TreeDrawing { NestedBoxes, NestedPolygons, Rings, NodeLink };
 

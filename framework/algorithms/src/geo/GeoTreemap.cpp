@@ -63,12 +63,7 @@ TreeLayoutTraits GeoTreemap::treeLayoutTraits() const {
   return {.propertyAlgorithm = false,
           .leavesWorkingProperties = true,
           .drawing = TreeDrawing::NestedPolygons,
-          .parameters = {{.name = "max_thread",
-                          .help = "worker threads (0: one per core, 1: the calling thread only)",
-                          .defaultValue = "0",
-                          .min = 0,
-                          .max = 1024,
-                          .integer = true}}};
+          .parameters = {threadsParameter()}};
 }
 
 bool GeoTreemap::check(std::string& errorMessage) {

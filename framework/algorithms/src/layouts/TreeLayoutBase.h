@@ -20,16 +20,6 @@
 
 namespace kst {
 
-// The "max_thread" parameter that every tree layout reads.
-inline TreeLayoutParameter threadsParameter() {
-  return {.name = "max_thread",
-          .help = "worker threads (0: one per core, 1: the calling thread only)",
-          .defaultValue = "0",
-          .min = 0,
-          .max = 1024,
-          .integer = true};
-}
-
 template <typename Base> class TreeLayoutBase : public Base, public TreeLayoutPlugin {
 public:
   using Base::Base;
