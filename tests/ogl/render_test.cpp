@@ -336,3 +336,27 @@ TEST(SceneImage, BothBackEndsDrawTheSameLabels) {
 
 } // namespace
 } // namespace kst::test
+
+namespace kst::test {
+namespace {
+
+// As the hierarchy view draws its tree (windows, no edges): a window whose children reach
+// higher than its title band carries its label in the band the children leave free.
+TEST_P(BackendTest, WindowLabelStaysAboveItsChildrenWithoutEdges) {
+  SceneFixture f(400, 400);
+  auto* label = f.graph->getProperty<StringProperty>("viewLabel");
+  f.graph->getProperty<ColorProperty>("viewLabelColor")->setAllNodeValue(kBlue);
+  f.graph->getProperty<ColorProperty>("viewBorderColor")->setAllNodeValue(Color(250, 250, 250));
+  f.params().setLabelScaled(true);
+  const node window = f.addBox(Coord(0, 0, 0), Size(100, 100), Color(255, 255, 255), WindowGlyphId);
+  f.addBox(Coord(0, -2, 1), Size(96, 94), Color(230, 230, 230));
+  label->setNodeValue(window, "Section: libs");
+  f.scene.centerScene();
+  QImage image = f.render(GetParam(), "window-band");
+  const int childTop = int(f.scene.sceneToScreen(Coord(0, 45)).y());
+  EXPECT_GT(bluePixels(image, 0, childTop), 10);
+  EXPECT_EQ(bluePixels(image, childTop + 1, image.height()), 0);
+}
+
+} // namespace
+} // namespace kst::test

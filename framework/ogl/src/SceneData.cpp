@@ -177,6 +177,51 @@ bool holds(const NodeItem& outer, const NodeItem& inner) {
          double(inner.w) * inner.h < double(outer.w) * outer.h;
 }
 
+// The highest top of the boxes inside each window, found without edges (the hierarchy view
+// draws its tree without them): node centres are bucketed on a uniform grid, and a window's
+// buckets are scanned from its top row down, two rows past the first that holds a box
+// inside it, so a window costs a few rows of buckets.
+void windowChildTops(const SceneData& d, std::vector<float>& childTop) {
+  const size_t n = d.nodes.size();
+  if (std::none_of(d.nodes.begin(), d.nodes.end(),
+                   [](const NodeItem& item) { return item.shape == WindowGlyphId; }))
+    return;
+  float x0 = std::numeric_limits<float>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
+  for (const NodeItem& item : d.nodes) {
+    x0 = std::min(x0, item.center.x), x1 = std::max(x1, item.center.x);
+    y0 = std::min(y0, item.center.y), y1 = std::max(y1, item.center.y);
+  }
+  const size_t side = std::max<size_t>(1, size_t(std::sqrt(double(n))));
+  const double w = std::max(double(x1) - x0, 1e-9), h = std::max(double(y1) - y0, 1e-9);
+  auto column = [&](double x) { return size_t(std::clamp((x - x0) / w * side, 0.0, side - 1.0)); };
+  auto row = [&](double y) { return size_t(std::clamp((y - y0) / h * side, 0.0, side - 1.0)); };
+  std::vector<uint32_t> begin(side * side + 1, 0), members(n);
+  for (const NodeItem& item : d.nodes)
+    ++begin[row(item.center.y) * side + column(item.center.x) + 1];
+  for (size_t k = 0; k < side * side; ++k)
+    begin[k + 1] += begin[k];
+  std::vector<uint32_t> fill(begin.begin(), begin.end() - 1);
+  for (uint32_t i = 0; i < n; ++i)
+    members[fill[row(d.nodes[i].center.y) * side + column(d.nodes[i].center.x)]++] = i;
+  for (uint32_t i = 0; i < n; ++i) {
+    const NodeItem& win = d.nodes[i];
+    if (win.shape != WindowGlyphId) continue;
+    const size_t c0 = column(win.center.x - win.w / 2), c1 = column(win.center.x + win.w / 2);
+    const size_t top = row(win.center.y + win.h / 2), bottom = row(win.center.y - win.h / 2);
+    int rowsLeft = -1; // rows still to scan once a box inside was found
+    for (size_t r = top + 1; r-- > bottom && rowsLeft != 0;) {
+      if (rowsLeft > 0) --rowsLeft;
+      for (size_t c = c0; c <= c1; ++c)
+        for (uint32_t k = begin[r * side + c]; k < begin[r * side + c + 1]; ++k) {
+          const NodeItem& inner = d.nodes[members[k]];
+          if (members[k] == i || !holds(win, inner)) continue;
+          childTop[i] = std::max(childTop[i], inner.center.y + inner.h / 2);
+          if (rowsLeft < 0) rowsLeft = 2;
+        }
+    }
+  }
+}
+
 // Which nodes are containers and which are nested, from the edges that join a node to a
 // smaller node inside its box, either way (a treemap's parent-child edges); windows are containers
 // by their shape. A container's band runs from the top of its box down to the highest child.
@@ -198,11 +243,15 @@ std::vector<Nesting> nestingOf(const SceneData& d, const Graph* g) {
     childTop[outer] = std::max(childTop[outer], child.center.y + child.h / 2);
     out[outer].fitted = out[inner].fitted = true;
   }
+  windowChildTops(d, childTop);
   for (uint32_t i = 0; i < d.nodes.size(); ++i) {
     const NodeItem& item = d.nodes[i];
     const float top = item.center.y + item.h / 2;
     if (item.shape == WindowGlyphId) {
-      out[i].band = std::max(item.h * kWindowTitle, 0.0f);
+      // The title band, or less where the children come closer to the top.
+      out[i].band = item.h * kWindowTitle;
+      if (std::isfinite(childTop[i]))
+        out[i].band = std::clamp(top - childTop[i], 0.0f, out[i].band);
       out[i].fitted = true;
     } else if (std::isfinite(childTop[i])) {
       out[i].band = std::max(0.0f, top - childTop[i]);
