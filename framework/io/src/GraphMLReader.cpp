@@ -300,23 +300,30 @@ private:
     }
   }
 
-  // The ids that edges name, from every <edge> of a <graph> below `top`, walked without a
-  // stack through parent links.
-  void collectEdgeEnds(const pugi::xml_node& top) {
-    pugi::xml_node n = top.first_child();
-    while (n) {
-      if (isElement(n, "edge") && isElement(n.parent(), "graph")) {
-        edgeEnds_.insert(n.attribute("source").value());
-        edgeEnds_.insert(n.attribute("target").value());
+  // The ids of the nodes that only hold a nested graph and that no edge names: those nodes
+  // are not made. Only <graph> elements and their <node> children are looked at.
+  void findContainers(const pugi::xml_node& top) {
+    std::vector<pugi::xml_node> graphs{top};
+    for (size_t i = 0; i < graphs.size(); ++i)
+      for (pugi::xml_node c = graphs[i].first_child(); c; c = c.next_sibling()) {
+        if (!isElement(c, "node")) continue;
+        bool hasData = false, hasGraph = false;
+        for (pugi::xml_node d = c.first_child(); d; d = d.next_sibling())
+          if (isElement(d, "graph")) {
+            hasGraph = true;
+            graphs.push_back(d);
+          } else {
+            hasData |= isElement(d, "data");
+          }
+        if (hasGraph && !hasData) containers_.insert(c.attribute("id").value());
       }
-      if (n.first_child()) {
-        n = n.first_child();
-        continue;
-      }
-      while (n && n != top && !n.next_sibling())
-        n = n.parent();
-      n = n && n != top ? n.next_sibling() : pugi::xml_node();
-    }
+    if (containers_.empty()) return;
+    for (const pugi::xml_node& g : graphs)
+      for (pugi::xml_node c = g.first_child(); c; c = c.next_sibling())
+        if (isElement(c, "edge")) {
+          containers_.erase(c.attribute("source").value());
+          containers_.erase(c.attribute("target").value());
+        }
   }
 
   // Walks the graph elements with an explicit stack: nesting can be as deep as the file is.
@@ -324,7 +331,7 @@ private:
   // dropped again, it would cost every ancestor graph a slot, so time and memory would grow
   // with the nesting depth squared.
   bool readGraphs(const pugi::xml_node& top) {
-    collectEdgeEnds(top);
+    findContainers(top);
     std::string_view edgeDefault = top.attribute("edgedefault").value();
     graph_->setAttribute("directed", edgeDefault != "undirected");
     readGraphData(top, *graph_);
@@ -342,16 +349,11 @@ private:
             return fail(c, "cancelled");
           std::string_view id = c.attribute("id").value();
           if (id.empty()) return fail(c, "expected an id attribute on <node>");
-          bool hasData = false, hasGraph = false;
-          for (pugi::xml_node d = c.first_child(); d; d = d.next_sibling()) {
-            hasData |= isElement(d, "data");
-            hasGraph |= isElement(d, "graph");
-          }
-          const bool container = hasGraph && !hasData && !edgeEnds_.count(id);
-          if (containerIds_.count(id) || (container && nodeById_.find(id).isValid()))
+          const bool container = containers_.count(id) != 0;
+          if (seenContainers_.count(id) || (container && nodeById_.find(id).isValid()))
             return fail(c, "duplicate node id \"" + std::string(id) + "\"");
           if (container) {
-            containerIds_.insert(id);
+            seenContainers_.insert(id);
           } else {
             node n = g->addNode();
             if (!nodeById_.emplace(id, n).second)
@@ -428,7 +430,8 @@ private:
   std::unordered_map<std::string_view, Key> keys_; // ids point into the parsed document
   IdIndex nodeById_;
   std::vector<std::pair<pugi::xml_node, Graph*>> edges_;
-  std::unordered_set<std::string_view> edgeEnds_, containerIds_; // views into the document
+  // Ids (views into the document) of the nodes not made, and of those of them read so far.
+  std::unordered_set<std::string_view> containers_, seenContainers_;
   StringProperty* id_ = nullptr;
   std::vector<std::string> warnings_;
   std::string error_;
