@@ -199,11 +199,7 @@ bool readEdgeTable(Graph& g, const CsvTable& t, const std::string& name, IdIndex
 }
 
 ImportResult finish(std::unique_ptr<Graph> g, std::vector<std::string> warnings) {
-  ImportResult r;
-  r.format = "csv";
-  r.graph = std::move(g);
-  r.warnings = std::move(warnings);
-  return r;
+  return success("csv", std::move(g), std::move(warnings));
 }
 
 } // namespace

@@ -140,10 +140,7 @@ ImportResult readDeb822(std::string_view data, const std::string& name, PluginPr
       }
     }
   }
-  ImportResult r;
-  r.format = "deb822";
-  r.graph = std::move(g);
-  return r;
+  return success("deb822", std::move(g));
 }
 
 } // namespace kst::io

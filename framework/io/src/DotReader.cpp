@@ -122,11 +122,7 @@ public:
       edgeOf_[AGSEQ(e)] = graph_->addEdge(nodeOf_.at(agtail(e)), nodeOf_.at(aghead(e)));
     readAttributes(agNodes, agEdges);
     readSubgraphs();
-    ImportResult r;
-    r.format = "dot";
-    r.graph = std::move(graph_);
-    r.warnings = std::move(warnings_);
-    return r;
+    return success("dot", std::move(graph_), std::move(warnings_));
   }
 
 private:

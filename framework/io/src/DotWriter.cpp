@@ -32,8 +32,8 @@ DotForm dotForm(std::string_view s) {
   for (size_t i = 0; i < s.size() && quotable; ++i)
     if (s[i] == '\n') {
       // The scanner drops a line break that is all the text between escapes and ends.
-      const bool alone = (i == 0 || s[i - 1] == '"') &&
-                         (i + 1 == s.size() || s[i + 1] == '\\' || s[i + 1] == '"');
+      const bool alone =
+          (i == 0 || s[i - 1] == '"') && (i + 1 == s.size() || s[i + 1] == '\\' || s[i + 1] == '"');
       if (alone) quotable = false;
     } else if (s[i] == '\\') {
       size_t run = 1;

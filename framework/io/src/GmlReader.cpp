@@ -213,11 +213,7 @@ public:
       const Item& it = items_[graph->first + k];
       if (it.key == "edge" && it.kind == Item::List && !readEdge(it)) return failure("gml", error_);
     }
-    ImportResult r;
-    r.format = "gml";
-    r.graph = std::move(g_);
-    r.warnings = std::move(warnings_);
-    return r;
+    return success("gml", std::move(g_), std::move(warnings_));
   }
 
 private:

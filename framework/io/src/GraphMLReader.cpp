@@ -109,11 +109,7 @@ public:
     }
     if (!top) return failure("graphml", where(root) + ": expected a <graph> element in <graphml>");
     if (!readGraphs(top) || !readEdges()) return failure("graphml", error_);
-    ImportResult r;
-    r.format = "graphml";
-    r.graph = std::move(graph_);
-    r.warnings = std::move(warnings_);
-    return r;
+    return success("graphml", std::move(graph_), std::move(warnings_));
   }
 
 private:

@@ -138,7 +138,7 @@ private:
   void writeKey(const std::string& id, const char* domain, const std::string& name,
                 const std::string& type, const std::string& defaultValue) {
     out_ += "  <key id=\"" + id + "\" for=\"" + domain + "\"";
-    appendName(name);
+    appendAttribute("attr.name", "kestrin.name", name);
     out_ += std::string(" attr.type=\"") + graphmlType(type) + "\"";
     if (std::strcmp(graphmlType(type), "string") == 0 && type != "string")
       out_ += " kestrin.type=\"" + type + "\"";
@@ -182,7 +182,7 @@ private:
         attributeKeys_.push_back({key, type, "g" + std::to_string(attributeKeys_.size())});
         const AttributeKey& a = attributeKeys_.back();
         out_ += "  <key id=\"" + a.id + "\" for=\"graph\"";
-        appendName(key);
+        appendAttribute("attr.name", "kestrin.name", key);
         bool native = type == "string" || type == "int" || type == "long" || type == "boolean" ||
                       type == "double";
         out_ += " attr.type=\"" + (native ? type : std::string("string")) + "\"";
@@ -197,14 +197,14 @@ private:
     return nullptr;
   }
 
-  // A key's attr.name, or its base64 in kestrin.name when XML cannot carry it.
-  void appendName(const std::string& name) {
-    if (xmlCanCarry(name)) {
-      out_ += " attr.name=\"";
-      appendXmlEscaped(out_, name);
+  // ` attribute="value"`, or its base64 in `encoded` when XML cannot carry the value.
+  void appendAttribute(const char* attribute, const char* encoded, const std::string& value) {
+    if (xmlCanCarry(value)) {
+      out_ += std::string(" ") + attribute + "=\"";
+      appendXmlEscaped(out_, value);
       out_ += "\"";
     } else {
-      out_ += " kestrin.name=\"" + base64Encode(name) + "\"";
+      out_ += std::string(" ") + encoded + "=\"" + base64Encode(value) + "\"";
     }
   }
 
@@ -222,15 +222,7 @@ private:
     indent(depth);
     out_ += "<graph";
     std::string name;
-    if (g.getAttribute("name", name)) {
-      if (xmlCanCarry(name)) {
-        out_ += " id=\"";
-        appendXmlEscaped(out_, name);
-        out_ += "\"";
-      } else {
-        out_ += " kestrin.id=\"" + base64Encode(name) + "\"";
-      }
-    }
+    if (g.getAttribute("name", name)) appendAttribute("id", "kestrin.id", name);
     bool directed = true;
     if (!graph_.getAttribute("directed", directed))
       graph_.getRoot()->getAttribute("directed", directed);

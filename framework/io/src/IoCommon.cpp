@@ -94,4 +94,13 @@ ImportResult failure(const std::string& format, std::string message) {
   return r;
 }
 
+ImportResult success(const std::string& format, std::unique_ptr<Graph> graph,
+                     std::vector<std::string> warnings) {
+  ImportResult r;
+  r.format = format;
+  r.graph = std::move(graph);
+  r.warnings = std::move(warnings);
+  return r;
+}
+
 } // namespace kst::io

@@ -7,6 +7,7 @@
 #include "kestrin/Text.h"
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,5 +48,7 @@ inline bool progressCancelled(PluginProgress* progress, size_t step, size_t maxS
 }
 
 ImportResult failure(const std::string& format, std::string message);
+ImportResult success(const std::string& format, std::unique_ptr<Graph> graph,
+                     std::vector<std::string> warnings = {});
 
 } // namespace kst::io

@@ -207,11 +207,7 @@ ImportResult readNodeLink(const json& doc, const std::string& name) {
   }
   labelFromNames(*g, nodeColumns);
   (void)name;
-  ImportResult r;
-  r.format = "json";
-  r.graph = std::move(g);
-  r.warnings = std::move(warnings);
-  return r;
+  return success("json", std::move(g), std::move(warnings));
 }
 
 // The JSON path of tree object `i` ("root.children[2].children[0]"), built only for messages:
@@ -268,11 +264,7 @@ ImportResult readTree(const json& doc) {
     columns.set(
         *objects[i], nodes[i], {"children"}, [&] { return treePath(places, i); }, warnings);
   labelFromNames(*g, columns);
-  ImportResult r;
-  r.format = "json";
-  r.graph = std::move(g);
-  r.warnings = std::move(warnings);
-  return r;
+  return success("json", std::move(g), std::move(warnings));
 }
 
 ImportResult readFlatTree(const json& rows) {
@@ -339,11 +331,7 @@ ImportResult readFlatTree(const json& rows) {
     columns.set(
         rows[i], nodes[i], {"id", "parentId"}, [&] { return where(i); }, warnings);
   labelFromNames(*g, columns);
-  ImportResult r;
-  r.format = "json";
-  r.graph = std::move(g);
-  r.warnings = std::move(warnings);
-  return r;
+  return success("json", std::move(g), std::move(warnings));
 }
 
 } // namespace

@@ -42,13 +42,13 @@ bool parseJsonDocument(std::string_view data, const std::string& name, Json& doc
   } catch (const nlohmann::json::parse_error& e) {
     std::string what = e.what();
     size_t colon = what.rfind(": ");
-    error = positionOf(data, e.byte > 0 ? e.byte - 1 : 0, name) + ": malformed JSON: " +
-            (colon == std::string::npos ? what : what.substr(colon + 2));
+    error = positionOf(data, e.byte > 0 ? e.byte - 1 : 0, name) +
+            ": malformed JSON: " + (colon == std::string::npos ? what : what.substr(colon + 2));
   } catch (const nlohmann::json::exception& e) {
     std::string what = e.what();
     size_t bracket = what.find("] ");
-    error = name + ": malformed JSON: " +
-            (bracket == std::string::npos ? what : what.substr(bracket + 2));
+    error = name +
+            ": malformed JSON: " + (bracket == std::string::npos ? what : what.substr(bracket + 2));
   }
   return false;
 }
