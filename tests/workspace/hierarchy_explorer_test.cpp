@@ -136,14 +136,6 @@ TEST(HierarchyExplorer, ProjectBringsBackTheSameState) {
   EXPECT_EQ(panelCombo(w, "layoutComboBox")->currentText(), "SunBurst");
 }
 
-} // namespace
-} // namespace kst::workspace
-
-namespace kst::workspace {
-namespace {
-
-using namespace test;
-
 // A state that `kestrin render --save-state` wrote is a view state of a project as it is.
 TEST(HierarchyExplorer, ARenderedStateOpensInTheWorkspace) {
   if (!explorerRegistered()) GTEST_SKIP() << "no Hierarchy explorer plug-in";

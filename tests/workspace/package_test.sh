@@ -21,8 +21,12 @@ for f in bin/kestrin lib/libkestrin-core.so share/applications/kestrin.desktop \
 done
 grep -q 'glob pattern="\*.kstp"' "$usr/share/mime/packages/kestrin.xml" || fail "no .kstp MIME"
 
-# A clean environment without a display: nothing points at the build.
-run() { env -i PATH=/usr/bin:/bin HOME="$work" "$usr/bin/kestrin" "$@"; }
+# A clean environment without a display: nothing points at the build. Sanitizer settings
+# pass, for sanitizer builds.
+run() {
+  env -i PATH=/usr/bin:/bin HOME="$work" ${LSAN_OPTIONS:+LSAN_OPTIONS="$LSAN_OPTIONS"} \
+    ${ASAN_OPTIONS:+ASAN_OPTIONS="$ASAN_OPTIONS"} "$usr/bin/kestrin" "$@"
+}
 ldd "$usr/bin/kestrin" | grep libkestrin-core | grep -q "$work/root" ||
   fail "kestrin does not use the packaged libraries: $(ldd "$usr/bin/kestrin" | grep kestrin)"
 run plugins >"$work/plugins.txt" 2>"$work/plugins.err" || fail "kestrin plugins: $(cat "$work/plugins.err")"

@@ -76,14 +76,6 @@ TEST(Project, ViewOfAPlugInThatIsNotThereIsToldAndTheOthersOpen) {
   EXPECT_TRUE(shown.window->view(0)->state() == state);
 }
 
-} // namespace
-} // namespace kst::workspace
-
-namespace kst::workspace {
-namespace {
-
-using namespace test;
-
 TEST(Project, ViewStatesAreSavedInTheReadableStateEncoding) {
   ShownWorkspace shown;
   Workspace& w = *shown.window;
@@ -116,14 +108,6 @@ TEST(Project, AProjectOfAnEarlierBuildOpensWithItsViews) {
   ASSERT_NE(layout, nullptr);
   EXPECT_EQ(layout->currentText(), "Bubble Tree");
 }
-
-} // namespace
-} // namespace kst::workspace
-
-namespace kst::workspace {
-namespace {
-
-using namespace test;
 
 TEST(Project, AMalformedViewStateIsToldWithItsPlace) {
   QFile file(testDir() + "/malformed.kstp");

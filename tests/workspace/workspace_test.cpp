@@ -193,14 +193,6 @@ TEST(Workspace, GeometryRecentFilesAndLastFolderOutliveTheWindow) {
   EXPECT_EQ(again.size(), QSize(1170, 730));
 }
 
-} // namespace
-} // namespace kst::workspace
-
-namespace kst::workspace {
-namespace {
-
-using namespace test;
-
 TEST(Workspace, LayoutMenuLaysTheGraphOutAndTellsWhyItCannot) {
   ShownWorkspace shown;
   Workspace& w = *shown.window;

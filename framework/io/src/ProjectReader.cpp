@@ -13,6 +13,15 @@ namespace {
 
 using namespace project;
 
+// A view state in the readable encoding of DataSetJson.h.
+DataSet readableState(const json& state, const std::string& where) {
+  try {
+    return dataSetFromJson(state);
+  } catch (const DataSetJsonError& e) {
+    throw ProjectError{where + ": " + e.what()};
+  }
+}
+
 const json& member(const json& o, const char* key, const std::string& where) {
   if (!o.is_object()) throw ProjectError{where + ": expected an object"};
   auto it = o.find(key);
@@ -111,28 +120,19 @@ public:
     }
     ImportResult r;
     r.format = "project";
-    if (auto it = doc_.find("viewStates"); it != doc_.end()) {
-      if (!it->is_array()) throw ProjectError{"viewStates: expected an array"};
+    // This build saves views in "viewStates"; earlier ones saved them in "views".
+    const bool readable = doc_.contains("viewStates");
+    const std::string viewsKey = readable ? "viewStates" : "views";
+    if (auto it = doc_.find(viewsKey); it != doc_.end()) {
+      if (!it->is_array()) throw ProjectError{viewsKey + ": expected an array"};
       for (size_t i = 0; i < it->size(); ++i) {
-        std::string where = "viewStates[" + std::to_string(i) + "]";
+        std::string where = viewsKey + "[" + std::to_string(i) + "]";
         std::string plugin;
         if (!jsonText(member((*it)[i], "plugin", where), plugin))
           throw ProjectError{where + ".plugin: expected a plug-in name"};
-        try {
-          r.views.push_back({plugin, dataSetFromJson(member((*it)[i], "state", where))});
-        } catch (const DataSetJsonError& e) {
-          throw ProjectError{where + ".state: " + e.what()};
-        }
-      }
-    } else if (auto it = doc_.find("views"); it != doc_.end()) {
-      if (!it->is_array()) throw ProjectError{"views: expected an array"};
-      for (size_t i = 0; i < it->size(); ++i) {
-        std::string where = "views[" + std::to_string(i) + "]";
-        std::string plugin;
-        if (!jsonText(member((*it)[i], "plugin", where), plugin))
-          throw ProjectError{where + ".plugin: expected a plug-in name"};
-        r.views.push_back(
-            {plugin, readDataSet(member((*it)[i], "state", where), where + ".state", 0)});
+        const json& state = member((*it)[i], "state", where);
+        r.views.push_back({plugin, readable ? readableState(state, where + ".state")
+                                            : readDataSet(state, where + ".state", 0)});
       }
     }
     r.graph = std::move(graph_);
