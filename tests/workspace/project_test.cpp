@@ -10,6 +10,7 @@
 #include <kestrin/Graph.h>
 #include <kestrin/GraphIO.h>
 #include <kestrin/NodeLinkDiagramComponent.h>
+#include <kestrin/PluginLister.h>
 
 #include <QComboBox>
 #include <QFile>
@@ -96,14 +97,18 @@ TEST(Project, ViewStatesAreSavedInTheReadableStateEncoding) {
 }
 
 TEST(Project, AProjectOfAnEarlierBuildOpensWithItsViews) {
-  // Written before view states moved to the readable encoding: views in "views".
+  // Written before view states moved to the readable encoding: a Hierarchy explorer and a
+  // node-link diagram in "views". Without the explorer's plug-in, its view is told missing.
+  const bool explorer = PluginLister::instance()->pluginExists("Hierarchy explorer");
   ShownWorkspace shown;
   Workspace& w = *shown.window;
+  ModalBoxCloser closer;
   ASSERT_TRUE(w.openFile(QString(KESTRIN_WORKSPACE_DATA) + "/earlier-build.kstp"));
-  ASSERT_EQ(w.viewCount(), 2);
-  EXPECT_EQ(w.view(1)->pluginName(), "Node Link Diagram view");
+  EXPECT_EQ(closer.texts.size(), explorer ? 0 : 1);
+  ASSERT_EQ(w.viewCount(), explorer ? 2 : 1);
+  EXPECT_EQ(w.view(w.viewCount() - 1)->pluginName(), "Node Link Diagram view");
   EXPECT_EQ(w.view(0)->graph()->numberOfNodes(), 7u);
-  if (w.view(0)->pluginName() != "Hierarchy explorer") return;
+  if (!explorer) return;
   auto* layout = w.settingsDock()->findChild<QComboBox*>("layoutComboBox");
   ASSERT_NE(layout, nullptr);
   EXPECT_EQ(layout->currentText(), "Bubble Tree");

@@ -3,7 +3,11 @@
 #include <kestrin/PluginLoader.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -21,5 +25,21 @@ int main(int argc, char** argv) {
       kst::PluginLoader::loadPlugins(kst::PluginLoader::defaultPluginFolder());
   for (const auto& [path, error] : report.failures)
     std::cerr << "cannot load plug-in " << path << ": " << error << std::endl;
+  // A box that no test expected would wait for a person: after a few seconds it fails the
+  // test and is closed.
+  QTimer watchdog;
+  QPointer<QWidget> box;
+  QElapsedTimer open;
+  QObject::connect(&watchdog, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal != box) {
+      box = modal;
+      open.start();
+    } else if (box && open.elapsed() > 5000) {
+      ADD_FAILURE() << "an unexpected modal box: " << box->windowTitle().toStdString();
+      box->close();
+    }
+  });
+  watchdog.start(200);
   return RUN_ALL_TESTS();
 }
