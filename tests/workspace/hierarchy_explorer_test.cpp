@@ -88,6 +88,17 @@ TEST(HierarchyExplorer, SwitchingTheLayoutInThePanelAndApplyingShowsTheNewLayout
   keepScreenshot(&w, "explorer-bubble-tree");
   EXPECT_NE(before, after) << "the picture changed with the layout";
   EXPECT_TRUE(strings(w.currentView()->state()).contains("Bubble Tree"));
+
+  // The view does not delete its panel; closing the view in the workspace does.
+  auto panels = [] {
+    int n = 0;
+    for (QWidget* widget : QApplication::allWidgets())
+      n += widget->objectName() == "HierarchicalConfigWidget";
+    return n;
+  };
+  EXPECT_EQ(panels(), 1);
+  w.closeView(w.tabWidget()->currentIndex());
+  EXPECT_EQ(panels(), 0);
 }
 
 TEST(HierarchyExplorer, GraphRelationOnACycleShowsTheViewsBoxAndTheWorkspaceGoesOn) {
