@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <new>
 #include <ostream>
@@ -85,6 +86,11 @@ ImportResult outOfMemory(const std::string& name) {
   return io::failure("", name + ": not enough memory to read the file");
 }
 
+// What a reader let through: reported as an error, never thrown at the caller.
+ImportResult unexpected(const std::string& name, const std::exception& e) {
+  return io::failure("", name + ": cannot read the file: " + e.what());
+}
+
 } // namespace
 
 void setMaxInflatedSize(uint64_t bytes) {
@@ -127,6 +133,8 @@ ImportResult importGraphData(std::string_view data, const std::string& format,
     return readAs(data, chosen, recognised, compression, sourceName, progress);
   } catch (const std::bad_alloc&) {
     return outOfMemory(sourceName);
+  } catch (const std::exception& e) {
+    return unexpected(sourceName, e);
   }
 }
 
@@ -156,6 +164,8 @@ ImportResult importGraph(const std::string& path, PluginProgress* progress) {
     return readAs(data, format, recognised, compression, path, progress);
   } catch (const std::bad_alloc&) {
     return outOfMemory(path);
+  } catch (const std::exception& e) {
+    return unexpected(path, e);
   }
 }
 
@@ -171,6 +181,8 @@ ImportResult io::readFileAs(const std::string& path, const std::string& format,
     return readAs(data, chosen, "", compression, path, progress);
   } catch (const std::bad_alloc&) {
     return outOfMemory(path);
+  } catch (const std::exception& e) {
+    return unexpected(path, e);
   }
 }
 
@@ -195,6 +207,9 @@ bool exportGraph(const Graph& graph, const std::string& path, std::string& error
   } catch (const std::bad_alloc&) {
     error = path + ": not enough memory to write the file";
     return false;
+  } catch (const std::exception& e) {
+    error = path + ": cannot write the file: " + e.what();
+    return false;
   }
 }
 
@@ -214,6 +229,9 @@ bool exportGraph(const Graph& graph, std::ostream& out, const std::string& forma
     }
   } catch (const std::bad_alloc&) {
     error = "not enough memory to write the graph";
+    return false;
+  } catch (const std::exception& e) {
+    error = std::string("cannot write the graph: ") + e.what();
     return false;
   }
   out.flush();
