@@ -17,12 +17,12 @@ namespace kst::app {
 namespace {
 
 // ColorBrewer's "Set2", a qualitative palette that stays readable under black text.
-constexpr std::array<Color, 8> kGroupPalette{
+constexpr std::array<Color, 8> GroupPalette{
     Color(102, 194, 165), Color(252, 141, 98), Color(141, 160, 203), Color(231, 138, 195),
     Color(166, 216, 84),  Color(255, 217, 47), Color(229, 196, 148), Color(179, 179, 179)};
-const Color kRootColor(236, 236, 236);
-const Color kPlainColor(200, 200, 200);
-const Color kBorderColor(60, 60, 60);
+const Color RootColor(236, 236, 236);
+const Color PlainColor(200, 200, 200);
+const Color BorderColor(60, 60, 60);
 
 uint32_t idBound(const Graph& graph) {
   uint32_t bound = 0;
@@ -89,7 +89,7 @@ bool hasOwnColours(const Graph& graph) {
   if (!colours) return false;
   for (node n : graph.nodes())
     if (n.isValid() && colours->hasNonDefaultNodeValue(n)) return true;
-  return colours->getNodeDefaultValue() != kPlainColor;
+  return colours->getNodeDefaultValue() != PlainColor;
 }
 
 struct Box {
@@ -214,14 +214,14 @@ std::vector<double> roomAround(const Graph& graph, const LayoutProperty& layout)
     const Coord c = layout.getNodeValue(v);
     grid[key(int64_t((c.x - e.x0) / cell), int64_t((c.y - e.y0) / cell))].push_back(v);
   }
-  constexpr int kRings = 2;
+  constexpr int Rings = 2;
   for (node v : graph.nodes()) {
     if (!v.isValid()) continue;
     const Coord c = layout.getNodeValue(v);
     const int64_t cx = int64_t((c.x - e.x0) / cell), cy = int64_t((c.y - e.y0) / cell);
-    double best = cell * (kRings + 1);
-    for (int64_t y = cy - kRings; y <= cy + kRings; ++y)
-      for (int64_t x = cx - kRings; x <= cx + kRings; ++x) {
+    double best = cell * (Rings + 1);
+    for (int64_t y = cy - Rings; y <= cy + Rings; ++y)
+      for (int64_t x = cx - Rings; x <= cx + Rings; ++x) {
         auto it = grid.find(key(x, y));
         if (it == grid.end()) continue;
         for (node u : it->second) {
@@ -268,7 +268,7 @@ void dressUnstyledGraph(Graph& graph, const DrawingShape& shape) {
       !graph.existProperty(ViewBorderWidth) && !graph.existProperty(ViewBorderColor);
   if (ownBorders) {
     graph.getProperty(ViewBorderWidth)->setAllNodeValue(1);
-    graph.getProperty(ViewBorderColor)->setAllNodeValue(kBorderColor);
+    graph.getProperty(ViewBorderColor)->setAllNodeValue(BorderColor);
   }
   if (!graph.existProperty(ViewLabel)) {
     for (const char* name : {"name", "id"}) {
@@ -282,7 +282,7 @@ void dressUnstyledGraph(Graph& graph, const DrawingShape& shape) {
   }
   if (hasOwnColours(graph)) return;
   ColorProperty* colours = graph.getProperty(ViewColor);
-  colours->setAllNodeValue(kPlainColor);
+  colours->setAllNodeValue(PlainColor);
   std::vector<node> parent;
   if (!shape.tree || !parentsOf(graph, shape.nested, parent)) return;
   const TreeWalk w = walk(graph, parent);
@@ -291,18 +291,18 @@ void dressUnstyledGraph(Graph& graph, const DrawingShape& shape) {
     if (!n.isValid()) continue;
     const int depth = w.depth[n.id];
     if (depth == 0) {
-      colours->setNodeValue(n, kRootColor);
+      colours->setNodeValue(n, RootColor);
       continue;
     }
     const size_t index = groupIndex.try_emplace(w.group[n.id].id, groupIndex.size()).first->second;
     const double lighter = std::min(0.7, 0.14 * (depth - 1));
     const Color fill =
-        mix(kGroupPalette[index % kGroupPalette.size()], Color(255, 255, 255), lighter);
+        mix(GroupPalette[index % GroupPalette.size()], Color(255, 255, 255), lighter);
     colours->setNodeValue(n, fill);
     // A darker shade of the cell's own colour: visible at every depth, lighter than black
     // where thin cells crowd.
     if (ownBorders)
-      graph.getProperty(ViewBorderColor)->setNodeValue(n, mix(fill, kBorderColor, 0.6));
+      graph.getProperty(ViewBorderColor)->setNodeValue(n, mix(fill, BorderColor, 0.6));
   }
 }
 

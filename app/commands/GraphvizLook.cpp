@@ -19,12 +19,12 @@ namespace kst::app {
 
 namespace {
 
-constexpr double kPointsPerInch = 72;
-constexpr double kArrowLength = 10, kArrowHalfWidth = 3.5; // points, Graphviz's "normal"
-constexpr double kDefaultFontSize = 14;                    // points
-const Color kFilledDefault(211, 211, 211);                 // "lightgrey"
-const Color kBlack(0, 0, 0);
-const Color kClear(255, 255, 255, 0);
+constexpr double PointsPerInch = 72;
+constexpr double ArrowLength = 10, ArrowHalfWidth = 3.5; // points, Graphviz's "normal"
+constexpr double DefaultFontSize = 14;                   // points
+const Color FilledDefault(211, 211, 211);                // "lightgrey"
+const Color Black(0, 0, 0);
+const Color Clear(255, 255, 255, 0);
 
 // A Graphviz attribute of an element as text: the reader keeps unknown attributes as
 // properties of their own name, or "dot." and the name when that name was taken.
@@ -177,12 +177,12 @@ bool unframed(const std::string& shape) {
 // when they do not form such pieces.
 CoordVector sampledSpline(const CoordVector& controls) {
   if (controls.size() < 4 || (controls.size() - 1) % 3 != 0) return controls;
-  constexpr int kSteps = 12;
+  constexpr int Steps = 12;
   CoordVector out{controls.front()};
   for (size_t i = 0; i + 3 < controls.size(); i += 3) {
     const Coord &a = controls[i], &b = controls[i + 1], &c = controls[i + 2], &d = controls[i + 3];
-    for (int s = 1; s <= kSteps; ++s) {
-      const float t = float(s) / kSteps, u = 1 - t;
+    for (int s = 1; s <= Steps; ++s) {
+      const float t = float(s) / Steps, u = 1 - t;
       out.push_back(a * (u * u * u) + b * (3 * u * u * t) + c * (3 * u * t * t) + d * (t * t * t));
     }
   }
@@ -256,7 +256,7 @@ private:
     borderWidth_->setNodeValue(n, frameWidth);
     label_->setNodeValue(n, text);
     fontSize_->setNodeValue(n, fontPixels);
-    labelColour_->setNodeValue(n, kBlack);
+    labelColour_->setNodeValue(n, Black);
     return n;
   }
 
@@ -268,25 +268,22 @@ private:
     for (node n : nodes) {
       const std::string shape = shapeName.of(n), styles = style.of(n);
       const bool point = shape == "point";
-      const double w = width.number(n, point ? 0.05 : 0.75) * kPointsPerInch;
-      const double h = height.number(n, point ? 0.05 : 0.5) * kPointsPerInch;
+      const double w = width.number(n, point ? 0.05 : 0.75) * PointsPerInch;
+      const double h = height.number(n, point ? 0.05 : 0.5) * PointsPerInch;
       const Coord centre = layout_->getNodeValue(n);
       size_->setNodeValue(n, Size(float(w), float(h), 1));
       const bool filled = point || has(styles, "filled");
       const Color given = colour_->getNodeValue(n);
       const bool coloured = colour_->hasNonDefaultNodeValue(n);
-      const Color fill = filled ? (coloured ? given
-                                   : point  ? kBlack
-                                            : kFilledDefault)
-                                : background_;
+      const Color fill = filled ? (coloured ? given : point ? Black : FilledDefault) : background_;
       Color frame = border_->hasNonDefaultNodeValue(n) ? border_->getNodeValue(n)
                     : coloured                         ? given
-                                                       : kBlack;
+                                                       : Black;
       colour_->setNodeValue(n, fill);
       border_->setNodeValue(n, frame);
       borderWidth_->setNodeValue(n, unframed(shape) ? 0.0 : line);
-      const double points = fontSize.number(n, kDefaultFontSize);
-      Color text = kBlack;
+      const double points = fontSize.number(n, DefaultFontSize);
+      Color text = Black;
       colourOf(fontColour.of(n), text);
       labelColour_->setNodeValue(n, text);
       if (point) label_->setNodeValue(n, "");
@@ -336,7 +333,7 @@ private:
     const Attribute dir(g_, "dir"), head(g_, "arrowhead"), tail(g_, "arrowtail"), lp(g_, "lp"),
         fontSize(g_, "fontsize");
     for (edge e : edges) {
-      if (!colour_->hasNonDefaultEdgeValue(e)) colour_->setEdgeValue(e, kBlack);
+      if (!colour_->hasNonDefaultEdgeValue(e)) colour_->setEdgeValue(e, Black);
       size_->setEdgeValue(e, Size(1, 1, 1)); // a point wide, as Graphviz draws it
       const CoordVector controls = layout_->getEdgeValue(e);
       const std::string way = dir.of(e).empty() ? (directed ? "forward" : "none") : dir.of(e);
@@ -362,8 +359,8 @@ private:
       const std::vector<double> at = numbers(lp.of(e));
       if (!text.empty() && at.size() >= 2) {
         const double points =
-            numbers(fontSize.of(e)).empty() ? kDefaultFontSize : numbers(fontSize.of(e)).front();
-        addBox(Coord(float(at[0]), float(at[1]), 0.5f), 1, 1, kClear, kClear, 0, text,
+            numbers(fontSize.of(e)).empty() ? DefaultFontSize : numbers(fontSize.of(e)).front();
+        addBox(Coord(float(at[0]), float(at[1]), 0.5f), 1, 1, Clear, Clear, 0, text,
                pixels(points));
       }
     }
@@ -377,13 +374,13 @@ private:
     if (d.norm() <= 0) return end;
     d = d * float(1 / d.norm());
     const Coord across(-d.y, d.x);
-    const Coord tip = end + d * float(kArrowLength);
-    CoordVector outline{tip, end + across * float(kArrowHalfWidth),
-                        end - across * float(kArrowHalfWidth)};
+    const Coord tip = end + d * float(ArrowLength);
+    CoordVector outline{tip, end + across * float(ArrowHalfWidth),
+                        end - across * float(ArrowHalfWidth)};
     for (Coord& p : outline)
       p.z = 0.5f;
-    const node n = addBox(Coord((tip.x + end.x) / 2, (tip.y + end.y) / 2, 0.5f), kArrowLength,
-                          kArrowLength, c, c, 0, "", 1);
+    const node n = addBox(Coord((tip.x + end.x) / 2, (tip.y + end.y) / 2, 0.5f), ArrowLength,
+                          ArrowLength, c, c, 0, "", 1);
     shape_->setNodeValue(n, PolygonGlyphId);
     polygon_->setNodeValue(n, outline);
     return tip;
@@ -404,14 +401,14 @@ private:
       const std::vector<double> bb = numbers(attributeOf(*sub, "bb"));
       if (bb.size() != 4) continue;
       const std::string styles = attributeOf(*sub, "style");
-      Color frame = kBlack, fill = kClear;
+      Color frame = Black, fill = Clear;
       colourOf(attributeOf(*sub, "pencolor"), frame) || colourOf(attributeOf(*sub, "color"), frame);
       if (has(styles, "filled")) {
-        fill = kFilledDefault;
+        fill = FilledDefault;
         colourOf(attributeOf(*sub, "fillcolor"), fill) ||
             colourOf(attributeOf(*sub, "color"), fill);
       }
-      if (has(styles, "invis")) frame = fill = kClear;
+      if (has(styles, "invis")) frame = fill = Clear;
       const float z = float(-1 + 0.01 * std::min(depth, 90));
       addBox(Coord(float((bb[0] + bb[2]) / 2), float((bb[1] + bb[3]) / 2), z), bb[2] - bb[0],
              bb[3] - bb[1], fill, frame, line, "", 1);
@@ -419,8 +416,8 @@ private:
       const std::string text = plainText(attributeOf(*sub, "label"));
       if (!text.empty() && lp.size() >= 2) {
         const std::vector<double> size = numbers(attributeOf(*sub, "fontsize"));
-        addBox(Coord(float(lp[0]), float(lp[1]), 0.5f), 1, 1, kClear, kClear, 0, text,
-               pixels(size.empty() ? kDefaultFontSize : size.front()));
+        addBox(Coord(float(lp[0]), float(lp[1]), 0.5f), 1, 1, Clear, Clear, 0, text,
+               pixels(size.empty() ? DefaultFontSize : size.front()));
       }
     }
   }

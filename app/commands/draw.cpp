@@ -48,9 +48,9 @@ struct Options {
 };
 
 // Node glyphs drawn from the room around them: at least this many pixels, at most the other.
-constexpr double kMinNodePixels = 4, kNodePixels = 12;
+constexpr double MinNodePixels = 4, NodePixels = 12;
 // Smaller labels are not legible: they are left out.
-constexpr int kMinLabelPixels = 7;
+constexpr int MinLabelPixels = 7;
 
 // "WIDTHxHEIGHT" (see parseImageSize) or "auto".
 std::string parseSize(const std::string& text, int& w, int& h, bool& automatic) {
@@ -89,10 +89,10 @@ int draw(const Options& o) {
     const DrawingShape shape = drawingShape(graph);
     dressUnstyledGraph(graph, shape);
     if (o.autoSize)
-      size = naturalPictureSize(graph, kNodePixels);
+      size = naturalPictureSize(graph, NodePixels);
     else if (!o.keepAspect)
       fitDepthAxis(graph, shape, size);
-    sizeNodesFromRoom(graph, shape, size, kMinNodePixels, kNodePixels);
+    sizeNodesFromRoom(graph, shape, size, MinNodePixels, NodePixels);
   }
 
   GlScene scene;
@@ -102,7 +102,7 @@ int draw(const Options& o) {
   GlGraphRenderingParameters* p = composite->getRenderingParametersPointer();
   p->setDisplayEdges(!o.hideEdges);
   p->setDisplayLabels(!o.hideLabels);
-  p->setMinSizeOfLabel(kMinLabelPixels);
+  p->setMinSizeOfLabel(MinLabelPixels);
   scene.setGlGraphComposite(std::move(composite));
   scene.centerScene();
   if (!graphviz.isEmpty()) { // framed as Graphviz framed it, labels inside their nodes

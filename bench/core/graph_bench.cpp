@@ -12,7 +12,7 @@ using namespace kst;
 
 namespace {
 
-constexpr unsigned kNodes = 1000000, kEdges = 2000000;
+constexpr unsigned Nodes = 1000000, Edges = 2000000;
 
 long peakRssKb() {
   rusage usage{};
@@ -29,9 +29,9 @@ double allocatedBytes() {
 // Random ends, drawn once: the benchmarks time the graph, not the generator.
 const std::vector<std::pair<unsigned, unsigned>>& randomEnds() {
   static const auto ends = [] {
-    std::vector<std::pair<unsigned, unsigned>> v(kEdges);
+    std::vector<std::pair<unsigned, unsigned>> v(Edges);
     std::mt19937 rng(42);
-    std::uniform_int_distribution<unsigned> pick(0, kNodes - 1);
+    std::uniform_int_distribution<unsigned> pick(0, Nodes - 1);
     for (auto& [a, b] : v) {
       a = pick(rng);
       b = pick(rng);
@@ -43,13 +43,13 @@ const std::vector<std::pair<unsigned, unsigned>>& randomEnds() {
 
 std::unique_ptr<Graph> buildGraph(bool withClone, bool withProperties, bool batch = true) {
   std::unique_ptr<Graph> g(newGraph());
-  g->reserveNodes(kNodes);
-  g->reserveEdges(kEdges);
+  g->reserveNodes(Nodes);
+  g->reserveEdges(Edges);
   std::vector<node> nodes;
-  g->addNodes(kNodes, &nodes);
+  g->addNodes(Nodes, &nodes);
   if (batch) {
     std::vector<std::pair<node, node>> ends;
-    ends.reserve(kEdges);
+    ends.reserve(Edges);
     for (auto [a, b] : randomEnds())
       ends.emplace_back(nodes[a], nodes[b]);
     g->addEdges(ends);
@@ -103,8 +103,8 @@ void BM_StructureMemory(benchmark::State& state) {
     double afterRoot = allocatedBytes();
     root->addCloneSubGraph("clone");
     double afterClone = allocatedBytes();
-    state.counters["root_B_per_elt"] = (afterRoot - before) / (kNodes + kEdges);
-    state.counters["clone_B_per_elt"] = (afterClone - afterRoot) / (kNodes + kEdges);
+    state.counters["root_B_per_elt"] = (afterRoot - before) / (Nodes + Edges);
+    state.counters["clone_B_per_elt"] = (afterClone - afterRoot) / (Nodes + Edges);
     state.counters["peak_rss_MB"] = double(peakRssKb()) / 1024;
   }
 }
@@ -119,7 +119,7 @@ void BM_PropertyReads(benchmark::State& state) {
       sum += d->getNodeValue(n);
     benchmark::DoNotOptimize(sum);
   }
-  state.SetItemsProcessed(state.iterations() * kNodes);
+  state.SetItemsProcessed(state.iterations() * Nodes);
 }
 BENCHMARK(BM_PropertyReads)->Unit(benchmark::kMillisecond);
 
@@ -130,7 +130,7 @@ void BM_PropertyWrites(benchmark::State& state) {
   for (auto _ : state)
     for (node n : g->nodes())
       d->setNodeValue(n, v += 1);
-  state.SetItemsProcessed(state.iterations() * kNodes);
+  state.SetItemsProcessed(state.iterations() * Nodes);
 }
 BENCHMARK(BM_PropertyWrites)->Unit(benchmark::kMillisecond);
 
@@ -144,7 +144,7 @@ void BM_ManySmallSubgraphs(benchmark::State& state) {
       Graph* s = g->addSubGraph("group");
       auto* p = s->getLocalProperty<DoubleProperty>("local");
       for (unsigned j = 0; j < 10; ++j) {
-        node n = nodes[(k * 97 + j * 99991) % kNodes];
+        node n = nodes[(k * 97 + j * 99991) % Nodes];
         s->addNode(n);
         p->setNodeValue(n, j);
       }

@@ -33,7 +33,7 @@ namespace {
 
 using namespace kst;
 
-constexpr int kWidth = 1280, kHeight = 800;
+constexpr int Width = 1280, Height = 800;
 
 struct Rect {
   double x, y, w, h;
@@ -183,7 +183,7 @@ struct GlTarget {
     surface.setFormat(context.format());
     surface.create();
     if (!context.makeCurrent(&surface)) return;
-    fbo = std::make_unique<QOpenGLFramebufferObject>(QSize(kWidth, kHeight),
+    fbo = std::make_unique<QOpenGLFramebufferObject>(QSize(Width, Height),
                                                      QOpenGLFramebufferObject::Depth);
     ok = fbo->isValid() && fbo->bind();
   }
@@ -206,7 +206,7 @@ void drawFrames(benchmark::State& state, Graph* graph, FrameKind kind) {
   }
   state.SetLabel(t.rendererName);
   GlScene scene;
-  scene.setViewport(Viewport{0, 0, kWidth, kHeight});
+  scene.setViewport(Viewport{0, 0, Width, Height});
   scene.setGlGraphComposite(std::make_unique<GlGraphComposite>(graph));
   scene.getGlGraphComposite()->getRenderingParametersPointer()->setDisplayLabels(false);
   scene.centerScene();
@@ -216,7 +216,7 @@ void drawFrames(benchmark::State& state, Graph* graph, FrameKind kind) {
     return;
   }
   auto* f = t.context.functions();
-  renderer.render(scene, QSize(kWidth, kHeight));
+  renderer.render(scene, QSize(Width, Height));
   f->glFinish();
   for (auto _ : state) {
     if (kind == FrameKind::Panned) scene.translateBy(1, 0);
@@ -226,7 +226,7 @@ void drawFrames(benchmark::State& state, Graph* graph, FrameKind kind) {
       scene.getGlGraphComposite()->getRenderingParametersPointer()->setDisplayLabels(false);
       state.ResumeTiming();
     }
-    renderer.render(scene, QSize(kWidth, kHeight));
+    renderer.render(scene, QSize(Width, Height));
     f->glFinish();
   }
   GlRenderer::FrameStats drawn = renderer.lastFrame();
@@ -259,11 +259,11 @@ void BM_CurvedEdgesPanFrame(benchmark::State& state) {
 void BM_TreemapPainter(benchmark::State& state) {
   auto g = treemap(unsigned(state.range(0)));
   GlScene scene;
-  scene.setViewport(Viewport{0, 0, kWidth, kHeight});
+  scene.setViewport(Viewport{0, 0, Width, Height});
   scene.setGlGraphComposite(std::make_unique<GlGraphComposite>(g.get()));
   scene.getGlGraphComposite()->getRenderingParametersPointer()->setDisplayLabels(false);
   scene.centerScene();
-  QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+  QImage image(Width, Height, QImage::Format_ARGB32_Premultiplied);
   for (auto _ : state) {
     QPainter painter(&image);
     paintScene(scene, painter, image.size());
@@ -278,10 +278,10 @@ void BM_TreemapLabels(benchmark::State& state) {
   for (node n : g->nodes())
     label->setNodeValue(n, "node " + std::to_string(n.id));
   GlScene scene;
-  scene.setViewport(Viewport{0, 0, kWidth, kHeight});
+  scene.setViewport(Viewport{0, 0, Width, Height});
   scene.setGlGraphComposite(std::make_unique<GlGraphComposite>(g.get()));
   scene.centerScene();
-  QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+  QImage image(Width, Height, QImage::Format_ARGB32_Premultiplied);
   {
     QPainter first(&image); // measures the text widths
     paintSceneLabels(scene, first, image.size());

@@ -16,7 +16,7 @@
 namespace kst::test {
 namespace {
 
-const Color kRed(255, 0, 0), kBlue(0, 0, 255), kBlack(0, 0, 0);
+const Color Red(255, 0, 0), Blue(0, 0, 255), Black(0, 0, 0);
 
 // One view of 200x200 pixels at one pixel per scene unit, centred on the origin.
 struct LodFixture : SceneFixture {
@@ -28,26 +28,26 @@ struct LodFixture : SceneFixture {
   ViewTransform view() { return ViewTransform::of(scene, QSize(200, 200)); }
   // `count` curved edges with three bends each, spread over the view.
   void addCurvedEdges(int count, float width) {
-    node a = addBox(Coord(-90, -90), Size(1, 1), kBlue);
-    node b = addBox(Coord(90, 90), Size(1, 1), kBlue);
+    node a = addBox(Coord(-90, -90), Size(1, 1), Blue);
+    node b = addBox(Coord(90, 90), Size(1, 1), Blue);
     for (int i = 0; i < count; ++i) {
       edge e = graph->addEdge(a, b);
       float o = float(i % 60) - 30;
       layout->setEdgeValue(e, {Coord(-60 + o, 40), Coord(o, -40), Coord(60 + o, 40)});
       shape->setEdgeValue(e, 4);
       size->setEdgeValue(e, Size(width, width, 0));
-      color->setEdgeValue(e, kBlack);
+      color->setEdgeValue(e, Black);
     }
   }
 };
 
 TEST(LevelOfDetail, NodesOutsideTheViewAreSkippedAndOrderIsKept) {
   LodFixture f;
-  f.addBox(Coord(0, 0), Size(20, 20), kRed);
-  f.addBox(Coord(500, 0), Size(20, 20), kRed);      // far right
-  f.addBox(Coord(0, -109), Size(20, 20), kRed);     // its top edge reaches into the view
-  f.addBox(Coord(-30, 30), Size(0.2f, 0.2f), kRed); // sub-pixel
-  f.addBox(Coord(40, 40), Size(0, 0), kRed);        // nothing to draw
+  f.addBox(Coord(0, 0), Size(20, 20), Red);
+  f.addBox(Coord(500, 0), Size(20, 20), Red);      // far right
+  f.addBox(Coord(0, -109), Size(20, 20), Red);     // its top edge reaches into the view
+  f.addBox(Coord(-30, 30), Size(0.2f, 0.2f), Red); // sub-pixel
+  f.addBox(Coord(40, 40), Size(0, 0), Red);        // nothing to draw
   NodeSelection s;
   std::vector<uint32_t> scratch;
   f.params().setElementZOrdered(false);
@@ -65,10 +65,10 @@ TEST(LevelOfDetail, SubPixelNodesKeepTheTopmostOfEachPixel) {
   f.params().setElementZOrdered(false);
   // Ten tiny nodes in one pixel, then two in two other pixels, a big one in between.
   for (int i = 0; i < 10; ++i)
-    f.addBox(Coord(10.2f + 0.05f * float(i), 10.5f), Size(0.04f, 0.04f), kRed);
-  f.addBox(Coord(0, 0), Size(30, 30), kBlue);
-  f.addBox(Coord(-20.5f, 3.5f), Size(1, 1), kRed);
-  f.addBox(Coord(-40.5f, 3.5f), Size(1.4f, 0.5f), kRed);
+    f.addBox(Coord(10.2f + 0.05f * float(i), 10.5f), Size(0.04f, 0.04f), Red);
+  f.addBox(Coord(0, 0), Size(30, 30), Blue);
+  f.addBox(Coord(-20.5f, 3.5f), Size(1, 1), Red);
+  f.addBox(Coord(-40.5f, 3.5f), Size(1.4f, 0.5f), Red);
   NodeSelection s;
   std::vector<uint32_t> scratch;
   selectNodes(f.data(), f.view(), s, scratch);
@@ -100,7 +100,7 @@ TEST(LevelOfDetail, FewEdgesStayQuadsDenseThinEdgesBecomeThinnedLines) {
   size_t segments = 0;
   for (const EdgeItem& e : d.edges)
     segments += e.pointCount - 1;
-  ASSERT_GT(segments, kLineLodSegments);
+  ASSERT_GT(segments, LineLodSegments);
   ViewTransform v = dense.view();
   EdgeSelection many;
   selectEdges(d, v, many);
@@ -128,7 +128,7 @@ TEST(LevelOfDetail, FewEdgesStayQuadsDenseThinEdgesBecomeThinnedLines) {
         double t =
             std::clamp(QPointF::dotProduct(q - pa, ab) / QPointF::dotProduct(ab, ab), 0.0, 1.0);
         QPointF off = pa + ab * t - q;
-        EXPECT_LE(std::hypot(off.x(), off.y()), kLineTolerancePixels + 1e-6);
+        EXPECT_LE(std::hypot(off.x(), off.y()), LineTolerancePixels + 1e-6);
       }
       k += 2;
       if (b == end) break;
@@ -199,10 +199,10 @@ TEST(LevelOfDetailRendering, TinyNodesAndDenseEdgesShowAndFollowTheCamera) {
   LodFixture f;
   f.scene.setBackgroundColor(Color(255, 255, 255));
   // A 30x30 pixel patch tiled by 0.3-pixel red nodes on a blue box.
-  f.addBox(Coord(-50, 50), Size(40, 40), kBlue);
+  f.addBox(Coord(-50, 50), Size(40, 40), Blue);
   for (int i = 0; i < 100; ++i)
     for (int j = 0; j < 100; ++j)
-      f.addBox(Coord(-65 + 0.3f * float(i), 35 + 0.3f * float(j), 1), Size(0.3f, 0.3f), kRed);
+      f.addBox(Coord(-65 + 0.3f * float(i), 35 + 0.3f * float(j), 1), Size(0.3f, 0.3f), Red);
   f.addCurvedEdges(2000, 0.3f);
   GlFrames frames;
   ASSERT_TRUE(frames.ok());

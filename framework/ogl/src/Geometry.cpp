@@ -7,8 +7,8 @@ namespace kst {
 
 namespace {
 
-constexpr int kMaxSegmentsPerSpan = 8;
-constexpr float kTurnPerSegment = float(M_PI) / 24;
+constexpr int MaxSegmentsPerSpan = 8;
+constexpr float TurnPerSegment = float(M_PI) / 24;
 
 // Angle between the directions a->b and b->c, 0 for a straight continuation.
 float turn(const Coord& a, const Coord& b, const Coord& c) {
@@ -71,7 +71,7 @@ void sampleEdgeLine(const std::vector<Coord>& controls, bool curved, std::vector
     // As many segments as the curve turns along the span: nearly straight spans of
     // bundled edges cost one or two.
     float bend = turn(p0, pts[i], pts[i + 1]) + turn(pts[i], pts[i + 1], p3);
-    int segments = std::clamp(int(std::ceil(bend / kTurnPerSegment)), 1, kMaxSegmentsPerSpan);
+    int segments = std::clamp(int(std::ceil(bend / TurnPerSegment)), 1, MaxSegmentsPerSpan);
     for (int s = 1; s <= segments; ++s) {
       if (s == segments)
         out.push_back(pts[i + 1]);

@@ -34,7 +34,7 @@ namespace kst {
 
 namespace {
 
-constexpr int kTextureSize = 256;
+constexpr int TextureSize = 256;
 
 struct NodeInstance {
   float cx, cy, w, h;
@@ -54,7 +54,7 @@ struct PolygonVertex {
   uint8_t color[4];
 };
 
-const char* kCommonHeader = R"(#version 330 core
+const char* CommonShaderHeader = R"(#version 330 core
 uniform vec2 u_center;    // camera centre, scene units
 uniform float u_zoom;     // pixels per scene unit
 uniform vec2 u_viewport;  // pixels
@@ -67,7 +67,7 @@ vec4 toClip(vec2 scene, float z) {
 }
 )";
 
-const char* kNodeVertex = R"(
+const char* NodeVertexShader = R"(
 layout(location = 0) in vec4 a_rect;
 layout(location = 1) in vec4 a_misc;   // z, border width, shape, texture layer
 layout(location = 2) in vec4 a_fill;
@@ -90,7 +90,7 @@ void main() {
 }
 )";
 
-const char* kNodeFragment = R"(
+const char* NodeFragmentShader = R"(
 uniform sampler2DArray u_textures;
 uniform bool u_antialiased;
 uniform float u_windowFrame;
@@ -140,7 +140,7 @@ void main() {
 }
 )";
 
-const char* kSegmentVertex = R"(
+const char* SegmentVertexShader = R"(
 layout(location = 0) in vec3 a_p0;
 layout(location = 1) in vec3 a_p1;
 layout(location = 2) in float a_width;
@@ -166,7 +166,7 @@ void main() {
 }
 )";
 
-const char* kSegmentFragment = R"(
+const char* SegmentFragmentShader = R"(
 uniform bool u_antialiased;
 in float v_across;
 flat in float v_halfWidth;
@@ -181,7 +181,7 @@ void main() {
 }
 )";
 
-const char* kPolygonVertex = R"(
+const char* PolygonVertexShader = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec4 a_color;
 flat out vec4 v_color;
@@ -191,7 +191,7 @@ void main() {
 }
 )";
 
-const char* kPolygonFragment = R"(
+const char* PolygonFragmentShader = R"(
 flat in vec4 v_color;
 out vec4 fragColor;
 void main() { fragColor = vec4(v_color.rgb * v_color.a, v_color.a); }
@@ -254,7 +254,7 @@ namespace {
 
 bool link(QOpenGLShaderProgram& program, const char* vertex, const char* fragment,
           std::string& error) {
-  QByteArray header(kCommonHeader);
+  QByteArray header(CommonShaderHeader);
   if (!program.addShaderFromSourceCode(QOpenGLShader::Vertex, header + vertex) ||
       !program.addShaderFromSourceCode(QOpenGLShader::Fragment, header + fragment) ||
       !program.link()) {
@@ -310,9 +310,9 @@ bool GlRenderer::Impl::build(std::string& error) {
     error = "OpenGL 3.3 core functions are not available";
     return false;
   }
-  if (!link(nodeProgram, kNodeVertex, kNodeFragment, error) ||
-      !link(segmentProgram, kSegmentVertex, kSegmentFragment, error) ||
-      !link(polygonProgram, kPolygonVertex, kPolygonFragment, error))
+  if (!link(nodeProgram, NodeVertexShader, NodeFragmentShader, error) ||
+      !link(segmentProgram, SegmentVertexShader, SegmentFragmentShader, error) ||
+      !link(polygonProgram, PolygonVertexShader, PolygonFragmentShader, error))
     return false;
 
   nodeVao.create();
@@ -369,18 +369,18 @@ void GlRenderer::Impl::uploadTextures(const SceneData& d) {
   if (d.texturePaths == texturePaths) return;
   texturePaths = d.texturePaths;
   int layers = std::max<int>(1, int(texturePaths.size()));
-  std::vector<uint8_t> pixels(size_t(kTextureSize) * kTextureSize * 4 * size_t(layers), 255);
+  std::vector<uint8_t> pixels(size_t(TextureSize) * TextureSize * 4 * size_t(layers), 255);
   for (size_t i = 0; i < texturePaths.size(); ++i) {
     const QImage& source = textureImage(texturePaths[i]);
     if (source.isNull()) continue; // stays white: untextured
     QImage image =
-        source.scaled(kTextureSize, kTextureSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        source.scaled(TextureSize, TextureSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
             .convertToFormat(QImage::Format_RGBA8888);
-    std::copy(image.constBits(), image.constBits() + size_t(kTextureSize) * kTextureSize * 4,
-              pixels.begin() + long(i * size_t(kTextureSize) * kTextureSize * 4));
+    std::copy(image.constBits(), image.constBits() + size_t(TextureSize) * TextureSize * 4,
+              pixels.begin() + long(i * size_t(TextureSize) * TextureSize * 4));
   }
   gl->glBindTexture(GL_TEXTURE_2D_ARRAY, textures);
-  gl->glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_RGBA8, kTextureSize, kTextureSize, layers, 0, GL_RGBA,
+  gl->glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_RGBA8, TextureSize, TextureSize, layers, 0, GL_RGBA,
                    GL_UNSIGNED_BYTE, pixels.data());
 }
 

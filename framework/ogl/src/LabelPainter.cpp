@@ -90,7 +90,7 @@ Color legibleOn(const Color& text, const Color& band) {
 }
 
 // No glyph is wider than this many ems, font height taken as the em (a generous bound).
-constexpr double kMaxEmsPerChar = 2.0;
+constexpr double MaxEmsPerChar = 2.0;
 
 struct Font {
   QFont font;
@@ -237,8 +237,8 @@ int paintLabels(const SceneData& data, const GlGraphRenderingParameters& paramet
     const Font& f = fonts.at(std::max(1, int(std::lround(px))));
     const double th = f.metrics.height();
     // Before measuring the text (shaping is the costly part): its rectangle holds the
-    // vertical line through its centre and lies within kMaxEmsPerChar ems per character.
-    const double widest = kMaxEmsPerChar * f.metrics.height() * label.text.size();
+    // vertical line through its centre and lies within MaxEmsPerChar ems per character.
+    const double widest = MaxEmsPerChar * f.metrics.height() * label.text.size();
     if (!QRectF(centre.x() - widest / 2, centre.y() - th / 2, widest, th).intersects(screen))
       continue;
     if (density < 100 &&

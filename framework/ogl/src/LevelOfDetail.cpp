@@ -9,8 +9,8 @@ namespace kst {
 
 namespace {
 
-constexpr uint32_t kNoOwner = std::numeric_limits<uint32_t>::max();
-constexpr size_t kDenseOwnerCells = size_t(1) << 23;
+constexpr uint32_t NoOwner = std::numeric_limits<uint32_t>::max();
+constexpr size_t DenseOwnerCells = size_t(1) << 23;
 
 // The visible scene rectangle grown by `pixels` on each side.
 struct SceneRect {
@@ -36,7 +36,7 @@ double distance2(double px, double py, double ax, double ay, double bx, double b
 // it skips stay close to it.
 void appendThinnedLine(const SceneData& d, const EdgeItem& e, const ViewTransform& v,
                        std::vector<uint32_t>& out) {
-  const double tolerance2 = kLineTolerancePixels * kLineTolerancePixels;
+  const double tolerance2 = LineTolerancePixels * LineTolerancePixels;
   auto sx = [&](uint32_t i) { return (d.edgePoints[e.firstPoint + i].x - v.cx) * v.zoom; };
   auto sy = [&](uint32_t i) { return (d.edgePoints[e.firstPoint + i].y - v.cy) * v.zoom; };
   uint32_t kept = 0;
@@ -69,7 +69,7 @@ void selectNodes(const SceneData& d, const ViewTransform& v, NodeSelection& out,
   out.runs.clear();
   // One pixel of slack: the anti-aliasing ramp reaches half a pixel beyond the outline.
   const SceneRect visible(v, 1);
-  const double pointSize = kPointNodePixels / v.zoom;
+  const double pointSize = PointNodePixels / v.zoom;
   const size_t width = size_t(v.width), height = size_t(v.height);
   const size_t cells = width * height;
   auto pixelOf = [&](const NodeItem& item) -> size_t {
@@ -86,8 +86,8 @@ void selectNodes(const SceneData& d, const ViewTransform& v, NodeSelection& out,
   // First pass: the topmost point-sized node of each pixel owns it. A full grid for
   // pictures of screen size; a map for huge exports, where a grid would be too large.
   std::unordered_map<size_t, uint32_t> sparseOwner;
-  const bool dense = cells <= kDenseOwnerCells;
-  if (dense) pixelOwner.assign(cells, kNoOwner);
+  const bool dense = cells <= DenseOwnerCells;
+  if (dense) pixelOwner.assign(cells, NoOwner);
   for (uint32_t i = 0; i < d.nodes.size(); ++i) {
     if (!isPoint(d.nodes[i])) continue;
     size_t p = pixelOf(d.nodes[i]);
@@ -134,8 +134,8 @@ void selectEdges(const SceneData& d, const ViewTransform& v, EdgeSelection& out)
     out.quads.push_back(i);
     segments += e.pointCount - 1;
   }
-  if (segments <= kLineLodSegments) return;
-  const double thin = kThinEdgePixels / v.zoom;
+  if (segments <= LineLodSegments) return;
+  const double thin = ThinEdgePixels / v.zoom;
   std::vector<uint32_t> wide;
   for (uint32_t i : out.quads)
     (d.edges[i].width <= thin ? out.lines : wide).push_back(i);

@@ -2,14 +2,14 @@
 // detail, computed on the CPU from the drawable data and the view transform.
 //
 //  - Nodes and edges whose box lies outside the picture are skipped.
-//  - A node smaller than kPointNodePixels in both directions is drawn as a single pixel in
+//  - A node smaller than PointNodePixels in both directions is drawn as a single pixel in
 //    its fill colour (no border, no texture), and of all such nodes whose centres fall in
 //    one pixel only the topmost is kept: the deep levels of a treemap cost at most one
 //    point per pixel instead of one glyph per node.
-//  - When a view holds more than kLineLodSegments edge segments, edges at most
-//    kThinEdgePixels wide are drawn as one-pixel lines (one vertex per sampled point)
+//  - When a view holds more than LineLodSegments edge segments, edges at most
+//    ThinEdgePixels wide are drawn as one-pixel lines (one vertex per sampled point)
 //    instead of anti-aliased quads (four vertices per segment), and their sampled curves
-//    are thinned to the points that move the line by more than kLineTolerancePixels.
+//    are thinned to the points that move the line by more than LineTolerancePixels.
 //    Small scenes keep the anti-aliased look; dense ones, where single edges cannot be
 //    told apart, stay fast.
 //
@@ -25,10 +25,10 @@
 
 namespace kst {
 
-inline constexpr double kPointNodePixels = 1.5;
-inline constexpr double kThinEdgePixels = 1.5;
-inline constexpr size_t kLineLodSegments = 20000;
-inline constexpr double kLineTolerancePixels = 0.5;
+inline constexpr double PointNodePixels = 1.5;
+inline constexpr double ThinEdgePixels = 1.5;
+inline constexpr size_t LineLodSegments = 20000;
+inline constexpr double LineTolerancePixels = 0.5;
 
 // A stretch of the drawing order drawn by one call: `count` entries from `first` of
 // NodeSelection::quads or NodeSelection::points, by kind.
