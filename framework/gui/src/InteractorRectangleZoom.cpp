@@ -71,10 +71,7 @@ bool InteractorRectangleZoom::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
     if (mouse->button() == Qt::RightButton) {
-      if (dragging_)
-        cancelDrag(widget);
-      else
-        back(widget);
+      cancelDragOrGoBack(widget);
       return true;
     }
     return false;
@@ -107,10 +104,7 @@ bool InteractorRectangleZoom::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
     if (key->key() == Qt::Key_Backspace) {
-      if (dragging_)
-        cancelDrag(widget);
-      else
-        back(widget);
+      cancelDragOrGoBack(widget);
       return true;
     }
     return false;
@@ -136,6 +130,13 @@ void InteractorRectangleZoom::finishDrag(GlMainWidget* widget) {
   const Coord b = scene->screenToScene(QPointF(rect.right() + 1, rect.bottom() + 1));
   scene->zoomToSceneRect(a, b);
   widget->draw();
+}
+
+void InteractorRectangleZoom::cancelDragOrGoBack(GlMainWidget* widget) {
+  if (dragging_)
+    cancelDrag(widget);
+  else
+    back(widget);
 }
 
 void InteractorRectangleZoom::cancelDrag(GlMainWidget* widget) {

@@ -65,6 +65,8 @@ private:
   void finishDrag(GlMainWidget* widget);
   void cancelDrag(GlMainWidget* widget);
   void back(GlMainWidget* widget);
+  // Right button and Backspace: the drag in progress is dropped, else the zoom goes back.
+  void cancelDragOrGoBack(GlMainWidget* widget);
 
   bool dragging_ = false;
   QPoint start_, current_;
