@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -152,6 +153,10 @@ TEST(HierarchyExplorer, ARenderedStateOpensInTheWorkspace) {
   if (!explorerRegistered()) GTEST_SKIP() << "no Hierarchy explorer plug-in";
   const QString tree = writeTreeCsv("tree.csv", 5), stateFile = testDir() + "/state.json";
   QProcess render;
+  // What `kestrin render` itself leaks is its own tests' business, not this one's.
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("ASAN_OPTIONS", "detect_leaks=0");
+  render.setProcessEnvironment(env);
   render.start(KESTRIN_PROGRAM,
                {"render", tree, "--layout", "Tree Radial", "--hierarchy", "relation", "-o",
                 testDir() + "/tree.png", "--save-state", stateFile});
