@@ -217,6 +217,8 @@ const std::vector<std::string>& hostileStrings() {
                                                 "\n\\x",
                                                 "q\"\n\"",
                                                 "\n",
+                                                " ",
+                                                "\t\n",
                                                 " spaced "};
   return strings;
 }
@@ -225,12 +227,14 @@ std::unique_ptr<Graph> graphOfStrings() {
   std::unique_ptr<Graph> g(newGraph());
   auto* ids = g->getLocalProperty<StringProperty>("id");
   auto* notes = g->getLocalProperty<StringProperty>("note");
+  // Edge properties named as the members that JSON links keep for their ends.
+  auto* sources = g->getLocalProperty<StringProperty>("source");
   node previous;
   for (const std::string& s : hostileStrings()) {
     node n = g->addNode();
     ids->setNodeValue(n, s);
     notes->setNodeValue(n, "note " + s);
-    if (previous.isValid()) g->addEdge(previous, n);
+    if (previous.isValid()) sources->setEdgeValue(g->addEdge(previous, n), "from " + s);
     previous = n;
   }
   return g;
@@ -256,6 +260,11 @@ TEST(Writers, EveryWriterReadsBackAnyByteString) {
       EXPECT_EQ(ids->getNodeStringValue(r.graph->nodes()[k]), hostileStrings()[k]) << k;
       EXPECT_EQ(notes->getNodeStringValue(r.graph->nodes()[k]), "note " + hostileStrings()[k]);
     }
+    PropertyInterface* sources = r.graph->getProperty("source");
+    ASSERT_NE(sources, nullptr);
+    for (size_t k = 1; k < hostileStrings().size(); ++k)
+      EXPECT_EQ(sources->getEdgeStringValue(r.graph->edges()[k - 1]),
+                "from " + hostileStrings()[k]);
   }
 }
 

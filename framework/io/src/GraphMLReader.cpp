@@ -88,7 +88,9 @@ public:
   ImportResult run() {
     pugi::xml_document doc;
     pugi::xml_parse_result parsed =
-        doc.load_buffer(data_.data(), data_.size(), pugi::parse_default, pugi::encoding_auto);
+        // A value of blanks alone (<data> </data>) is a value: kept, not dropped as layout.
+        doc.load_buffer(data_.data(), data_.size(),
+                        pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_auto);
     if (!parsed)
       return failure("graphml", positionOf(data_, size_t(parsed.offset), name_) +
                                     ": malformed XML: " + parsed.description());

@@ -52,8 +52,11 @@ public:
     for (const std::string& key : order_) {
       int k = kinds_[key];
       std::string type = k == 1 ? "double" : k == 2 ? "bool" : "string";
-      PropertyInterface* p = typedProperty(g, key, type);
-      if (!p) p = typedProperty(g, "json." + key, type);
+      // "kestrin.property:NAME" holds a property named as a member the format keeps.
+      constexpr std::string_view escaped = "kestrin.property:";
+      const std::string name = key.rfind(escaped, 0) == 0 ? key.substr(escaped.size()) : key;
+      PropertyInterface* p = typedProperty(g, name, type);
+      if (!p) p = typedProperty(g, "json." + name, type);
       properties_[key] = p;
     }
   }

@@ -1,7 +1,9 @@
 // JSON writer: node-link JSON as the reader reads it ("nodes", "links", "directed", "graph"
 // and "subgraphs"). Node ids come from the string property "id" when its values are
 // non-empty and unique, else they are "n0", "n1", ... and the "id" values go under
-// "kestrin.id"; strings that are not UTF-8 are written as {"base64": ...}.
+// "kestrin.id"; a property named as a member the format keeps ("source", "target" of links) is
+// written as "kestrin.property:NAME"; strings that are not UTF-8 are written as
+// {"base64": ...}.
 #include "Formats.h"
 #include "IoCommon.h"
 #include "JsonText.h"
@@ -9,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <initializer_list>
 #include <unordered_map>
 
 namespace kst::io {
@@ -26,6 +29,14 @@ json valueJson(const PropertyInterface& p, const std::string& text, bool isNode,
     return isNode ? b->getNodeValue(node(id)) : b->getEdgeValue(edge(id));
   }
   return textJson(text);
+}
+
+// The member that holds a property: its name, or "kestrin.property:" and its name when the
+// name is one the format keeps for itself (a link's "source", ...).
+std::string memberName(const std::string& name, std::initializer_list<const char*> reserved) {
+  for (const char* r : reserved)
+    if (name == r) return "kestrin.property:" + name;
+  return name;
 }
 
 } // namespace
@@ -88,7 +99,7 @@ bool writeJson(const Graph& graph, const Views&, std::ostream& out, std::string&
     o["id"] = id(n);
     for (PropertyInterface* p : properties)
       if (p->hasNonDefaultNodeValue(n))
-        o[p == idProperty ? "kestrin.id" : p->getName()] =
+        o[p == idProperty ? "kestrin.id" : memberName(p->getName(), {"kestrin.id"})] =
             valueJson(*p, p->getNodeStringValue(n), true, n.id);
     nodes.push_back(std::move(o));
   }
@@ -99,7 +110,8 @@ bool writeJson(const Graph& graph, const Views&, std::ostream& out, std::string&
     o["target"] = id(graph.target(e));
     for (PropertyInterface* p : properties)
       if (p->hasNonDefaultEdgeValue(e))
-        o[p->getName()] = valueJson(*p, p->getEdgeStringValue(e), false, e.id);
+        o[memberName(p->getName(), {"source", "target"})] =
+            valueJson(*p, p->getEdgeStringValue(e), false, e.id);
     links.push_back(std::move(o));
   }
   doc["nodes"] = std::move(nodes);
