@@ -10,11 +10,11 @@
 namespace kst::test {
 namespace {
 
-const Color kRed(255, 0, 0), kBlue(0, 0, 255), kGreen(0, 160, 0), kBlack(0, 0, 0);
+const Color Red(255, 0, 0), Blue(0, 0, 255), Green(0, 160, 0), Black(0, 0, 0);
 
 TEST_P(BackendTest, RedSquareCentreIsRedAndBackgroundStaysAround) {
   SceneFixture f;
-  f.addBox(Coord(0, 0), Size(10, 10), kRed);
+  f.addBox(Coord(0, 0), Size(10, 10), Red);
   f.scene.setBackgroundColor(Color(255, 255, 255));
   f.scene.centerScene();
   f.scene.getCamera().setZoom(f.scene.getCamera().getZoom() / 2); // leave a margin
@@ -29,10 +29,10 @@ TEST_P(BackendTest, RedSquareCentreIsRedAndBackgroundStaysAround) {
 
 TEST_P(BackendTest, EdgeIsDrawnAndHiddenEdgeLeavesBackground) {
   SceneFixture f(300, 100);
-  node a = f.addBox(Coord(-10, 0), Size(2, 2), kBlue);
-  node b = f.addBox(Coord(10, 0), Size(2, 2), kBlue);
+  node a = f.addBox(Coord(-10, 0), Size(2, 2), Blue);
+  node b = f.addBox(Coord(10, 0), Size(2, 2), Blue);
   edge e = f.graph->addEdge(a, b);
-  f.color->setEdgeValue(e, kBlack);
+  f.color->setEdgeValue(e, Black);
   f.size->setEdgeValue(e, Size(0.5f, 0.5f, 0));
   f.scene.centerScene();
   QImage shown = f.render(GetParam(), "edge-shown");
@@ -48,11 +48,11 @@ TEST_P(BackendTest, EdgeIsDrawnAndHiddenEdgeLeavesBackground) {
 TEST_P(BackendTest, ChildDrawsAboveParentAndHigherZAbove) {
   SceneFixture f;
   // The child comes first in graph order and shares the parent's z: it must still be seen.
-  f.addBox(Coord(0, 0), Size(4, 4), kRed);
-  f.addBox(Coord(0, 0), Size(20, 20), kBlue);
+  f.addBox(Coord(0, 0), Size(4, 4), Red);
+  f.addBox(Coord(0, 0), Size(20, 20), Blue);
   // A large box with a higher z covers a smaller one below it.
-  f.addBox(Coord(8, 8), Size(2, 2), kRed);
-  f.addBox(Coord(8, 8), Size(3, 3), kGreen);
+  f.addBox(Coord(8, 8), Size(2, 2), Red);
+  f.addBox(Coord(8, 8), Size(3, 3), Green);
   f.layout->setNodeValue(node(3), Coord(8, 8, 1));
   f.scene.centerScene();
   QImage image = f.render(GetParam(), "child-above-parent");
@@ -63,10 +63,10 @@ TEST_P(BackendTest, ChildDrawsAboveParentAndHigherZAbove) {
 
 TEST_P(BackendTest, GlyphsDrawTheirShapes) {
   SceneFixture f(400, 200);
-  f.addBox(Coord(-10, 0), Size(8, 8), kRed, CircleGlyphId);
+  f.addBox(Coord(-10, 0), Size(8, 8), Red, CircleGlyphId);
   node window = f.addBox(Coord(0, 0), Size(8, 8), Color(255, 255, 255), WindowGlyphId);
-  f.graph->getProperty<ColorProperty>("viewBorderColor")->setNodeValue(window, kBlue);
-  node poly = f.addBox(Coord(10, 0), Size(8, 8), kGreen, PolygonGlyphId);
+  f.graph->getProperty<ColorProperty>("viewBorderColor")->setNodeValue(window, Blue);
+  node poly = f.addBox(Coord(10, 0), Size(8, 8), Green, PolygonGlyphId);
   // A concave outline (an L), absolute scene coordinates.
   f.graph->getProperty<CoordVectorProperty>("viewPolygonCoords")
       ->setNodeValue(poly, {Coord(6, -4), Coord(14, -4), Coord(14, -1), Coord(9, -1), Coord(9, 4),
@@ -87,11 +87,11 @@ TEST_P(BackendTest, GlyphsDrawTheirShapes) {
 
 TEST_P(BackendTest, CurvedEdgePassesThroughItsBendsPolylineCutsCorners) {
   SceneFixture f(300, 300);
-  node a = f.addBox(Coord(-10, 0), Size(1, 1), kBlue);
-  node b = f.addBox(Coord(10, 0), Size(1, 1), kBlue);
+  node a = f.addBox(Coord(-10, 0), Size(1, 1), Blue);
+  node b = f.addBox(Coord(10, 0), Size(1, 1), Blue);
   edge e = f.graph->addEdge(a, b);
   f.layout->setEdgeValue(e, {Coord(-5, 8), Coord(5, 8)});
-  f.color->setEdgeValue(e, kBlack);
+  f.color->setEdgeValue(e, Black);
   f.size->setEdgeValue(e, Size(0.4f, 0.4f, 0));
   f.shape->setEdgeValue(e, 4);
   f.scene.centerScene();
@@ -121,7 +121,7 @@ TEST_P(BackendTest, CushionTextureShadesAndMissingTextureDrawsPlain) {
   StringProperty* texture = f.graph->getProperty<StringProperty>("viewTexture");
   node cushion = f.addBox(Coord(-6, 0), Size(10, 10), Color(255, 255, 255), WindowGlyphId);
   texture->setNodeValue(cushion, KestrinBitmapDir + "cylinderTexture.png");
-  node missing = f.addBox(Coord(6, 0), Size(10, 10), kRed);
+  node missing = f.addBox(Coord(6, 0), Size(10, 10), Red);
   texture->setNodeValue(missing, "/nonexistent/texture.png");
   f.scene.centerScene();
   QImage image = f.render(GetParam(), "textures");
@@ -135,7 +135,7 @@ TEST_P(BackendTest, LabelsAreDrawnInTheirColourAndHiddenOnRequest) {
   SceneFixture f(300, 120);
   node n = f.addBox(Coord(0, 0), Size(30, 10), Color(255, 255, 255));
   f.graph->getProperty<StringProperty>("viewLabel")->setNodeValue(n, "Kestrin label");
-  f.graph->getProperty<ColorProperty>("viewLabelColor")->setNodeValue(n, kBlue);
+  f.graph->getProperty<ColorProperty>("viewLabelColor")->setNodeValue(n, Blue);
   f.graph->getProperty<IntegerProperty>("viewFontSize")->setNodeValue(n, 18);
   f.scene.centerScene();
   auto countBlue = [](const QImage& image) {
@@ -158,7 +158,7 @@ TEST_P(BackendTest, ChangedLabelTextStaysCentred) {
   SceneFixture f(300, 120);
   node n = f.addBox(Coord(0, 0), Size(30, 10), Color(255, 255, 255));
   auto* label = f.graph->getProperty<StringProperty>("viewLabel");
-  f.graph->getProperty<ColorProperty>("viewLabelColor")->setNodeValue(n, kBlue);
+  f.graph->getProperty<ColorProperty>("viewLabelColor")->setNodeValue(n, Blue);
   f.graph->getProperty<IntegerProperty>("viewFontSize")->setNodeValue(n, 18);
   f.scene.centerScene();
   auto blueCentre = [](const QImage& image) {
@@ -184,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(Backends, BackendTest,
 
 TEST(SceneImage, SvgHoldsVectorShapesAndLabels) {
   SceneFixture f;
-  node n = f.addBox(Coord(0, 0), Size(10, 10), kRed);
+  node n = f.addBox(Coord(0, 0), Size(10, 10), Red);
   f.graph->getProperty<StringProperty>("viewLabel")->setNodeValue(n, "vector");
   f.scene.centerScene();
   std::string path = std::string(KESTRIN_SCREENSHOT_DIR) + "/scene.svg";
@@ -211,7 +211,7 @@ TEST(SceneImage, ErrorsAreReported) {
 
 TEST(SceneImage, PictureIsFramedAsTheViewportAtAnySize) {
   SceneFixture f(100, 100);
-  f.addBox(Coord(0, 0), Size(10, 10), kRed);
+  f.addBox(Coord(0, 0), Size(10, 10), Red);
   f.scene.centerScene();
   std::string error;
   QImage big = renderSceneImage(f.scene, QSize(400, 400), RenderBackend::Painter, &error)
@@ -288,7 +288,7 @@ TEST_P(BackendTest, ContainerLabelGoesInItsHeaderBandAndTinyLeavesHaveNone) {
   f.graph->addEdge(child, tiny);
   label->setNodeValue(parent, "parent");
   label->setNodeValue(tiny, "a long label for a speck");
-  labelColour->setAllNodeValue(kBlue);
+  labelColour->setAllNodeValue(Blue);
   f.graph->getProperty<IntegerProperty>("viewFontSize")->setAllNodeValue(14);
   f.scene.centerScene();
   QImage image = f.render(GetParam(), "header-band");
@@ -310,7 +310,7 @@ TEST(SceneImage, BothBackEndsDrawTheSameLabels) {
   if (!openGLAvailable()) GTEST_SKIP() << "no OpenGL here (run the suite under Xvfb)";
   SceneFixture f(480, 320);
   auto* label = f.graph->getProperty<StringProperty>("viewLabel");
-  f.graph->getProperty<ColorProperty>("viewLabelColor")->setAllNodeValue(kBlue);
+  f.graph->getProperty<ColorProperty>("viewLabelColor")->setAllNodeValue(Blue);
   f.graph->getProperty<IntegerProperty>("viewFontSize")->setAllNodeValue(16);
   const node parent = f.addBox(Coord(-30, 0, 0), Size(50, 60), Color(255, 255, 255));
   const node leaf = f.addBox(Coord(-30, -6, 1), Size(46, 44), Color(240, 240, 240));
@@ -345,7 +345,7 @@ namespace {
 TEST_P(BackendTest, WindowLabelStaysAboveItsChildrenWithoutEdges) {
   SceneFixture f(400, 400);
   auto* label = f.graph->getProperty<StringProperty>("viewLabel");
-  f.graph->getProperty<ColorProperty>("viewLabelColor")->setAllNodeValue(kBlue);
+  f.graph->getProperty<ColorProperty>("viewLabelColor")->setAllNodeValue(Blue);
   f.graph->getProperty<ColorProperty>("viewBorderColor")->setAllNodeValue(Color(250, 250, 250));
   f.params().setLabelScaled(true);
   const node window = f.addBox(Coord(0, 0, 0), Size(100, 100), Color(255, 255, 255), WindowGlyphId);

@@ -646,8 +646,8 @@ void GlRenderer::render(const GlScene& scene, QSize size) {
       QOpenGLShaderProgram& program = r.nodeProgram;
       program.bind();
       r.setCommonUniforms(program, v, aa);
-      program.setUniformValue("u_windowFrame", kWindowFrame);
-      program.setUniformValue("u_windowTitle", kWindowTitle);
+      program.setUniformValue("u_windowFrame", WindowFrame);
+      program.setUniformValue("u_windowTitle", WindowTitle);
       program.setUniformValue("u_textures", 0);
       gl->glActiveTexture(GL_TEXTURE0);
       gl->glBindTexture(GL_TEXTURE_2D_ARRAY, r.textures);

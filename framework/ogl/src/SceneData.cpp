@@ -20,8 +20,8 @@ template <typename T, typename V> V edgeValue(const T* p, edge e, const V& fallb
   return p ? p->getEdgeValue(e) : fallback;
 }
 
-const Color kDefaultNodeColor(200, 200, 200, 255);
-const Color kBlack(0, 0, 0, 255);
+const Color DefaultNodeColor(200, 200, 200, 255);
+const Color Black(0, 0, 0, 255);
 
 void extend(SceneData& d, const Coord& c) {
   if (!d.hasBounds) {
@@ -69,8 +69,8 @@ void buildNodes(SceneData& d, const Graph* g, bool zOrdered) {
     Size s = nodeValue(size, n, Size(1, 1, 1));
     item.w = std::abs(s.w);
     item.h = std::abs(s.h);
-    item.fill = nodeValue(color, n, kDefaultNodeColor);
-    item.border = nodeValue(border, n, kBlack);
+    item.fill = nodeValue(color, n, DefaultNodeColor);
+    item.border = nodeValue(border, n, Black);
     item.borderWidth = float(std::max(0.0, nodeValue(borderWidth, n, 0.0)));
     item.shape = shapeOf(nodeValue(shape, n, 0));
     if (texture) {
@@ -139,7 +139,7 @@ void buildEdges(SceneData& d, const Graph* g) {
     controls.push_back(nodeValue(layout, g->target(e), Coord()));
     EdgeItem item;
     item.e = e;
-    item.color = edgeValue(color, e, kBlack);
+    item.color = edgeValue(color, e, Black);
     item.width = std::abs(edgeValue(size, e, Size(0.125f, 0.125f, 0.5f)).w);
     item.firstPoint = uint32_t(d.edgePoints.size());
     sampleEdgeLine(controls, edgeValue(shape, e, 0) == 4, d.edgePoints);
@@ -249,7 +249,7 @@ std::vector<Nesting> nestingOf(const SceneData& d, const Graph* g) {
     const float top = item.center.y + item.h / 2;
     if (item.shape == WindowGlyphId) {
       // The title band, or less where the children come closer to the top.
-      out[i].band = item.h * kWindowTitle;
+      out[i].band = item.h * WindowTitle;
       if (std::isfinite(childTop[i]))
         out[i].band = std::clamp(top - childTop[i], 0.0f, out[i].band);
       out[i].fitted = true;
@@ -279,7 +279,7 @@ void buildLabels(SceneData& d, const Graph* g) {
     l.fitted = nesting[i].fitted;
     l.nodeIndex = i;
     l.text = QString::fromStdString(text);
-    l.color = nodeValue(labelColor, item.n, kBlack);
+    l.color = nodeValue(labelColor, item.n, Black);
     int fs = nodeValue(fontSize, item.n, 0);
     l.fontSize = fs > 0 ? fs : 12;
     if (paths) {

@@ -18,10 +18,10 @@ namespace kst {
 class Graph;
 class GlGraphRenderingParameters;
 
-// The window glyph: a frame of kWindowFrame * min(w, h) around the box and a title band of
-// kWindowTitle * h along its top, both in the border colour, the fill inside.
-inline constexpr float kWindowFrame = 0.03f;
-inline constexpr float kWindowTitle = 0.1f;
+// The window glyph: a frame of WindowFrame * min(w, h) around the box and a title band of
+// WindowTitle * h along its top, both in the border colour, the fill inside.
+inline constexpr float WindowFrame = 0.03f;
+inline constexpr float WindowTitle = 0.1f;
 
 struct NodeItem {
   node n;

@@ -84,7 +84,7 @@ void paintNode(QPainter& painter, const SceneData& d, const NodeItem& item, cons
   }
   case WindowGlyphId: {
     fillTextured(painter, r, item, d, vector);
-    double f = std::min(w, h) * kWindowFrame, t = h * kWindowTitle;
+    double f = std::min(w, h) * WindowFrame, t = h * WindowTitle;
     QColor frame = qcolor(item.border);
     painter.fillRect(QRectF(r.left(), r.top(), w, std::max(t, f)), frame);
     painter.fillRect(QRectF(r.left(), r.bottom() - f, w, f), frame);
