@@ -226,7 +226,12 @@ void qualityFigures(const TreeLayoutTraits& traits, Graph& graph, const TreeHier
     break;
   case TreeDrawing::NodeLink: {
     const NodeLinkQuality q = measureNodeLink(tree, *positions, sizes);
-    json << ",\"node_overlaps\":" << q.nodeOverlaps << ",\"edge_crossings\":" << q.edgeCrossings;
+    // null: too crowded to count in a few hundred tests per node.
+    auto count = [](const std::optional<size_t>& c) {
+      return c ? std::to_string(*c) : std::string("null");
+    };
+    json << ",\"node_overlaps\":" << count(q.nodeOverlaps)
+         << ",\"edge_crossings\":" << count(q.edgeCrossings);
     drawingSize(q.extent, json);
     break;
   }

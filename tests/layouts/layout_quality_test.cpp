@@ -93,6 +93,9 @@ TEST(LayoutQuality, SegmentCrossingsAgreeWithPairByPairCounts) {
     EXPECT_EQ(countSegmentCrossings(*s, 1), expected);
   }
   EXPECT_GT(bruteCrossings(fan), 0u);
+  // A count that would take more tests than allowed is not given at all.
+  EXPECT_EQ(countSegmentCrossings(random, 0, 1000), std::nullopt);
+  EXPECT_EQ(countBoxOverlaps(randomBoxes(800, 10, 1, 5), 0, 0, 1000), std::nullopt);
 }
 
 TEST(LayoutQuality, SharedEndsTouchingAndCollinearSegmentsDoNotCross) {

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace kst {
@@ -27,13 +28,17 @@ struct QualitySegment {
   uint32_t from, to;
 };
 
-// Pairs of boxes whose intersection is wider and taller than `tolerance`.
-size_t countBoxOverlaps(const std::vector<QualityBox>& boxes, double tolerance,
-                        unsigned threads = 0);
+// Pairs of boxes whose intersection is wider and taller than `tolerance`. Empty when counting
+// would take more than about `maxTests` tests of a pair of boxes (boxes piled up so densely
+// that the grids' cells hold many of them each).
+std::optional<size_t> countBoxOverlaps(const std::vector<QualityBox>& boxes, double tolerance,
+                                       unsigned threads = 0, uint64_t maxTests = UINT64_MAX);
 
 // Pairs of segments that cross at a point interior to both (touching, collinear overlaps
-// and shared ends do not count).
-size_t countSegmentCrossings(const std::vector<QualitySegment>& segments, unsigned threads = 0);
+// and shared ends do not count); empty past `maxTests` tests, as above (long edges crowded
+// over a dense drawing, such as the outer rings of a radial tree of millions of nodes).
+std::optional<size_t> countSegmentCrossings(const std::vector<QualitySegment>& segments,
+                                            unsigned threads = 0, uint64_t maxTests = UINT64_MAX);
 
 // Whether two segments cross at a point interior to both, by exact orientation signs of
 // their doubles' products (no tolerance).
@@ -53,9 +58,10 @@ struct TreemapQuality {
 TreemapQuality measureTreemap(const TreeHierarchy& tree, const LayoutProperty& layout,
                               const SizeProperty& sizes, unsigned threads = 0);
 
-// Node boxes (from `sizes`, 1 x 1 without) and straight parent-child edges.
+// Node boxes (from `sizes`, 1 x 1 without) and straight parent-child edges; a count is
+// empty when the drawing is too crowded to count it in a few hundred tests per node.
 struct NodeLinkQuality {
-  size_t nodeOverlaps = 0, edgeCrossings = 0;
+  std::optional<size_t> nodeOverlaps = 0, edgeCrossings = 0;
   DrawingExtent extent;
 };
 NodeLinkQuality measureNodeLink(const TreeHierarchy& tree, const LayoutProperty& layout,

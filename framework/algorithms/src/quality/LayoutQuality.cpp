@@ -58,7 +58,7 @@ size_t countGroup(const std::vector<QualityBox>& boxes, uint32_t begin, uint32_t
   const std::vector<QualityBox> group(boxes.begin() + begin, boxes.begin() + end);
   const std::vector<uint32_t> none;
   const quality::PairGrid grid(group, none, 1);
-  return grid.count([&](uint32_t a, uint32_t b) { return overlaps(begin + a, begin + b); }, 1);
+  return *grid.count([&](uint32_t a, uint32_t b) { return overlaps(begin + a, begin + b); }, 1);
 }
 
 // Pairs of overlapping siblings, and children outside their parent, over every family.
@@ -166,15 +166,17 @@ bool segmentsCross(const QualitySegment& s, const QualitySegment& t) {
   return d1 * d2 < 0 && d3 * d4 < 0;
 }
 
-size_t countBoxOverlaps(const std::vector<QualityBox>& boxes, double tolerance, unsigned threads) {
+std::optional<size_t> countBoxOverlaps(const std::vector<QualityBox>& boxes, double tolerance,
+                                       unsigned threads, uint64_t maxTests) {
   const std::vector<uint32_t> none;
   const quality::PairGrid grid(boxes, none, threads);
   return grid.count(
       [&](uint32_t a, uint32_t b) { return overlapBeyond(boxes[a], boxes[b], tolerance); },
-      threads);
+      threads, maxTests);
 }
 
-size_t countSegmentCrossings(const std::vector<QualitySegment>& segments, unsigned threads) {
+std::optional<size_t> countSegmentCrossings(const std::vector<QualitySegment>& segments,
+                                            unsigned threads, uint64_t maxTests) {
   std::vector<QualityBox> boxes(segments.size());
   std::vector<uint32_t> groups(segments.size());
   for (size_t i = 0; i < segments.size(); ++i) {
@@ -190,7 +192,7 @@ size_t countSegmentCrossings(const std::vector<QualitySegment>& segments, unsign
         if (s.from == t.from || s.from == t.to || s.to == t.from || s.to == t.to) return false;
         return segmentsCross(s, t);
       },
-      threads);
+      threads, maxTests);
 }
 
 TreemapQuality measureTreemap(const TreeHierarchy& tree, const LayoutProperty& layout,
@@ -246,8 +248,11 @@ NodeLinkQuality measureNodeLink(const TreeHierarchy& tree, const LayoutProperty&
       edges[i - 1] = {p.x, p.y, c.x, c.y, tree.parent[i], uint32_t(i)};
     }
   });
-  q.nodeOverlaps = countBoxOverlaps(boxes, 1e-6, threads);
-  q.edgeCrossings = countSegmentCrossings(edges, threads);
+  // A few hundred tests per element at most: a drawing too crowded for the grids is left
+  // unmeasured rather than measured for minutes.
+  const uint64_t budget = 256 * uint64_t(n) + (uint64_t(1) << 24);
+  q.nodeOverlaps = countBoxOverlaps(boxes, 1e-6, threads, budget);
+  q.edgeCrossings = countSegmentCrossings(edges, threads, budget);
   double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
   for (const QualityBox& b : boxes)
     x0 = std::min(x0, b.x0), y0 = std::min(y0, b.y0), x1 = std::max(x1, b.x1),

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace kst::quality {
@@ -31,8 +32,11 @@ public:
 
   // The number of pairs (i, j) of intersecting boxes (closed) of different groups for which
   // accept(i, j) holds; accept is called at most once per pair, possibly from several
-  // threads at once.
-  template <typename Accept> size_t count(Accept&& accept, unsigned threads) const;
+  // threads at once. Empty when that would take more than about `maxTests` box tests (boxes
+  // so crowded that their cells hold many each: long edges fanning over a dense drawing).
+  template <typename Accept>
+  std::optional<size_t> count(Accept&& accept, unsigned threads,
+                              uint64_t maxTests = UINT64_MAX) const;
 
   struct Entry {
     uint64_t cell;
@@ -75,16 +79,26 @@ private:
   double x0_ = 0, y0_ = 0;
 };
 
-template <typename Accept> size_t PairGrid::count(Accept&& accept, unsigned threads) const {
+template <typename Accept>
+std::optional<size_t> PairGrid::count(Accept&& accept, unsigned threads, uint64_t maxTests) const {
   std::atomic<size_t> total{0};
+  std::atomic<uint64_t> tested{0};
   constexpr size_t grain = 4096;
+  // Tests are tallied in batches; true once the budget is spent.
+  auto spent = [&](uint64_t& batch) {
+    if (batch < (1u << 16)) return false;
+    const uint64_t all = tested.fetch_add(batch) + batch;
+    batch = 0;
+    return all > maxTests;
+  };
   // Pairs within each level, cell by cell; a pair of one group's neighbours is skipped as a
   // block, since entries of a cell are sorted by group.
   for (const Level& level : levels_) {
     const size_t cells = level.starts.empty() ? 0 : level.starts.size() - 1;
     parallelFor(cells, grain, threads, [&](size_t b, size_t e) {
       size_t found = 0;
-      for (size_t k = b; k < e; ++k) {
+      uint64_t batch = 0;
+      for (size_t k = b; k < e && tested.load(std::memory_order_relaxed) <= maxTests; ++k) {
         const uint32_t begin = level.starts[k], end = level.starts[k + 1];
         uint32_t groupEnd = begin;
         for (uint32_t i = begin; i < end; ++i) {
@@ -92,6 +106,8 @@ template <typename Accept> size_t PairGrid::count(Accept&& accept, unsigned thre
           if (groupEnd <= i)
             for (groupEnd = i + 1; groupEnd < end && level.entries[groupEnd].group == p.group;)
               ++groupEnd;
+          batch += end - groupEnd;
+          if (spent(batch)) break;
           for (uint32_t j = groupEnd; j < end; ++j) {
             const Entry& q = level.entries[j];
             const QualityBox &a = boxes_[p.box], &c = boxes_[q.box];
@@ -102,16 +118,20 @@ template <typename Accept> size_t PairGrid::count(Accept&& accept, unsigned thre
         }
       }
       total += found;
+      tested += batch;
     });
   }
+  if (tested.load() > maxTests) return std::nullopt;
   // Each box against the boxes of every coarser level, in the cells it touches there.
   std::vector<uint32_t> occupied;
   for (uint32_t l = 0; l < levels_.size(); ++l)
     if (!levels_[l].entries.empty()) occupied.push_back(l);
-  if (occupied.size() < 2) return total;
+  if (occupied.size() < 2) return total.load();
   parallelFor(boxes_.size(), grain, threads, [&](size_t b, size_t e) {
     size_t found = 0;
-    for (size_t s = b; s < e; ++s) {
+    uint64_t batch = 0;
+    for (size_t s = b; s < e && !spent(batch) && tested.load(std::memory_order_relaxed) <= maxTests;
+         ++s) {
       if (levelOf_[s] == NotFiled) continue;
       const QualityBox& a = boxes_[s];
       const uint32_t group = groupOf(uint32_t(s));
@@ -135,6 +155,7 @@ template <typename Accept> size_t PairGrid::count(Accept&& accept, unsigned thre
           const auto* same1 = std::upper_bound(
               same0, last, group, [](uint32_t g, const Entry& x) { return g < x.group; });
           const std::pair<const Entry*, const Entry*> ranges[2] = {{first, same0}, {same1, last}};
+          batch += uint64_t((same0 - first) + (last - same1));
           for (const auto& range : ranges)
             for (const Entry* q = range.first; q != range.second; ++q) {
               const QualityBox& c = boxes_[q->box];
@@ -146,8 +167,10 @@ template <typename Accept> size_t PairGrid::count(Accept&& accept, unsigned thre
       }
     }
     total += found;
+    tested += batch;
   });
-  return total;
+  if (tested.load() > maxTests) return std::nullopt;
+  return total.load();
 }
 
 } // namespace kst::quality
