@@ -22,7 +22,8 @@ namespace kst {
 // Positions are computed in doubles and stored as floats, centred on the root. When the
 // drawing is so wide that rounding to float would bring neighbours onto each other (more
 // than about 2^23 smallest gaps across), the smallest gap is widened until the rounded
-// positions keep every neighbour apart; the factor is reported as "spacing_scale".
+// positions keep every neighbour apart, as long as widening helps; the factor is reported
+// as "spacing_scale".
 class ImprovedWalker : public TreeLayoutBase<LayoutAlgorithm> {
 public:
   using TreeLayoutBase::TreeLayoutBase;
@@ -73,27 +74,33 @@ protected:
 
     // Widen the smallest gap until the stored floats keep neighbours apart; a level gap too
     // small for the depth axis's floats is widened the same way.
-    std::vector<double> x;
+    // Widening helps while it brings neighbours apart; after six doublings without a
+    // better drawing (more nodes on a level than floats can tell apart) the best is kept.
+    std::vector<double> x, best;
     minGap_ = baseGap;
-    bool exact = false;
-    for (int attempt = 0; attempt < 64 && !exact; ++attempt) {
-      if (attempt > 0) minGap_ *= 2;
+    if (!walk(ticker, x)) return false;
+    size_t fewest = crowdedPairs(x);
+    double bestGap = minGap_;
+    for (int idle = 0; fewest > 0 && idle < 6 && minGap_ < baseGap * 0x1p40; ++idle) {
+      if (idle == 0) best = x;
+      minGap_ *= 2;
       if (!walk(ticker, x)) return false;
-      exact = keepsApart(x, [&](uint32_t i) { return tree.depth[i]; });
+      if (const size_t now = crowdedPairs(x); now < fewest)
+        fewest = now, bestGap = minGap_, best.clear(), idle = -1;
     }
-    bool levelsExact = false;
+    if (minGap_ != bestGap) x.swap(best), minGap_ = bestGap;
+    // Levels: doubling their distances always brings them apart, the heights being fixed.
     double levelScale = 1;
-    for (int attempt = 0; attempt < 64 && !levelsExact; ++attempt) {
-      levelsExact = true;
-      for (uint32_t d = 1; d <= tree.height && levelsExact; ++d)
-        levelsExact =
-            float(level[d]) - float(level[d - 1]) >= (levelHeight[d - 1] + levelHeight[d]) / 2 &&
-            float(level[d]) > float(level[d - 1]);
-      if (levelsExact) break;
+    auto crowdedLevels = [&] {
+      for (uint32_t d = 1; d <= tree.height; ++d)
+        if (!(float(level[d]) - float(level[d - 1]) >= (levelHeight[d - 1] + levelHeight[d]) / 2 &&
+              float(level[d]) > float(level[d - 1])))
+          return true;
+      return false;
+    };
+    for (; crowdedLevels() && levelScale < 0x1p40; levelScale *= 2)
       for (uint32_t d = 1; d <= tree.height; ++d)
         level[d] = 2 * level[d];
-      levelScale *= 2;
-    }
     if (!ticker.nextPhase()) return false;
     if (dataSet)
       dataSet->set(SpacingScaleKey,
@@ -160,15 +167,16 @@ private:
     return true;
   }
 
-  // Whether neighbours on each level (consecutive indices of one depth) stay apart and in
-  // order once rounded to float.
-  template <typename DepthOf> bool keepsApart(const std::vector<double>& x, DepthOf&& depth) const {
+  // Neighbours on a level (consecutive indices of one depth) that overlap or change places
+  // once rounded to float.
+  size_t crowdedPairs(const std::vector<double>& x) const {
+    size_t crowded = 0;
     for (uint32_t i = 1; i < x.size(); ++i) {
-      if (depth(i) != depth(i - 1)) continue;
+      if (tree.depth[i] != tree.depth[i - 1]) continue;
       const double d = double(float(x[i])) - double(float(x[i - 1]));
-      if (!(d > 0) || d < (width_[i - 1] + width_[i]) / 2) return false;
+      crowded += !(d > 0) || d < (width_[i - 1] + width_[i]) / 2;
     }
-    return true;
+    return crowded;
   }
 
   // The smallest gap between two neighbours' boxes with `gap` as the least gap.

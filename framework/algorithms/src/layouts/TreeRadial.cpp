@@ -20,7 +20,9 @@ namespace kst {
 // Positions are computed in doubles and stored as floats. When rounding to float would
 // bring neighbours on a ring onto each other (rings of more than about 2^22 nodes, or a few
 // huge nodes beside many small ones), D is doubled until the rounded positions keep them
-// apart; the factor is reported as "spacing_scale".
+// apart, as long as doubling helps (wedges narrowed to a sliver at the tangent can be too
+// thin for floats at any distance: their overlaps then show in the figures); the factor is
+// reported as "spacing_scale".
 class TreeRadial : public TreeLayoutBase<LayoutAlgorithm> {
 public:
   using TreeLayoutBase::TreeLayoutBase;
@@ -114,9 +116,18 @@ protected:
       const double r = ring * tree.depth[i];
       return Coord(finiteFloat(r * cosine[i]), finiteFloat(r * sine[i]), 0.0f);
     };
-    double scale = 1;
-    for (int attempt = 0; attempt < 64 && !keepsApart(at, boxes); ++attempt)
+    // Doubling the ring distance helps while it brings neighbours apart; after six doublings
+    // without a better drawing (wedges narrowed to slivers that floats cannot resolve at any
+    // distance) the best ring is kept.
+    double scale = 1, bestScale = 1;
+    const double firstRing = ring;
+    size_t fewest = crowdedPairs(at, boxes);
+    for (int idle = 0; fewest > 0 && idle < 6 && scale < 0x1p40; ++idle) {
       ring *= 2, scale *= 2;
+      if (const size_t now = crowdedPairs(at, boxes); now < fewest)
+        fewest = now, bestScale = scale, idle = -1;
+    }
+    scale = bestScale, ring = firstRing * bestScale;
     if (dataSet) dataSet->set(SpacingScaleKey, scale);
 
     writeNodes(*result, [&](size_t i) { return at(uint32_t(i)); });
@@ -125,9 +136,9 @@ protected:
   }
 
 private:
-  // Whether neighbours on each ring (consecutive indices of one depth, the last and the
-  // first too) keep their boxes apart at the positions `at` gives.
-  template <typename At, typename Boxes> bool keepsApart(At&& at, const Boxes& boxes) const {
+  // Neighbours on a ring (consecutive indices of one depth, the last and the first too)
+  // whose boxes overlap at the positions `at` gives.
+  template <typename At, typename Boxes> size_t crowdedPairs(At&& at, const Boxes& boxes) const {
     // Boxes placed exactly a diagonal apart may touch: a millionth of their size is slack.
     auto apart = [&](uint32_t i, uint32_t j) {
       const Coord a = at(i), b = at(j);
@@ -135,13 +146,14 @@ private:
       const double slack = 1e-6 * (w + h);
       return std::abs(double(a.x) - b.x) >= w - slack || std::abs(double(a.y) - b.y) >= h - slack;
     };
+    size_t crowded = 0;
     for (size_t d = 1; d + 1 < tree.levelBegin.size(); ++d) {
       const uint32_t begin = tree.levelBegin[d], end = tree.levelBegin[d + 1];
       for (uint32_t i = begin + 1; i < end; ++i)
-        if (!apart(i - 1, i)) return false;
-      if (end - begin > 2 && !apart(end - 1, begin)) return false;
+        crowded += !apart(i - 1, i);
+      if (end - begin > 2) crowded += !apart(end - 1, begin);
     }
-    return true;
+    return crowded;
   }
 };
 
