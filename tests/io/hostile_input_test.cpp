@@ -268,6 +268,28 @@ TEST(Writers, EveryWriterReadsBackAnyByteString) {
   }
 }
 
+// cgraph rejects a quoted string of 16 KB or more, and reads a name starting with '%' as one
+// of its own anonymous ones (found by the round-trip fuzzer).
+TEST(Dot, LongStringsAndPercentNamesReadBack) {
+  std::unique_ptr<Graph> g(newGraph());
+  auto* ids = g->getLocalProperty<StringProperty>("id");
+  auto* labels = g->getLocalProperty<StringProperty>("note");
+  const std::string longText = repeat("x\\\\\"\xc3\xa9", 9000); // cut only between plain bytes
+  node a = g->addNode(), b = g->addNode();
+  ids->setNodeValue(a, "%");
+  ids->setNodeValue(b, "%1");
+  labels->setNodeValue(a, longText);
+  g->addEdge(a, b);
+  std::ostringstream out;
+  std::string error;
+  ASSERT_TRUE(exportGraph(*g, out, "dot", error)) << error;
+  ImportResult r = importGraphData(out.str(), "dot", "long.dot");
+  ASSERT_TRUE(r) << r.error;
+  EXPECT_EQ(r.graph->getProperty("id")->getNodeStringValue(r.graph->nodes()[0]), "%");
+  EXPECT_EQ(r.graph->getProperty("id")->getNodeStringValue(r.graph->nodes()[1]), "%1");
+  EXPECT_EQ(r.graph->getProperty("note")->getNodeStringValue(r.graph->nodes()[0]), longText);
+}
+
 TEST(Writers, WhatAFormatCannotHoldIsAnErrorAndTheTargetIsKept) {
   const fs::path path = scratch("kept.dot");
   { std::ofstream(path) << "digraph { kept }\n"; }

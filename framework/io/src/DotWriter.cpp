@@ -23,8 +23,18 @@ constexpr size_t flushSize = 1 << 16;
 // line break, and a line break that is the whole text between the start, an escaped quote,
 // a backslash or the end is dropped. Such strings are
 // written as HTML-like strings <...>, which keep their bytes when their angle brackets pair
-// up. A NUL byte fits neither.
+// up. A NUL byte fits neither. The scanner takes strings under 16 KB: long quoted strings are
+// written as pieces joined by '+', cut between two bytes that no escape or rule above
+// involves; an HTML-like string cannot be cut.
 enum class DotForm { Quoted, Html, None };
+
+constexpr size_t pieceSize = 4096;    // raw bytes after which a quoted string is cut
+constexpr size_t maxPieceSize = 8000; // beyond this (16,000 once escaped) it cannot be read
+
+bool cuttableBetween(char before, char after) {
+  auto plain = [](char c) { return c != '\\' && c != '"' && c != '\n' && c != '\r'; };
+  return plain(before) && plain(after) && ((unsigned char)after & 0xC0) != 0x80;
+}
 
 DotForm dotForm(std::string_view s) {
   if (s.find('\0') != std::string_view::npos) return DotForm::None;
@@ -54,27 +64,45 @@ DotForm dotForm(std::string_view s) {
 }
 
 struct DotStringError {
-  std::string text;
+  std::string text, why;
 };
 
 void appendQuoted(std::string& out, std::string_view s) {
   switch (dotForm(s)) {
-  case DotForm::Quoted:
+  case DotForm::Quoted: {
     out += '"';
-    for (char c : s) {
-      if (c == '"') out += '\\';
-      out += c;
+    size_t piece = 0;
+    for (size_t i = 0; i < s.size(); ++i, ++piece) {
+      if (piece >= pieceSize && cuttableBetween(s[i - 1], s[i])) {
+        out += "\" + \"";
+        piece = 0;
+      } else if (piece >= maxPieceSize) {
+        throw DotStringError{std::string(s), "no place to cut it into pieces DOT can read"};
+      }
+      if (s[i] == '"') out += '\\';
+      out += s[i];
     }
     out += '"';
     return;
+  }
   case DotForm::Html:
+    if (s.size() > maxPieceSize)
+      throw DotStringError{std::string(s), "too long for an HTML-like string"};
     out += '<';
     out += s;
     out += '>';
     return;
   case DotForm::None:
-    throw DotStringError{std::string(s)};
+    throw DotStringError{std::string(s), "a NUL byte, or a backslash where a quoted string cannot "
+                                         "have one, with unpaired angle brackets"};
   }
+}
+
+// A node name: cgraph takes a name that starts with '%' for one of its own.
+void appendNodeName(std::string& out, std::string_view s) {
+  if (!s.empty() && s.front() == '%')
+    throw DotStringError{std::string(s), "a node name that starts with %"};
+  appendQuoted(out, s);
 }
 
 std::string hexColor(const Color& c) {
@@ -104,7 +132,10 @@ public:
     std::unordered_set<std::string> seen;
     ids_ = ids;
     for (node n : g_.nodes())
-      if (!ids || ids->getNodeValue(n).empty() || !seen.insert(ids->getNodeValue(n)).second) {
+      // cgraph takes a name that starts with '%' for one of its own: such ids go in an
+      // attribute, as repeated ones do.
+      if (!ids || ids->getNodeValue(n).empty() || ids->getNodeValue(n).front() == '%' ||
+          !seen.insert(ids->getNodeValue(n)).second) {
         ids_ = nullptr;
         break;
       }
@@ -248,7 +279,7 @@ private:
     }
     for (node n : placement_.nodes[gi]) {
       indent(depth);
-      appendQuoted(out_, nodeName(n));
+      appendNodeName(out_, nodeName(n));
       out_ += attributes(n);
       out_ += ";\n";
       flush();
@@ -258,9 +289,9 @@ private:
   void writeEdges(unsigned gi, size_t depth) {
     for (edge e : placement_.edges[gi]) {
       indent(depth);
-      appendQuoted(out_, nodeName(g_.source(e)));
+      appendNodeName(out_, nodeName(g_.source(e)));
       out_ += arrow_;
-      appendQuoted(out_, nodeName(g_.target(e)));
+      appendNodeName(out_, nodeName(g_.target(e)));
       out_ += attributes(e);
       out_ += ";\n";
       flush();
@@ -282,9 +313,7 @@ bool writeDot(const Graph& graph, const Views&, std::ostream& out, std::string& 
   try {
     DotWriter(graph, out).run();
   } catch (const DotStringError& e) {
-    error = "DOT cannot hold the string \"" + e.text.substr(0, 40) +
-            "\" (a NUL byte, or a backslash where a quoted string cannot have one, with "
-            "unpaired angle brackets)";
+    error = "DOT cannot hold the string \"" + e.text.substr(0, 40) + "\" (" + e.why + ")";
     return false;
   }
   return true;
