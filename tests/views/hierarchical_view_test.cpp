@@ -556,6 +556,33 @@ TEST_F(HierarchicalTest, StateRoundTripsPanelAndRenderingParameters) {
   EXPECT_EQ(panel(), panelBefore) << "one panel for the view's life";
 }
 
+TEST_F(HierarchicalTest, TwoRebuildsInARowGiveTheDisplayOfOne) {
+  input->addEdge(nodes[0], nodes[1]);
+  input->getLocalProperty<StringProperty>("g")->setNodeValue(nodes[2], "x");
+  show();
+  panel()->widget->setSelectedProperties({"g"});
+  chooseLayout("Bubble Tree");
+  ASSERT_TRUE(apply());
+  // Everything the scene draws, element by element, in the displayed graph's order.
+  auto display = [this] {
+    std::ostringstream out;
+    const Graph* g = shown();
+    out << g->numberOfNodes() << " " << g->numberOfEdges() << " "
+        << view->treeGraph()->numberOfNodes();
+    for (const std::string& name : g->propertyNames())
+      for (node n : g->nodes())
+        out << " " << name << "=" << g->getProperty(name)->getNodeStringValue(n);
+    for (edge e : g->edges())
+      out << " " << g->source(e).id << ">" << g->target(e).id;
+    return out.str();
+  };
+  const std::string once = display();
+  CapturedOutput quiet;
+  view->reload(true);
+  view->reload(true);
+  EXPECT_EQ(display(), once);
+}
+
 TEST_F(HierarchicalTest, ApplyingTwiceRebuildsOnceAndTheSignalIsConnectedOnce) {
   show();
   chooseLayout("Tree Radial");
