@@ -24,7 +24,10 @@
 #include <kestrin/GlScene.h>
 #include <kestrin/Graph.h>
 #include <kestrin/GraphIO.h>
+#include <kestrin/Property.h>
 #include <kestrin/SceneImage.h>
+#include <kestrin/TreeTest.h>
+#include <kestrin/VisualProperties.h>
 
 #include <CLI/CLI.hpp>
 #include <QColor>
@@ -67,6 +70,20 @@ std::string parseColor(const std::string& text, Color& color) {
   return {};
 }
 
+const char* const DefaultTreeLayout = "Improved Walker";
+
+// Why the graph cannot be drawn as it is: it has no node positions, or every node stands at
+// one place. Empty when it can.
+std::string unplacedReason(const Graph& graph) {
+  if (graph.numberOfNodes() < 2) return {};
+  const LayoutProperty* layout = graph.findProperty(ViewLayout);
+  if (!layout) return "its nodes have no positions";
+  const Coord first = layout->getNodeValue(graph.nodes().front());
+  for (node n : graph.nodes())
+    if (!(layout->getNodeValue(n) == first)) return {};
+  return "all " + std::to_string(graph.numberOfNodes()) + " nodes stand at one place";
+}
+
 int draw(const Options& o) {
   std::string error;
   ImportResult imported = kst::app::importInput(o.input);
@@ -77,6 +94,19 @@ int draw(const Options& o) {
   for (const std::string& w : imported.warnings)
     std::cerr << "kestrin draw: warning: " << w << "\n";
   Graph& graph = *imported.graph;
+  if (const std::string why = unplacedReason(graph); !why.empty()) {
+    // A tree gets the tidy tree drawing; any other graph needs a layout chosen for it.
+    std::string error;
+    if (!TreeTest::isTree(&graph) ||
+        !graph.applyPropertyAlgorithm(DefaultTreeLayout, graph.getProperty(ViewLayout), error)) {
+      std::cerr << "kestrin draw: " << o.input << ": " << why
+                << "; lay it out first (kestrin layout FILE --algorithm NAME [--spanning-tree] "
+                   "-o OUT.kstp) or show it as a hierarchy with kestrin render\n";
+      return 1;
+    }
+    std::cerr << "kestrin draw: warning: " << why << ": drawn as laid out by \""
+              << DefaultTreeLayout << "\"\n";
+  }
   QSize size(o.width, o.height);
   const QRectF graphviz = graphvizBoundingBox(graph);
   if (!graphviz.isEmpty()) {

@@ -60,6 +60,23 @@ TEST(Draw, ImageFilesAreInPixelsAsAsked) {
   EXPECT_EQ(QImage::fromData(QByteArray::fromStdString(png.out), "PNG").size(), QSize(1280, 800));
 }
 
+// A graph without positions is not piled up at one point: a tree is laid out as a tidy tree,
+// with a warning; any other graph is refused with the reason.
+TEST(Draw, AGraphWithoutPositionsIsLaidOutWhenATreeAndRefusedOtherwise) {
+  const std::string dir = testDir();
+  const Result tree = kestrin({"draw", QString::fromStdString(writeFile("tree.csv", groups)), "-o",
+                               QString::fromStdString(dir + "/tree.png")});
+  ASSERT_EQ(tree.code, 0) << tree.err;
+  EXPECT_TRUE(has(tree.err, "no positions")) << tree.err;
+  const std::string cycle = writeFile("cycle.csv", "source,target\na,b\nb,c\nc,a\n");
+  const Result refused = kestrin(
+      {"draw", QString::fromStdString(cycle), "-o", QString::fromStdString(dir + "/cycle.png")});
+  EXPECT_EQ(refused.code, 1);
+  EXPECT_TRUE(has(refused.err, "no positions") && has(refused.err, "kestrin layout"))
+      << refused.err;
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(dir + "/cycle.png")));
+}
+
 // A full disk (/dev/full behind a link) and a file size limit both fail with a message;
 // an existing picture is left whole and no partial file is left beside it.
 TEST(Draw, WriteErrorsAreReportedAndLeaveNoHalfWrittenFile) {

@@ -28,7 +28,8 @@ const char* const layouts[] = {"Squarified Tree Map", "Geo Treemap",     "SunBur
 
 // What every run must show, whatever the input: it ended by itself in time with 0 or with 1
 // and a message, reported nothing from a sanitizer, left the input alone and
-// stayed within 64 MiB plus 200 times the input's size over the program's own needs.
+// stayed within 96 MiB plus 200 times the input's size over the program's own needs (a
+// picture of a laid-out graph needs its scene as well as its graph).
 void expectSound(const Outcome& run, const Input& input, const std::string& path,
                  const std::string& what) {
   SCOPED_TRACE(what + " on " + input.fileName + ": " + run.describe());
@@ -43,7 +44,7 @@ void expectSound(const Outcome& run, const Input& input, const std::string& path
     EXPECT_FALSE(has(run.err, report));
   EXPECT_TRUE(readFile(path) == input.bytes) << "the input file changed";
   if (!sanitized) {
-    EXPECT_LE(run.peakKiB, baselineKiB() + 64 * 1024 + 200 * long(input.bytes.size() / 1024));
+    EXPECT_LE(run.peakKiB, baselineKiB() + 96 * 1024 + 200 * long(input.bytes.size() / 1024));
   }
 }
 
