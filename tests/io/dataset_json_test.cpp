@@ -64,6 +64,7 @@ TEST(DataSetJson, MalformedInputNamesThePlace) {
   };
   const Case cases[] = {
       {"{\"data\": ", "not JSON"},
+      {"{\"n\": 1e400}", "not JSON"},
       {"[1, 2]", "top level: needs an object"},
       {"{\"a\": {\"b\": null}}", "a.b: null is no value"},
       {"{\"a\": [1]}", "a: a list is no value"},

@@ -219,7 +219,7 @@ DataSet dataSetFromJsonText(const std::string& text) {
   Json json;
   try {
     json = Json::parse(text);
-  } catch (const Json::parse_error& e) {
+  } catch (const Json::exception& e) { // syntax, and numbers out of a double's range
     throw DataSetJsonError(std::string("not JSON: ") + e.what());
   }
   return dataSetFromJson(json);
