@@ -263,6 +263,18 @@ DrawingShape drawingShape(const Graph& graph) {
   return shape;
 }
 
+void labelUnlabelledGraph(Graph& graph) {
+  if (graph.existProperty(ViewLabel)) return;
+  for (const char* name : {"name", "id"}) {
+    PropertyInterface* source = graph.getProperty(name);
+    if (!source) continue;
+    StringProperty* label = graph.getProperty(ViewLabel);
+    for (node n : graph.nodes())
+      label->setNodeValue(n, source->getNodeStringValue(n));
+    return;
+  }
+}
+
 void dressUnstyledGraph(Graph& graph, const DrawingShape& shape) {
   const bool ownBorders =
       !graph.existProperty(ViewBorderWidth) && !graph.existProperty(ViewBorderColor);
@@ -270,16 +282,7 @@ void dressUnstyledGraph(Graph& graph, const DrawingShape& shape) {
     graph.getProperty(ViewBorderWidth)->setAllNodeValue(1);
     graph.getProperty(ViewBorderColor)->setAllNodeValue(BorderColor);
   }
-  if (!graph.existProperty(ViewLabel)) {
-    for (const char* name : {"name", "id"}) {
-      PropertyInterface* source = graph.getProperty(name);
-      if (!source) continue;
-      StringProperty* label = graph.getProperty(ViewLabel);
-      for (node n : graph.nodes())
-        if (n.isValid()) label->setNodeValue(n, source->getNodeStringValue(n));
-      break;
-    }
-  }
+  labelUnlabelledGraph(graph);
   if (hasOwnColours(graph)) return;
   ColorProperty* colours = graph.getProperty(ViewColor);
   colours->setAllNodeValue(PlainColor);

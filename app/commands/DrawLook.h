@@ -23,6 +23,9 @@ struct DrawingShape {
 
 DrawingShape drawingShape(const Graph& graph);
 
+// A graph without labels of its own is labelled with its "name" or "id" values.
+void labelUnlabelledGraph(Graph& graph);
+
 // Thin dark borders and "name" or "id" values as labels for a graph that has no border or
 // label properties; with no colours of its own, a tree is coloured by top-level group (a
 // qualitative palette, lighter with depth) and any other graph light grey.

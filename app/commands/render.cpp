@@ -12,6 +12,7 @@
 #include "../Command.h"
 #include "../ImageSize.h"
 #include "../InputOutput.h"
+#include "DrawLook.h"
 
 #include <kestrin/DataSetJson.h>
 #include <kestrin/GlMainView.h>
@@ -78,18 +79,6 @@ protected:
   }
 };
 
-// A graph that has no labels of its own is labelled with its "name" or "id" values.
-void labelUnlabelledGraph(Graph& graph) {
-  if (graph.existProperty(std::string(ViewLabel.name))) return;
-  for (const char* name : {"name", "id"})
-    if (PropertyInterface* source = graph.getProperty(name)) {
-      StringProperty* label = graph.getProperty(ViewLabel);
-      for (node n : graph.nodes())
-        label->setNodeValue(n, source->getNodeStringValue(n));
-      return;
-    }
-}
-
 template <typename W> W* panelWidget(QWidget* panel, const char* name) {
   W* w = panel->findChild<W*>(name);
   if (!w) throw std::runtime_error(std::string("the view's panel has no ") + name);
@@ -153,7 +142,7 @@ int render(const Options& o) {
   Graph& graph = *imported.graph;
   checkChoices(o, graph);
   const DataSet state = o.statePath.empty() ? DataSet() : readState(o.statePath);
-  labelUnlabelledGraph(graph);
+  app::labelUnlabelledGraph(graph);
 
   app::loadApplicationPlugins();
   // The view's panels are the caller's to delete, after the view.
