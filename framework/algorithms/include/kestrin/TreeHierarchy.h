@@ -38,7 +38,6 @@ struct TreeHierarchy {
   FilledVector<uint32_t> depth;
   FilledVector<double> weight;
   FilledVector<uint32_t> leafCount; // leaves in the subtree (1 for a leaf)
-  FilledVector<edge> parentEdge;    // the edge from the parent (invalid for the root)
   std::vector<uint32_t> levelBegin; // first index of each depth, then size()
   uint32_t height = 0;              // largest depth
   bool unitWeights = true;          // weights are leaf counts

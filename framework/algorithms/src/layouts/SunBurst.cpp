@@ -101,11 +101,13 @@ protected:
     const size_t n = tree.size();
     const unsigned threadCount = threads();
     LayoutProgress ticker(pluginProgress, n, 2);
-    // Every entry is written before it is read: the root's here, the others by their parent.
-    start_ = makeLargeArray<double>(n);
-    span_ = makeLargeArray<double>(n);
-    start_[0] = 0;
-    span_[0] = FullTurn;
+    // The angles need the links down and the weights only: what else the hierarchy holds
+    // makes room for them, and later for the outlines, which take most of the memory.
+    drop(tree.parent);
+    drop(tree.leafCount);
+    // Every cell is written before it is read: the root's here, the others by their parent.
+    cells_ = makeLargeArray<Cell>(n);
+    cells_[0].angles = {0, FullTurn};
     const bool finished = tree.forEachLevelRange(
         true, threadCount,
         [&](uint32_t first, uint32_t last) {
@@ -113,7 +115,10 @@ protected:
             divideAngle(i);
         },
         [&](size_t done) { return ticker.reach(done); });
-    if (!finished || !ticker.nextPhase()) return false;
+    if (!finished || !ticker.nextPhase()) {
+      releaseTree();
+      return false;
+    }
 
     LayoutProperty* layout = graph->getLocalProperty(ViewLayout);
     SizeProperty* sizes = graph->getLocalProperty(ViewSize);
@@ -124,43 +129,35 @@ protected:
     if (!layout || !sizes || !shapes || !polygons || !paths || !pathSizes) {
       if (pluginProgress)
         pluginProgress->setError("A local visual property of the graph has an unexpected type");
+      releaseTree();
       return false;
     }
+    drop(tree.childBegin);
+    drop(tree.weight);
 
     // Writing is not cancellable: once the properties are being changed, a stop halfway
     // would leave some sectors of this run and some of the last. Each sector is drawn from
-    // its own angles alone, so the threads may draw them in any order.
-    const auto placed = makeLargeArray<Placement>(n);
+    // its own angles alone, so the threads may draw them in any order. Labels come first,
+    // while every cell still holds its node's angles.
+    writeLabels(*paths, *pathSizes);
     shapes->setAllNodeValue(PolygonGlyphId);
     writeNodes(*polygons, [&](size_t i) {
       Arc arc;
       Sector sector = draw(uint32_t(i), arc);
-      placed[i] = {sector.centre.x, sector.centre.y, sector.box.w, sector.box.h};
+      cells_[i].placed = {sector.centre.x, sector.centre.y, sector.box.w, sector.box.h};
       return std::move(sector.outline);
     });
-    writeNodes(*layout, [&](size_t i) { return Coord(placed[i].x, placed[i].y, 0.0f); });
-    writeNodes(*sizes, [&](size_t i) { return Size(placed[i].w, placed[i].h, 1.0f); });
-    // Most sectors of a large tree are too narrow for a label: only those with room get a
-    // label path and size, the others keep the (empty) default and cost no cell.
-    std::vector<uint32_t> labelled;
-    std::vector<node> labelledNodes;
-    for (uint32_t i = 0; i < n; ++i)
-      if (hasLabel(i)) labelled.push_back(i), labelledNodes.push_back(tree.nodes[i]);
-    paths->setAllNodeValue(CoordVector());
-    pathSizes->setAllNodeValue(DoubleVector());
-    paths->setNodeValues(
-        labelledNodes.data(), labelled.size(),
-        [&](size_t k) {
-          Arc arc;
-          return labelPath(labelled[k], arc);
-        },
-        threadCount);
-    pathSizes->setNodeValues(
-        labelledNodes.data(), labelled.size(),
-        [&](size_t k) {
-          return DoubleVector{labelWidth(labelled[k]), 0.8 * RingWidth};
-        },
-        threadCount);
+    drop(tree.depth);
+    writeNodes(*layout, [&](size_t i) {
+      const Placement& p = cells_[i].placed;
+      return Coord(p.x, p.y, 0.0f);
+    });
+    writeNodes(*sizes, [&](size_t i) {
+      const Placement& p = cells_[i].placed;
+      return Size(p.w, p.h, 1.0f);
+    });
+    cells_.reset();
+    releaseTree();
     straightenEdges(*layout);
     return true;
   }
@@ -169,10 +166,21 @@ private:
   static constexpr double RingWidth = 10.0;
   static constexpr double FullTurn = 2 * std::numbers::pi;
 
-  // A sector's centre and bounding box, kept between the writes (plain floats: an array of
-  // them is left uninitialised until the threads fill it).
+  template <typename V> static void drop(V& v) { V().swap(v); }
+
+  struct Angles {
+    double start, span;
+  };
+  // A sector's centre and bounding box, kept between the writes.
   struct Placement {
     float x, y, w, h;
+  };
+  // A node's angles until its sector is drawn, then the sector's placement: a sector is
+  // drawn from its own angles alone, so its cell can take the result. Plain values: the
+  // array of cells is left uninitialised until the passes fill it.
+  union Cell {
+    Angles angles;
+    Placement placed;
   };
   struct Sector {
     CoordVector outline, labelPath;
@@ -187,18 +195,51 @@ private:
     double cosines[MaxSegments + 1], sines[MaxSegments + 1];
   };
 
+  // Only labelled sectors get a label path and size; the others keep the (empty) default
+  // and cost no cell, which is most sectors of a large tree.
+  void writeLabels(CoordVectorProperty& paths, DoubleVectorProperty& pathSizes) const {
+    const size_t n = tree.size();
+    constexpr size_t grain = 1 << 14;
+    std::vector<std::vector<uint32_t>> found((n + grain - 1) / grain);
+    parallelFor(n, grain, threads(), [&](size_t b, size_t e) {
+      for (size_t i = b; i < e; ++i)
+        if (hasLabel(uint32_t(i))) found[b / grain].push_back(uint32_t(i));
+    });
+    std::vector<uint32_t> labelled;
+    for (const std::vector<uint32_t>& part : found)
+      labelled.insert(labelled.end(), part.begin(), part.end());
+    std::vector<node> labelledNodes(labelled.size());
+    for (size_t k = 0; k < labelled.size(); ++k)
+      labelledNodes[k] = tree.nodes[labelled[k]];
+    paths.setAllNodeValue(CoordVector());
+    pathSizes.setAllNodeValue(DoubleVector());
+    paths.setNodeValues(
+        labelledNodes.data(), labelled.size(),
+        [&](size_t k) {
+          Arc arc;
+          return labelPath(labelled[k], arc);
+        },
+        threads());
+    pathSizes.setNodeValues(
+        labelledNodes.data(), labelled.size(),
+        [&](size_t k) {
+          return DoubleVector{labelWidth(labelled[k]), 0.8 * RingWidth};
+        },
+        threads());
+  }
+
   // Shares node i's angle among its children in proportion to their weights. A sector ends
   // at the very angle (the same double) at which its next sibling starts.
   void divideAngle(uint32_t i) {
     const double total = tree.weight[i];
     const uint32_t first = tree.childBegin[i], end = tree.childBegin[i + 1];
-    double angle = start_[i];
+    const Angles own = cells_[i].angles;
+    double angle = own.start;
     for (uint32_t c = first; c < end; ++c) {
-      const double a = total > 0 ? span_[i] * (tree.weight[c] / total) : 0.0;
-      start_[c] = angle;
+      const double a = total > 0 ? own.span * (tree.weight[c] / total) : 0.0;
       // The last child ends exactly where its parent ends.
       const bool last = c + 1 == end && a > 0;
-      span_[c] = last ? std::max(0.0, start_[i] + span_[i] - angle) : a;
+      cells_[c].angles = {angle, last ? std::max(0.0, own.start + own.span - angle) : a};
       angle += a;
     }
   }
@@ -207,7 +248,7 @@ private:
   // of its ring's width has no room for a label: its label path and size stay empty.
   double labelWidth(uint32_t i) const {
     const double r0 = tree.depth[i] * RingWidth;
-    return r0 > 0 ? 0.9 * (r0 + RingWidth / 2) * span_[i] : 1.6 * RingWidth;
+    return r0 > 0 ? 0.9 * (r0 + RingWidth / 2) * cells_[i].angles.span : 1.6 * RingWidth;
   }
   bool hasLabel(uint32_t i) const { return labelWidth(i) >= 0.1 * RingWidth; }
 
@@ -220,7 +261,7 @@ private:
       EndsMemo ends;
       TurnMemo step;
     } memo;
-    const double a0 = start_[i], a = span_[i];
+    const auto [a0, a] = cells_[i].angles;
     const size_t segments = std::clamp<size_t>(size_t(std::ceil(a / step_)), 1, MaxSegments);
     double* c = arc.cosines;
     double* s = arc.sines;
@@ -240,7 +281,7 @@ private:
   // angle for small sectors, the normalised mean of the arc ends up to half a turn; wider
   // arcs pay for their own sine.
   Turn midDirection(uint32_t i, const Arc& arc) const {
-    const double a = span_[i];
+    const auto [a0, a] = cells_[i].angles;
     const double c0 = arc.cosines[0], s0 = arc.sines[0];
     if (a <= smallAngle) {
       const Turn t = smallTurn(a / 2);
@@ -250,7 +291,7 @@ private:
     if (const double ml = std::sqrt(mx * mx + my * my); a < 3.0 && ml > 0)
       return {mx / ml, my / ml};
     thread_local TurnMemo midTurn;
-    const auto [c, s] = midTurn(start_[i] + a / 2);
+    const auto [c, s] = midTurn(a0 + a / 2);
     return {c, s};
   }
 
@@ -258,7 +299,7 @@ private:
   // are finite, so the points are.
   Sector draw(uint32_t i, Arc& arc) const {
     const double r0 = tree.depth[i] * RingWidth, r1 = r0 + RingWidth;
-    const bool full = span_[i] >= FullTurn * (1 - 1e-12);
+    const bool full = cells_[i].angles.span >= FullTurn * (1 - 1e-12);
     turnArc(i, arc);
     const size_t segments = arc.segments;
     // A disc (the root, all round) closes itself; a centre sector ends at the centre.
@@ -311,7 +352,7 @@ private:
   }
 
   double step_ = 0;
-  LargeArray<double> start_, span_;
+  LargeArray<Cell> cells_;
 };
 
 KST_PLUGIN(SunBurst)

@@ -131,7 +131,6 @@ bool TreeHierarchy::build(const Graph& graph, const DoubleProperty* metric, Tree
   tree.nodes.resize(n);
   tree.parent.resize(n);
   tree.depth.resize(n);
-  tree.parentEdge.resize(n);
   tree.childBegin.resize(n + 1);
   const auto index = makeLargeArray<uint32_t>(size_t(maxId) + 1);
   parallelFor(size_t(maxId) + 1, scanGrain, threads,
@@ -139,13 +138,11 @@ bool TreeHierarchy::build(const Graph& graph, const DoubleProperty* metric, Tree
   tree.nodes[0] = root;
   tree.parent[0] = NoParent;
   tree.depth[0] = 0;
-  tree.parentEdge[0] = edge();
   index[root.id] = 0;
-  auto place = [&](uint32_t slot, uint32_t head, uint32_t depth, edge e, node c) {
+  auto place = [&](uint32_t slot, uint32_t head, uint32_t depth, node c) {
     tree.nodes[slot] = c;
     tree.parent[slot] = head;
     tree.depth[slot] = depth;
-    tree.parentEdge[slot] = e;
   };
   tree.levelBegin = {0};
   uint32_t begin = 0, end = 1, placed = 1;
@@ -164,7 +161,7 @@ bool TreeHierarchy::build(const Graph& graph, const DoubleProperty* metric, Tree
             return;
           }
           index[c.id] = placed;
-          place(placed++, head, childDepth, e, c);
+          place(placed++, head, childDepth, c);
         });
       }
     } else {
@@ -205,7 +202,7 @@ bool TreeHierarchy::build(const Graph& graph, const DoubleProperty* metric, Tree
               clash.store(true, std::memory_order_relaxed);
               return;
             }
-            place(slot++, head, childDepth, out, c);
+            place(slot++, head, childDepth, c);
           });
           if (slot != last) {
             clash.store(true, std::memory_order_relaxed);

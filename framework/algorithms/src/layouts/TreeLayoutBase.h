@@ -97,6 +97,13 @@ protected:
       layout.setEdgeValue(e, CoordVector());
   }
 
+  // Frees the hierarchy once the layout has written its results (a large tree's arrays are
+  // better given back before the caller goes on); a later run reads the graph again.
+  void releaseTree() {
+    tree = TreeHierarchy();
+    built_ = false;
+  }
+
   TreeHierarchy tree;
 
 private:
