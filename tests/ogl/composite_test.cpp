@@ -92,6 +92,40 @@ TEST(Composite, SurvivesTheDeletionOfItsGraph) {
   EXPECT_FALSE(c.getBoundingBox(min, max));
 }
 
+TEST(Composite, ShownAnotherGraphFollowsThatOneOnly) {
+  SceneFixture f;
+  f.addBox(Coord(0, 0), Size(2, 2), Color());
+  GlGraphComposite& c = *f.scene.getGlGraphComposite();
+  int changes = 0;
+  c.setChangeHandler([&] { ++changes; });
+
+  std::unique_ptr<Graph> other(newGraph());
+  const node far = other->addNode();
+  other->getProperty<LayoutProperty>("viewLayout")->setNodeValue(far, Coord(10, 10));
+  other->getProperty<StringProperty>("viewLabel")->setNodeValue(far, "far");
+  c.setGraph(other.get());
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(f.graph->countObservers(), 0u);
+  EXPECT_EQ(f.layout->countObservers(), 0u);
+  f.addBox(Coord(1, 1), Size(1, 1), Color());
+  EXPECT_EQ(changes, 1) << "the graph shown before is no longer followed";
+
+  // The bounds come without the labels; the labels are there when drawn.
+  Coord min, max;
+  ASSERT_TRUE(c.getBoundingBox(min, max));
+  EXPECT_FLOAT_EQ(min.x, 9.5f);
+  EXPECT_FLOAT_EQ(max.y, 10.5f);
+  ASSERT_EQ(c.sceneData().labels.size(), 1u);
+  EXPECT_EQ(c.sceneData().labels[0].text, "far");
+  other->addNode();
+  EXPECT_EQ(changes, 2);
+  EXPECT_EQ(c.sceneData().nodes.size(), 2u);
+
+  c.setGraph(nullptr);
+  EXPECT_TRUE(c.sceneData().nodes.empty());
+  EXPECT_EQ(other->countObservers(), 0u);
+}
+
 double area(const std::vector<Coord>& tri) {
   double a = 0;
   for (size_t i = 0; i + 2 < tri.size(); i += 3)

@@ -123,6 +123,10 @@ void Hierarchical::showEmptyScene() {
   drawNeeded();
 }
 
+void Hierarchical::showDisplayedGraph() {
+  getScene()->getGlGraphComposite()->setGraph(_treemap);
+}
+
 void Hierarchical::reload(bool refreshMetrics) {
   assert(configWidget && "reload runs after the first setState, which makes the panel");
   if (!_input) {
@@ -140,16 +144,15 @@ void Hierarchical::reload(bool refreshMetrics) {
   if (configWidget->hierarchyType->currentIndex() == 1) createTree(_input, _tree, node());
   if (configWidget->hierarchyType->currentIndex() == 2) {
     if (!TreeTest::isTree(_treemap)) {
+      showDisplayedGraph();
       QMessageBox::critical(getGlMainWidget(), QStringLiteral("Tree Map View error"),
                             QStringLiteral("The input graph is not a tree can't use it to "
                                            "generate the treemap"),
                             QMessageBox::Ok, QMessageBox::NoButton);
       return;
     }
-    for (node n : _treemap->getNodes())
-      _tree->addNode(n);
-    for (edge e : _treemap->getEdges())
-      _tree->addEdge(e);
+    _tree->addNodes(_treemap->nodes());
+    _tree->addEdges(_treemap->edges());
   }
 
   drawTree();
@@ -157,11 +160,14 @@ void Hierarchical::reload(bool refreshMetrics) {
   const node root = _tree->findSourceNode();
   if (root.isValid()) colorize(_tree, root, 0, _treemap->getProperty(ViewBorderColor));
   if (root.isValid() && !ntrm2kst.get(root.id).isValid()) _tree->delNode(root, true);
-  for (edge e : _tree->getEdges())
-    if (!etrm2kst.get(e.id).isValid()) _tree->delEdge(e, true);
+  std::vector<edge> hierarchyEdges;
+  for (edge e : _tree->edges())
+    if (!etrm2kst.get(e.id).isValid()) hierarchyEdges.push_back(e);
+  _tree->delEdges(hierarchyEdges, true);
 
   loadProperties();
 
+  showDisplayedGraph();
   setQuickAccessBarVisible(true);
   if (QuickAccessBar* bar = getQuickAccessBar()) bar->reset();
 }

@@ -94,6 +94,8 @@ private:
   void createTree(Graph* g, Graph* tree, node n);
   void drawTree();
   void loadProperties();
+  // The scene follows the displayed graph from now on (initTree has it follow nothing).
+  void showDisplayedGraph();
   // Nothing to show: no displayed graph, nothing observed.
   void showEmptyScene();
   void stopObserving();

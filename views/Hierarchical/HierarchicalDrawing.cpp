@@ -33,13 +33,18 @@ bool hidesEdges(const std::string& name) {
   return name == "Squarified Tree Map" || name == "SunBurst" || name == "Geo Treemap";
 }
 
+// Sets `to` at every node of `tree` to valueOf(node), in one batch.
+template <typename P, typename ValueOf> void setTreeValues(P* to, Graph* tree, ValueOf&& valueOf) {
+  const std::vector<node>& nodes = tree->nodes();
+  to->setNodeValues(nodes.data(), nodes.size(), [&](size_t k) { return valueOf(nodes[k]); });
+}
+
 // Copies the tree nodes' values of `name` as the tree sees them into the displayed graph's.
 template <typename P> void copyTreeValues(Graph* displayed, Graph* tree, VisualProperty<P> name) {
   P* shown = displayed->getProperty(name);
-  P* laidOut = tree->getProperty(name);
+  const P* laidOut = tree->getProperty(name);
   if (!shown || !laidOut || shown == laidOut) return; // the same property: nothing to carry
-  for (node n : tree->nodes())
-    shown->setNodeValue(n, laidOut->getNodeValue(n));
+  setTreeValues(shown, tree, [laidOut](node n) { return laidOut->getNodeValue(n); });
 }
 
 template <typename P> void copyValue(P* shown, const P* input, node to, node from) {
@@ -90,15 +95,19 @@ void Hierarchical::drawTree() {
   CoordVectorProperty* treeLabelPaths = _tree->getProperty(ViewLabelPaths);
   DoubleVectorProperty* labelPathsSize = _treemap->getProperty(ViewLabelPathsSize);
   DoubleVectorProperty* treeLabelPathsSize = _tree->getProperty(ViewLabelPathsSize);
-  for (node n : _tree->nodes()) {
-    labelPolygon->setNodeValue(n, label->getNodeValue(n));
-    if (labelPaths != treeLabelPaths) labelPaths->setNodeValue(n, treeLabelPaths->getNodeValue(n));
-    if (labelPathsSize != treeLabelPathsSize)
-      labelPathsSize->setNodeValue(n, treeLabelPathsSize->getNodeValue(n));
-  }
+  setTreeValues(labelPolygon, _tree, [label](node n) { return label->getNodeValue(n); });
+  if (labelPaths != treeLabelPaths)
+    setTreeValues(labelPaths, _tree, [=](node n) { return treeLabelPaths->getNodeValue(n); });
+  if (labelPathsSize != treeLabelPathsSize)
+    setTreeValues(labelPathsSize, _tree,
+                  [=](node n) { return treeLabelPathsSize->getNodeValue(n); });
 
   if (!configWidget->bundling->isChecked()) {
+    // Centred on the tree as laid out, its root and edges included; the scene then stops
+    // following the graph again while the rebuild removes them and sets the looks.
+    showDisplayedGraph();
     centerView(false);
+    getScene()->getGlGraphComposite()->setGraph(nullptr);
     traceEnd(drawTreeSignature);
     return;
   }

@@ -20,10 +20,11 @@
 
 #include <QSignalBlocker>
 
+#include <algorithm>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <sstream>
+#include <unordered_map>
 #include <utility>
 
 namespace kst {
@@ -44,27 +45,68 @@ std::string addressLine(const void* address) {
   return line.str();
 }
 
+// The tree as the builders make it: its nodes in the order in which they join it (new
+// hierarchy nodes and copies alike) and its edges in the order in which they are made.
+// Handed to the tree in two batches, it gives the tree that adding them one by one would.
+class TreePlan {
+public:
+  explicit TreePlan(Graph* displayed) : displayed_(displayed) {}
+  node addNode() {
+    const node n = displayed_->addNode();
+    nodes_.push_back(n);
+    return n;
+  }
+  void addNode(node existing) { nodes_.push_back(existing); }
+  void addEdge(node from, node to) { edges_.emplace_back(from, to); }
+  void applyTo(Graph* tree) const {
+    tree->addNodes(nodes_);
+    tree->addEdges(edges_);
+  }
+
+private:
+  Graph* displayed_;
+  std::vector<node> nodes_;
+  std::vector<std::pair<node, node>> edges_;
+};
+
 std::string graphName(const Graph* g) {
   std::string name;
   g->getAttribute("name", name);
   return name;
 }
 
+// The nodes grouped by their values' string forms, groups in ascending byte order of the
+// strings, nodes in their order within each group.
+std::vector<std::pair<std::string, std::vector<node>>> groupByValue(const std::vector<node>& nodes,
+                                                                    const PropertyInterface& p) {
+  std::vector<std::pair<std::string, std::vector<node>>> groups;
+  std::unordered_map<std::string, size_t> groupOf;
+  for (node v : nodes) {
+    auto [at, added] = groupOf.try_emplace(p.getNodeStringValue(v), groups.size());
+    if (added) groups.emplace_back(at->first, std::vector<node>());
+    groups[at->second].second.push_back(v);
+  }
+  std::sort(groups.begin(), groups.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  return groups;
+}
+
 } // namespace
 
 void Hierarchical::initTree(bool refreshMetrics) {
+  // The scene is shown the displayed graph once the rebuild has made it (showDisplayedGraph):
+  // following it meanwhile would cost an event for every element and value made.
+  if (!getScene()->getGlGraphComposite()) loadGraphOnScene(nullptr);
+  GlGraphComposite* composite = getScene()->getGlGraphComposite();
+  composite->setGraph(nullptr);
   delete _treemap;
   _treemap = newGraph();
-  loadGraphOnScene(_treemap);
 
-  GlGraphComposite* composite = getScene()->getGlGraphComposite();
   traceLine(addressLine(composite));
-  if (composite) {
-    GlGraphRenderingParameters parameters = composite->getRenderingParameters();
-    parameters.setLabelScaled(true);
-    parameters.setLabelsDensity(100);
-    composite->setRenderingParameters(parameters);
-  }
+  GlGraphRenderingParameters parameters = composite->getRenderingParameters();
+  parameters.setLabelScaled(true);
+  parameters.setLabelsDensity(100);
+  composite->setRenderingParameters(parameters);
 
   nkst2trm.setAll(node());
   ekst2trm.setAll(edge());
@@ -136,6 +178,7 @@ void Hierarchical::buildGraphHierarchy(const std::vector<node>& inV,
     size_t next = 0;
   };
   StringProperty* label = nullptr;
+  TreePlan plan(_treemap);
   std::vector<Level> stack;
   stack.emplace_back(inV, it, n);
   while (!stack.empty()) {
@@ -148,32 +191,27 @@ void Hierarchical::buildGraphHierarchy(const std::vector<node>& inV,
       while (level.it != itE && !_input->getProperty(*level.it))
         ++level.it;
       if (level.it == itE) {
-        if (!level.n.isValid()) level.n = _tree->addNode();
+        if (!level.n.isValid()) level.n = plan.addNode();
         for (node v : level.nodes) {
           const node copy = nkst2trm.get(v.id);
-          _tree->addNode(copy);
-          _tree->addEdge(level.n, copy);
+          plan.addNode(copy);
+          plan.addEdge(level.n, copy);
         }
         stack.pop_back();
         continue;
       }
       if (!level.n.isValid()) {
-        level.n = _tree->addNode();
+        level.n = plan.addNode();
         label->setNodeValue(level.n, *level.it);
       }
-      const PropertyInterface* property = _input->getProperty(*level.it);
-      std::map<std::string, std::vector<node>> byValue;
-      for (node v : level.nodes)
-        byValue[property->getNodeStringValue(v)].push_back(v);
-      level.groups.assign(std::make_move_iterator(byValue.begin()),
-                          std::make_move_iterator(byValue.end()));
+      level.groups = groupByValue(level.nodes, *_input->getProperty(*level.it));
       std::vector<node>().swap(level.nodes);
     }
     if (level.next < level.groups.size()) {
       auto& [value, members] = level.groups[level.next++];
-      const node ni = _tree->addNode();
+      const node ni = plan.addNode();
       label->setNodeValue(ni, *level.it + ": " + value);
-      _tree->addEdge(level.n, ni);
+      plan.addEdge(level.n, ni);
       Level child(std::move(members), std::next(level.it), ni);
       stack.push_back(std::move(child));
       continue;
@@ -181,6 +219,7 @@ void Hierarchical::buildGraphHierarchy(const std::vector<node>& inV,
     traceEnd(buildSignature);
     stack.pop_back();
   }
+  plan.applyTo(_tree);
 }
 
 void Hierarchical::createTree(Graph* g, Graph* tree, node n) {
@@ -190,13 +229,14 @@ void Hierarchical::createTree(Graph* g, Graph* tree, node n) {
     size_t next = 0;
   };
   StringProperty* label = nullptr;
+  TreePlan plan(tree->getRoot());
   std::vector<Level> stack;
   auto enter = [&](Graph* graph, node parent) {
     traceLine(createTreeSignature);
     label = _treemap->getProperty(ViewLabel);
     traceLine(createTreeSignature);
     if (!parent.isValid()) {
-      parent = tree->addNode();
+      parent = plan.addNode();
       label->setNodeValue(parent, graphName(graph));
     }
     stack.push_back({graph, parent});
@@ -208,22 +248,23 @@ void Hierarchical::createTree(Graph* g, Graph* tree, node n) {
       const std::vector<Graph*>& subs = level.g->subGraphs();
       if (level.next < subs.size()) {
         Graph* sub = subs[level.next++];
-        const node ni = tree->addNode();
+        const node ni = plan.addNode();
         label->setNodeValue(ni, graphName(sub));
-        tree->addEdge(level.n, ni);
+        plan.addEdge(level.n, ni);
         enter(sub, ni);
         continue;
       }
     } else {
       for (node v : level.g->nodes()) {
         const node copy = nkst2trm.get(v.id);
-        tree->addNode(copy);
-        tree->addEdge(level.n, copy);
+        plan.addNode(copy);
+        plan.addEdge(level.n, copy);
       }
     }
     traceEnd(createTreeSignature);
     stack.pop_back();
   }
+  plan.applyTo(tree);
 }
 
 bool hasSubGraphs(Graph* g) {

@@ -13,6 +13,28 @@ namespace kst {
 
 namespace {
 std::atomic<unsigned> nextGraphId{0};
+
+// Calls f on `from` and on its ancestors up to, not including, the first graph that `holds`
+// is true for, top-down, so that each graph's ancestors already hold an element when it is
+// told. Ordinary hierarchies are shallow: their chain needs no allocation.
+template <typename Holds, typename F> void topDown(Graph* from, Holds&& holds, F&& f) {
+  constexpr size_t Few = 8;
+  Graph* few[Few];
+  size_t count = 0;
+  std::vector<Graph*> higher; // beyond the first Few, lowest first
+  for (Graph* g = from; g && !holds(g); g = g->getSuperGraph()) {
+    if (count < Few)
+      few[count++] = g;
+    else
+      higher.push_back(g);
+  }
+  for (auto it = higher.rbegin(); it != higher.rend(); ++it)
+    f(*it);
+  while (count > 0)
+    f(few[--count]);
+}
+
+constexpr auto none = [](const Graph*) { return false; };
 } // namespace
 
 void GraphStorage::append(node n, edge e) {
@@ -181,13 +203,6 @@ void Graph::notifyInherited(GraphEvent::GraphEventType type, const std::string& 
 
 // --- elements ---------------------------------------------------------------------------------
 
-bool Graph::isElement(node n) const {
-  return nodes_.contains(n);
-}
-bool Graph::isElement(edge e) const {
-  return edges_.contains(e);
-}
-
 const std::vector<node>& Graph::nodes() const {
   return nodes_.view();
 }
@@ -226,16 +241,7 @@ void Graph::addEdgeHere(edge e) {
 node Graph::addNode() {
   node n(uint32_t(storage_->incidence.size()));
   storage_->incidence.emplace_back();
-  if (!super_) {
-    addNodeHere(n);
-    return n;
-  }
-  // Top-down, so that each graph's ancestors already hold the node when it is told.
-  std::vector<Graph*> chain;
-  for (Graph* g = this; g; g = g->super_)
-    chain.push_back(g);
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-    (*it)->addNodeHere(n);
+  topDown(this, none, [n](Graph* g) { g->addNodeHere(n); });
   return n;
 }
 
@@ -250,11 +256,44 @@ void Graph::addNodes(unsigned count, std::vector<node>* added) {
 
 void Graph::addNode(node n) {
   if (!n.isValid() || isElement(n) || !root_->isElement(n)) return;
-  std::vector<Graph*> chain;
-  for (Graph* g = this; g && !g->isElement(n); g = g->super_)
-    chain.push_back(g);
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-    (*it)->addNodeHere(n);
+  topDown(
+      this, [n](const Graph* g) { return g->isElement(n); }, [n](Graph* g) { g->addNodeHere(n); });
+}
+
+void Graph::reserveNodesFor(const std::vector<node>& nodes) {
+  if (!super_ || nodes.empty()) return;
+  const auto [lo, hi] = std::minmax_element(nodes.begin(), nodes.end());
+  nodes_.order.reserve(nodes_.order.size() + nodes.size());
+  nodes_.pos.reserveDense(lo->id, hi->id, nodes.size());
+  outdeg_.reserveDense(lo->id, hi->id, nodes.size());
+  indeg_.reserveDense(lo->id, hi->id, nodes.size());
+}
+
+void Graph::reserveEdgesFor(const std::vector<edge>& edges) {
+  if (!super_ || edges.empty()) return;
+  const auto [lo, hi] = std::minmax_element(edges.begin(), edges.end());
+  edges_.order.reserve(edges_.order.size() + edges.size());
+  edges_.pos.reserveDense(lo->id, hi->id, edges.size());
+}
+
+void Graph::addNodes(const std::vector<node>& nodes) {
+  if (!super_) return; // a root holds all of its nodes
+  reserveNodesFor(nodes);
+  for (node n : nodes)
+    addNode(n);
+}
+
+void Graph::addEdges(const std::vector<edge>& edges) {
+  if (!super_) return;
+  reserveEdgesFor(edges);
+  for (edge e : edges)
+    addEdge(e);
+}
+
+bool Graph::chainHasOnlookers() const {
+  for (const Graph* g = this; g; g = g->super_)
+    if (g->hasOnlookers()) return true;
+  return false;
 }
 
 edge Graph::addEdge(node source, node target) {
@@ -264,25 +303,25 @@ edge Graph::addEdge(node source, node target) {
   storage_->ends.push_back({source, target});
   storage_->append(source, e);
   if (target != source) storage_->append(target, e);
-  if (!super_) {
-    addEdgeHere(e);
-    return e;
-  }
-  std::vector<Graph*> chain;
-  for (Graph* g = this; g; g = g->super_)
-    chain.push_back(g);
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-    (*it)->addEdgeHere(e);
+  topDown(this, none, [e](Graph* g) { g->addEdgeHere(e); });
   return e;
 }
 
 void Graph::addEdges(const std::vector<std::pair<node, node>>& ends, std::vector<edge>* added) {
   if (added) added->reserve(added->size() + ends.size());
-  const bool batch = !super_ && !hasOnlookers() && ends.size() >= 1024 &&
+  const bool batch = !chainHasOnlookers() && ends.size() >= 1024 &&
                      ends.size() * 8 >= storage_->incidence.size() &&
                      std::all_of(ends.begin(), ends.end(), [&](const std::pair<node, node>& uv) {
                        return isElement(uv.first) && isElement(uv.second);
                      });
+  if (batch && super_) {
+    // Nobody can tell the order apart: made in the root at once, then added here.
+    std::vector<edge> made;
+    root_->addEdges(ends, &made);
+    addEdges(made);
+    if (added) added->insert(added->end(), made.begin(), made.end());
+    return;
+  }
   if (!batch) {
     for (auto [u, v] : ends) {
       edge e = addEdge(u, v);
@@ -307,11 +346,8 @@ void Graph::addEdge(edge e) {
   const auto& ends = storage_->ends[e.id];
   addNode(ends.source);
   addNode(ends.target);
-  std::vector<Graph*> chain;
-  for (Graph* g = this; g && !g->isElement(e); g = g->super_)
-    chain.push_back(g);
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-    (*it)->addEdgeHere(e);
+  topDown(
+      this, [e](const Graph* g) { return g->isElement(e); }, [e](Graph* g) { g->addEdgeHere(e); });
 }
 
 void Graph::reserveNodes(size_t count) {
@@ -399,6 +435,34 @@ void Graph::delEdge(edge e, bool deleteInAllGraphs) {
     storage_->ends[e.id] = {node(), node()};
     storage_->dropFromIncidence(ends.source);
     if (ends.target != ends.source) storage_->dropFromIncidence(ends.target);
+  }
+}
+
+void Graph::delEdges(const std::vector<edge>& edges, bool deleteInAllGraphs) {
+  if (deleteInAllGraphs && root_ != this) return root_->delEdges(edges, true);
+  std::vector<Graph*> graphs = getDescendantGraphs();
+  const bool quiet = !hasOnlookers() && std::none_of(graphs.begin(), graphs.end(),
+                                                     [](Graph* g) { return g->hasOnlookers(); });
+  if (!quiet) {
+    for (edge e : edges)
+      delEdge(e, false);
+    return;
+  }
+  // Descendants before their ancestors, as removeEdgeFromSubtree goes for each edge.
+  for (auto g = graphs.rbegin(); g != graphs.rend(); ++g) {
+    if ((*g)->numberOfEdges() == 0) continue;
+    for (edge e : edges)
+      if (isElement(e) && (*g)->isElement(e)) (*g)->removeEdgeHere(e);
+  }
+  for (edge e : edges) {
+    if (!isElement(e)) continue;
+    removeEdgeHere(e);
+    if (super_ == nullptr) {
+      auto ends = storage_->ends[e.id];
+      storage_->ends[e.id] = {node(), node()};
+      storage_->dropFromIncidence(ends.source);
+      if (ends.target != ends.source) storage_->dropFromIncidence(ends.target);
+    }
   }
 }
 

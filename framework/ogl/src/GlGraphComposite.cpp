@@ -53,6 +53,14 @@ void GlGraphComposite::stopObserving() {
   observed_.clear();
 }
 
+void GlGraphComposite::setGraph(Graph* graph) {
+  if (graph == graph_) return;
+  graph_ = graph;
+  observeGraph();
+  data_->markAllStale();
+  changed();
+}
+
 void GlGraphComposite::setRenderingParameters(const GlGraphRenderingParameters& parameters) {
   bool reorder = parameters.isElementZOrdered() != parameters_.isElementZOrdered();
   parameters_ = parameters;
@@ -139,7 +147,9 @@ unsigned long long GlGraphComposite::dataVersion() const {
 }
 
 bool GlGraphComposite::getBoundingBox(Coord& min, Coord& max) const {
-  const SceneData& d = sceneData();
+  // Labels take no room in the box: centring a large graph need not place them.
+  data_->update(graph_, parameters_.isElementZOrdered(), parameters_.isDisplayEdges(), false);
+  const SceneData& d = *data_;
   if (!d.hasBounds) return false;
   min = d.min;
   max = d.max;

@@ -332,8 +332,8 @@ void computeBounds(SceneData& d) {
 
 } // namespace
 
-void SceneData::update(const Graph* graph, bool zOrdered, bool withEdges) {
-  if (!nodesStale && !(edgesStale && withEdges) && !labelsStale) return;
+void SceneData::update(const Graph* graph, bool zOrdered, bool withEdges, bool withLabels) {
+  if (!nodesStale && !(edgesStale && withEdges) && !(labelsStale && withLabels)) return;
   if (!graph) {
     nodes.clear();
     polygons.clear();
@@ -369,9 +369,11 @@ void SceneData::update(const Graph* graph, bool zOrdered, bool withEdges) {
     edgesRebuilt = false;
   }
   if (labelsStale || nodesRebuilt || edgesRebuilt) {
-    buildLabels(*this, graph);
-    ++labelsVersion;
-    labelsStale = false;
+    labelsStale = !withLabels;
+    if (withLabels) {
+      buildLabels(*this, graph);
+      ++labelsVersion;
+    }
   }
   if (nodesRebuilt || edgesRebuilt) computeBounds(*this);
 }

@@ -94,8 +94,9 @@ struct SceneData {
 
   // Rebuilds the stale parts from `graph` (null: empty).
   // Rebuilds what is stale. Without `withEdges` the edges are left out (and stay stale until
-  // they are wanted), so a graph whose edges are hidden costs nothing for them.
-  void update(const Graph* graph, bool zOrdered, bool withEdges = true);
+  // they are wanted), so a graph whose edges are hidden costs nothing for them; without
+  // `withLabels` the labels likewise (the bounds need none).
+  void update(const Graph* graph, bool zOrdered, bool withEdges = true, bool withLabels = true);
   void markAllStale() { nodesStale = edgesStale = labelsStale = true; }
 };
 

@@ -51,17 +51,25 @@ public:
   void addNode(node n);
   edge addEdge(node source, node target);
   // Adds one edge per pair, in order, as `addEdge` would; their handles are appended to
-  // `added` when given. Large batches on a root graph nobody observes are laid out with
-  // each node's new incidences side by side, which is much faster than one by one.
+  // `added` when given. Large batches on a graph that nobody observes, nor any of its
+  // ancestors, are laid out with each node's new incidences side by side, which is much
+  // faster than one by one.
   void addEdges(const std::vector<std::pair<node, node>>& ends, std::vector<edge>* added = nullptr);
   void addEdge(edge e);
+  // Existing elements of the root, in order, as addNode(n) / addEdge(e) would add them one
+  // by one (the same events in the same order); a subgraph's tables are sized once for them.
+  void addNodes(const std::vector<node>& nodes);
+  void addEdges(const std::vector<edge>& edges);
   void delNode(node n, bool deleteInAllGraphs = false);
   void delEdge(edge e, bool deleteInAllGraphs = false);
+  // As delEdge(e, deleteInAllGraphs) for each edge in order; when nobody observes or listens
+  // to the graphs that lose them, graph by graph, with no walk of the hierarchy per edge.
+  void delEdges(const std::vector<edge>& edges, bool deleteInAllGraphs = false);
   void reserveNodes(size_t count);
   void reserveEdges(size_t count);
 
-  bool isElement(node n) const;
-  bool isElement(edge e) const;
+  bool isElement(node n) const { return nodes_.contains(n); }
+  bool isElement(edge e) const { return edges_.contains(e); }
   unsigned numberOfNodes() const { return nodes_.live; }
   unsigned numberOfEdges() const { return edges_.live; }
   bool isEmpty() const { return nodes_.live == 0; }
@@ -231,6 +239,9 @@ private:
   void removeEdgeHere(edge e);
   void removeEdgeFromSubtree(edge e);
   void removeNodeFromSubtree(node n);
+  bool chainHasOnlookers() const;
+  void reserveNodesFor(const std::vector<node>& nodes);
+  void reserveEdgesFor(const std::vector<edge>& edges);
   Graph* newSubGraph(const std::string& name);
   void detachSubGraph(Graph* g);
 

@@ -66,6 +66,13 @@ public:
         return;
       }
       if (value == defaultValue_) return;
+      if (i >= first_ && i - first_ == dense_.size()) {
+        // Filled in ascending order: no default copy to make and overwrite (for strings,
+        // an allocation per id).
+        dense_.push_back({std::move(value)});
+        ++stored_;
+        return;
+      }
       uint64_t lo = std::min<uint64_t>(first_, i);
       uint64_t hi = std::max<uint64_t>(first_ + dense_.size(), uint64_t(i) + 1);
       if (hi - lo > 4 * (uint64_t(stored_) + 1) + 64) {
@@ -166,6 +173,25 @@ public:
     uint64_t end = uint64_t(first_) + dense_.size();
     if (i < end || i - end > 64) return;
     dense_.resize(size_t(i - first_) + 1, Cell{defaultValue_});
+  }
+
+  // Makes dense storage cover ids lo..hi before `count` of them are set, when the table would
+  // be dense once they are, so that setting them in any order goes through no hash map.
+  void reserveDense(uint32_t lo, uint32_t hi, size_t count) {
+    if (!denseMode_ || lo > hi) return;
+    if (!dense_.empty()) {
+      lo = std::min(lo, first_);
+      hi = std::max<uint32_t>(hi, uint32_t(first_ + dense_.size() - 1));
+    }
+    const uint64_t range = uint64_t(hi) - lo + 1;
+    if (range > 4 * (uint64_t(stored_) + count) + 64) return;
+    if (dense_.empty()) {
+      dense_.assign(size_t(range), Cell{defaultValue_});
+    } else {
+      if (lo < first_) dense_.insert(dense_.begin(), first_ - lo, Cell{defaultValue_});
+      dense_.resize(size_t(range), Cell{defaultValue_});
+    }
+    first_ = lo;
   }
 
   // Number of ids holding a value other than the default.

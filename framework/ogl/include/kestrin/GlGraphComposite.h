@@ -55,6 +55,10 @@ public:
   GlGraphComposite& operator=(const GlGraphComposite&) = delete;
 
   Graph* getGraph() const { return graph_; }
+  // Shows `graph` instead (null: nothing), keeping the rendering parameters; the drawable
+  // data is rebuilt at the next draw. A view that builds a large graph shows it once it is
+  // built: while the composite follows a graph, every change to it queues an event.
+  void setGraph(Graph* graph);
 
   // A copy of the current parameters.
   GlGraphRenderingParameters getRenderingParameters() const { return parameters_; }
