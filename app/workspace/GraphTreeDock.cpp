@@ -11,8 +11,8 @@
 namespace kst::workspace {
 namespace {
 
-Graph* graphOf(const QTreeWidgetItem* item) {
-  return static_cast<Graph*>(item->data(0, Qt::UserRole).value<void*>());
+unsigned idOf(const QTreeWidgetItem* item) {
+  return item->data(0, Qt::UserRole).toUInt();
 }
 
 QTreeWidgetItem* makeItem(Graph* graph) {
@@ -21,7 +21,7 @@ QTreeWidgetItem* makeItem(Graph* graph) {
     name = graph->getSuperGraph() ? GraphTreeDock::tr("unnamed") : GraphTreeDock::tr("graph");
   auto* item = new QTreeWidgetItem(QStringList{name, QString::number(graph->numberOfNodes()),
                                                QString::number(graph->numberOfEdges())});
-  item->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void*>(graph)));
+  item->setData(0, Qt::UserRole, graph->getId());
   return item;
 }
 
@@ -39,13 +39,24 @@ GraphTreeDock::GraphTreeDock(QWidget* parent) : QDockWidget(tr("Graphs"), parent
   tree_->setMinimumWidth(200);
   setWidget(tree_);
   connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
-    if (!filling_ && item) emit graphChosen(graphOf(item));
+    if (filling_ || !item) return;
+    if (Graph* graph = graphOf(item)) emit graphChosen(graph);
   });
+}
+
+Graph* GraphTreeDock::graphOf(const QTreeWidgetItem* item) const {
+  if (!root_) return nullptr;
+  const unsigned id = idOf(item);
+  if (root_->getId() == id) return root_;
+  for (Graph* g : root_->getDescendantGraphs())
+    if (g->getId() == id) return g;
+  return nullptr;
 }
 
 void GraphTreeDock::showHierarchy(Graph* root, Graph* current) {
   filling_ = true;
   tree_->clear();
+  root_ = root;
   if (root) {
     // Breadth by breadth with an explicit list: hierarchies can be deep.
     QTreeWidgetItem* top = makeItem(root);
@@ -68,7 +79,7 @@ void GraphTreeDock::showHierarchy(Graph* root, Graph* current) {
 
 QTreeWidgetItem* GraphTreeDock::itemOf(const Graph* graph) const {
   for (QTreeWidgetItemIterator it(tree_); *it; ++it)
-    if (graphOf(*it) == graph) return *it;
+    if (graph && idOf(*it) == graph->getId()) return *it;
   return nullptr;
 }
 

@@ -1,6 +1,7 @@
 // The dock with the subgraph tree of the current view's graph document: the root graph
 // and its descendants, each with its node and edge counts. Choosing a graph asks for it to
-// be set on the current view.
+// be set on the current view. Items keep the graph's id, not its address: the item of a
+// graph deleted since it was listed leads nowhere.
 #pragma once
 
 #include <QDockWidget>
@@ -29,7 +30,11 @@ signals:
   void graphChosen(kst::Graph* graph);
 
 private:
+  // The listed graph of `item`; null when it is no longer in the hierarchy.
+  Graph* graphOf(const QTreeWidgetItem* item) const;
+
   QTreeWidget* tree_;
+  Graph* root_ = nullptr;
   bool filling_ = false;
 };
 

@@ -67,6 +67,11 @@ ViewTab::ViewTab(View* view, std::shared_ptr<GraphDocument> document)
   settingsLayout_->addWidget(noSettings_);
   interactorActions_ = new QActionGroup(this);
   interactorActions_->setExclusive(true);
+  // Also when the view lets go of a graph that is being deleted.
+  connect(view_, &View::graphSet, this, [this](Graph* graph) {
+    takeConfigurationWidgets();
+    emit graphChanged(graph);
+  });
 }
 
 ViewTab::~ViewTab() {
@@ -101,8 +106,6 @@ void ViewTab::installInteractors() {
 
 void ViewTab::setGraph(Graph* graph) {
   view_->setGraph(graph);
-  takeConfigurationWidgets();
-  emit graphChanged(graph);
 }
 
 void ViewTab::setState(const DataSet& state) {

@@ -60,6 +60,7 @@ public:
   void applySettings();
 
 signals:
+  // The view shows another graph: one set on it, or none when its graph was deleted.
   void graphChanged(kst::Graph* graph);
 
 private:
