@@ -126,6 +126,33 @@ TEST(Composite, ShownAnotherGraphFollowsThatOneOnly) {
   EXPECT_EQ(other->countObservers(), 0u);
 }
 
+// The box is measured without building edges when none can reach out of the nodes' boxes.
+TEST(Composite, BoundsHoldEdgesThatReachOutOfTheNodes) {
+  struct Case {
+    const char* what;
+    bool bend, polygon;
+    float maxX;
+  };
+  for (const Case& c : {Case{"straight edge", false, false, 5.5f},
+                        Case{"bend beyond the nodes", true, false, 20.0f},
+                        Case{"polygon whose outline misses its centre", false, true, 6.0f}}) {
+    SceneFixture f;
+    const node a = f.addBox(Coord(0, 0), Size(1, 1), Color());
+    const node b = f.addBox(Coord(5, 0), Size(1, 1), Color());
+    const edge e = f.graph->addEdge(a, b);
+    if (c.bend) f.layout->setEdgeValue(e, {Coord(20, 0)});
+    if (c.polygon) {
+      f.shape->setNodeValue(b, PolygonGlyphId);
+      f.graph->getProperty<CoordVectorProperty>("viewPolygonCoords")
+          ->setNodeValue(b, {Coord(-3, 1), Coord(-2, 1), Coord(-2, 2)});
+      f.layout->setNodeValue(b, Coord(6, 0));
+    }
+    Coord min, max;
+    ASSERT_TRUE(f.scene.getGlGraphComposite()->getBoundingBox(min, max)) << c.what;
+    EXPECT_FLOAT_EQ(max.x, c.maxX) << c.what;
+  }
+}
+
 double area(const std::vector<Coord>& tri) {
   double a = 0;
   for (size_t i = 0; i + 2 < tri.size(); i += 3)

@@ -273,17 +273,23 @@ bool hasSubGraphs(Graph* g) {
 }
 
 void colorize(Graph* tree, node n, unsigned long long depth, ColorProperty* col) {
-  const Color even(255, 255, 255, 255), odd(200, 200, 200, 255);
+  // Each node's colour depends on its depth alone: the nodes are visited in any order and
+  // coloured in one batch.
+  std::vector<node> inner;
+  std::vector<char> even;
   std::vector<std::pair<node, unsigned long long>> stack{{n, depth}};
   while (!stack.empty()) {
     const auto [v, d] = stack.back();
     stack.pop_back();
     if (tree->outdeg(v) == 0) continue;
-    col->setNodeValue(v, d % 2 == 0 ? even : odd);
-    const std::vector<node> children = tree->getOutNodes(v);
-    for (auto c = children.rbegin(); c != children.rend(); ++c)
-      stack.emplace_back(*c, d + 1);
+    inner.push_back(v);
+    even.push_back(d % 2 == 0);
+    tree->forEachOutEdge(v, [&](edge e) { stack.emplace_back(tree->target(e), d + 1); });
   }
+  // One thread: a graph that is no tree may list a node twice.
+  col->setNodeValues(
+      inner.data(), inner.size(),
+      [&](size_t k) { return even[k] ? Color(255, 255, 255, 255) : Color(200, 200, 200, 255); }, 1);
 }
 
 } // namespace kst

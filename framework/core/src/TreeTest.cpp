@@ -2,6 +2,8 @@
 
 #include "kestrin/Graph.h"
 
+#include <algorithm>
+
 namespace kst {
 
 bool TreeTest::isTree(const Graph* graph) {
@@ -20,6 +22,8 @@ bool TreeTest::isTree(const Graph* graph) {
   if (!root.isValid()) return false;
   // n - 1 edges and one parent each: the graph is a tree exactly when all is reachable.
   MutableContainer<bool> seen(false);
+  const auto [lo, hi] = std::minmax_element(graph->nodes().begin(), graph->nodes().end());
+  seen.reserveDense(lo->id, hi->id, graph->numberOfNodes()); // visited in no order of ids
   std::vector<node> stack{root};
   seen.set(root.id, true);
   unsigned reached = 1;

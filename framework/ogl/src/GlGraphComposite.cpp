@@ -23,6 +23,14 @@ bool isLabelProperty(const std::string& name) {
          name == ViewLabelPaths.view() || name == ViewLabelPathsSize.view();
 }
 
+bool hasBends(const Graph* graph) {
+  const LayoutProperty* layout = graph ? graph->findProperty(ViewLayout) : nullptr;
+  if (!layout) return false;
+  bool any = !layout->getEdgeDefaultValue().empty();
+  layout->forEachNonDefaultEdge([&](edge, const CoordVector&) { any = true; });
+  return any;
+}
+
 } // namespace
 
 GlGraphComposite::GlGraphComposite(Graph* graph)
@@ -147,9 +155,16 @@ unsigned long long GlGraphComposite::dataVersion() const {
 }
 
 bool GlGraphComposite::getBoundingBox(Coord& min, Coord& max) const {
-  // Labels take no room in the box: centring a large graph need not place them.
-  data_->update(graph_, parameters_.isElementZOrdered(), parameters_.isDisplayEdges(), false);
+  // Labels take no room in the box: centring a large graph need not place them. Nor need it
+  // build the edges when none has bends: an edge without runs between its ends' centres,
+  // inside their boxes, unless an end is a polygon, whose outline need not hold its centre.
+  const bool zOrdered = parameters_.isElementZOrdered();
+  data_->update(graph_, zOrdered, false, false);
   const SceneData& d = *data_;
+  if (parameters_.isDisplayEdges() &&
+      (hasBends(graph_) || std::any_of(d.nodes.begin(), d.nodes.end(),
+                                       [](const NodeItem& n) { return n.polygon >= 0; })))
+    data_->update(graph_, zOrdered, true, false);
   if (!d.hasBounds) return false;
   min = d.min;
   max = d.max;
