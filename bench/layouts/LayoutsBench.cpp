@@ -1,9 +1,11 @@
 // Tree layouts on generated trees: the hierarchy read alone, then each layout call as the
-// view makes it (hierarchy read, layout, property writes).
+// view makes it (hierarchy read, layout, property writes), then the quality figures that
+// `kestrin layout` reports on a layout's result.
 //
 //   layouts-bench [--benchmark_filter=...]
 #include <kestrin/DataSet.h>
 #include <kestrin/Graph.h>
+#include <kestrin/LayoutQuality.h>
 #include <kestrin/Property.h>
 #include <kestrin/TreeHierarchy.h>
 #include <kestrin/TreeLayouts.h>
@@ -120,6 +122,29 @@ template <const char* const* Name> void BM_Layout(benchmark::State& state) {
     t.graph->delLocalProperty(written);
 }
 
+// The figures of one layout's drawing, laid out once before timing.
+template <const char* const* Name> void BM_Figures(benchmark::State& state) {
+  Tree& t = cachedTree(Kind(state.range(0)), int(state.range(1)));
+  DataSet params;
+  params.set("metric", t.metric);
+  auto* layout = t.graph->getLocalProperty(ViewLayout);
+  std::string error;
+  if (!t.graph->applyPropertyAlgorithm(*Name, layout, error, nullptr, &params))
+    state.SkipWithError(error.c_str());
+  TreeHierarchy h;
+  TreeHierarchy::build(*t.graph, nullptr, h, error);
+  auto* sizes = t.graph->getLocalProperty(ViewSize);
+  const bool boxes = std::string(*Name) == SquarifiedTreeMapName;
+  for (auto _ : state) {
+    if (boxes)
+      benchmark::DoNotOptimize(measureTreemap(h, *layout, *sizes));
+    else
+      benchmark::DoNotOptimize(measureNodeLink(h, *layout, nullptr));
+  }
+  state.counters["nodes"] = t.graph->numberOfNodes();
+  t.graph->delLocalProperty(ViewSize.name);
+}
+
 const char* const squarified = SquarifiedTreeMapName;
 const char* const sunburst = SunBurstName;
 const char* const bubble = BubbleTreeName;
@@ -140,6 +165,10 @@ BENCHMARK_TEMPLATE(BM_Layout, &sunburst)->Apply(sizes);
 BENCHMARK_TEMPLATE(BM_Layout, &bubble)->Apply(sizes);
 BENCHMARK_TEMPLATE(BM_Layout, &walker)->Apply(sizes);
 BENCHMARK_TEMPLATE(BM_Layout, &radial)->Apply(sizes);
+BENCHMARK_TEMPLATE(BM_Figures, &squarified)->Apply(sizes);
+BENCHMARK_TEMPLATE(BM_Figures, &bubble)->Apply(sizes);
+BENCHMARK_TEMPLATE(BM_Figures, &walker)->Apply(sizes);
+BENCHMARK_TEMPLATE(BM_Figures, &radial)->Apply(sizes);
 
 } // namespace
 

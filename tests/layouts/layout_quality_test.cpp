@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
 
 namespace kst::test {
@@ -96,6 +98,63 @@ TEST(LayoutQuality, SegmentCrossingsAgreeWithPairByPairCounts) {
   // A count that would take more tests than allowed is not given at all.
   EXPECT_EQ(countSegmentCrossings(random, 0, 1000), std::nullopt);
   EXPECT_EQ(countBoxOverlaps(randomBoxes(800, 10, 1, 5), 0, 0, 1000), std::nullopt);
+}
+
+TEST(LayoutQuality, LayeredDrawingCrossingsAgreeWithPairByPairCounts) {
+  // A tidy-tree-like drawing: layers one unit apart, each parent fanning out to children far
+  // to both sides (edges long and flat, far wider than the layers are tall), a few vertical
+  // edges through every layer and some edges that skip a layer, so that flat cells, tall
+  // boxes spanning many rows and crossings all occur.
+  std::mt19937_64 rng(11);
+  std::uniform_real_distribution<double> u(0, 1);
+  std::vector<QualitySegment> s;
+  uint32_t next = 0;
+  for (int layer = 0; layer < 12; ++layer)
+    for (int family = 0; family < 6; ++family) {
+      const double px = 4000 * u(rng), span = std::pow(10.0, 4 * u(rng));
+      const uint32_t parent = next++;
+      for (int c = 0; c < 8; ++c) {
+        const int down = u(rng) < 0.1 ? 2 : 1;
+        s.push_back(
+            {px, double(layer), px + span * (u(rng) - 0.5), double(layer + down), parent, next++});
+      }
+    }
+  for (int i = 0; i < 10; ++i) {
+    const double x = 4000 * u(rng);
+    s.push_back({x, -1, x + u(rng), 14, next, next + 1});
+    next += 2;
+  }
+  const size_t expected = bruteCrossings(s);
+  EXPECT_GT(expected, 0u);
+  EXPECT_EQ(countSegmentCrossings(s), expected);
+  EXPECT_EQ(countSegmentCrossings(s, 1), expected);
+}
+
+TEST(LayoutQuality, LargeLatticesGiveTheirKnownCounts) {
+  // Too many boxes to compare pair by pair, in shuffled order, so that the entries are sorted
+  // in parallel buckets: a k x k lattice of unit boxes 0.75 apart overlaps each box with its
+  // eight neighbours; the two diagonals of each cell of a k x k lattice cross once, and
+  // diagonals of neighbouring cells only touch.
+  constexpr uint32_t k = 200;
+  std::vector<QualityBox> boxes;
+  std::vector<QualitySegment> diagonals;
+  for (uint32_t i = 0; i < k; ++i)
+    for (uint32_t j = 0; j < k; ++j) {
+      const double x = 0.75 * i, y = 0.75 * j;
+      boxes.push_back({x, y, x + 1, y + 1});
+      const uint32_t corner = 4 * (i * k + j);
+      diagonals.push_back({double(i), double(j), i + 1.0, j + 1.0, corner, corner + 1});
+      diagonals.push_back({i + 1.0, double(j), double(i), j + 1.0, corner + 2, corner + 3});
+    }
+  std::mt19937_64 rng(3);
+  std::shuffle(boxes.begin(), boxes.end(), rng);
+  std::shuffle(diagonals.begin(), diagonals.end(), rng);
+  const size_t overlaps = 2 * size_t(k) * (k - 1) + 2 * size_t(k - 1) * (k - 1);
+  for (unsigned threads : {1u, 0u}) {
+    SCOPED_TRACE(threads);
+    EXPECT_EQ(countBoxOverlaps(boxes, 1e-6, threads), overlaps);
+    EXPECT_EQ(countSegmentCrossings(diagonals, threads), size_t(k) * k);
+  }
 }
 
 TEST(LayoutQuality, SharedEndsTouchingAndCollinearSegmentsDoNotCross) {

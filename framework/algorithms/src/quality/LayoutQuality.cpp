@@ -153,6 +153,32 @@ double polygonAspect(const std::vector<Point>& p) {
   return ratio;
 }
 
+// Crossings among `count` segments, segment(i) giving the i-th; `boxes` is the room for their
+// bounding boxes (a caller done with its own boxes lends them, which spares the memory).
+template <typename Segment>
+std::optional<size_t> countCrossings(size_t count, Segment&& segment,
+                                     std::vector<QualityBox>& boxes, unsigned threads,
+                                     uint64_t maxTests) {
+  boxes.resize(count);
+  std::vector<uint32_t> groups(count);
+  parallelFor(count, 1 << 14, threads, [&](size_t b, size_t e) {
+    for (size_t i = b; i < e; ++i) {
+      const QualitySegment& s = segment(i);
+      boxes[i] = {std::min(s.x0, s.x1), std::min(s.y0, s.y1), std::max(s.x0, s.x1),
+                  std::max(s.y0, s.y1)};
+      groups[i] = s.from;
+    }
+  });
+  const quality::PairGrid grid(boxes, groups, threads);
+  return grid.count(
+      [&](uint32_t a, uint32_t b) {
+        const QualitySegment s = segment(a), t = segment(b);
+        if (s.from == t.from || s.from == t.to || s.to == t.from || s.to == t.to) return false;
+        return segmentsCross(s, t);
+      },
+      threads, maxTests);
+}
+
 } // namespace
 
 bool segmentsCross(const QualitySegment& s, const QualitySegment& t) {
@@ -171,27 +197,15 @@ std::optional<size_t> countBoxOverlaps(const std::vector<QualityBox>& boxes, dou
   const std::vector<uint32_t> none;
   const quality::PairGrid grid(boxes, none, threads);
   return grid.count(
-      [&](uint32_t a, uint32_t b) { return overlapBeyond(boxes[a], boxes[b], tolerance); },
-      threads, maxTests);
+      [&](uint32_t a, uint32_t b) { return overlapBeyond(boxes[a], boxes[b], tolerance); }, threads,
+      maxTests);
 }
 
 std::optional<size_t> countSegmentCrossings(const std::vector<QualitySegment>& segments,
                                             unsigned threads, uint64_t maxTests) {
-  std::vector<QualityBox> boxes(segments.size());
-  std::vector<uint32_t> groups(segments.size());
-  for (size_t i = 0; i < segments.size(); ++i) {
-    const QualitySegment& s = segments[i];
-    boxes[i] = {std::min(s.x0, s.x1), std::min(s.y0, s.y1), std::max(s.x0, s.x1),
-                std::max(s.y0, s.y1)};
-    groups[i] = s.from;
-  }
-  const quality::PairGrid grid(boxes, groups, threads);
-  return grid.count(
-      [&](uint32_t a, uint32_t b) {
-        const QualitySegment &s = segments[a], &t = segments[b];
-        if (s.from == t.from || s.from == t.to || s.to == t.from || s.to == t.to) return false;
-        return segmentsCross(s, t);
-      },
+  std::vector<QualityBox> boxes;
+  return countCrossings(
+      segments.size(), [&](size_t i) -> const QualitySegment& { return segments[i]; }, boxes,
       threads, maxTests);
 }
 
@@ -237,27 +251,30 @@ NodeLinkQuality measureNodeLink(const TreeHierarchy& tree, const LayoutProperty&
   const size_t n = tree.size();
   if (n == 0) return q;
   std::vector<QualityBox> boxes(n);
-  std::vector<QualitySegment> edges(n - 1);
+  std::vector<Coord> at(n);
   parallelFor(n, 1 << 14, threads, [&](size_t b, size_t e) {
     for (size_t i = b; i < e; ++i) {
-      const Coord& c = layout.getNodeValue(tree.nodes[i]);
+      at[i] = layout.getNodeValue(tree.nodes[i]);
       const Size s = sizes ? sizes->getNodeValue(tree.nodes[i]) : Size(1, 1, 1);
-      boxes[i] = boxAround(c, s.w, s.h);
-      if (i == 0) continue;
-      const Coord& p = layout.getNodeValue(tree.nodes[tree.parent[i]]);
-      edges[i - 1] = {p.x, p.y, c.x, c.y, tree.parent[i], uint32_t(i)};
+      boxes[i] = boxAround(at[i], s.w, s.h);
     }
   });
-  // A few hundred tests per element at most: a drawing too crowded for the grids is left
-  // unmeasured rather than measured for minutes.
-  const uint64_t budget = 256 * uint64_t(n) + (uint64_t(1) << 24);
-  q.nodeOverlaps = countBoxOverlaps(boxes, 1e-6, threads, budget);
-  q.edgeCrossings = countSegmentCrossings(edges, threads, budget);
   double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
   for (const QualityBox& b : boxes)
     x0 = std::min(x0, b.x0), y0 = std::min(y0, b.y0), x1 = std::max(x1, b.x1),
     y1 = std::max(y1, b.y1);
   q.extent = {x1 - x0, y1 - y0};
+  // A few hundred tests per element at most: a drawing too crowded for the grids is left
+  // unmeasured rather than measured for minutes.
+  const uint64_t budget = 256 * uint64_t(n) + (uint64_t(1) << 24);
+  q.nodeOverlaps = countBoxOverlaps(boxes, 1e-6, threads, budget);
+  // Edge i joins node i + 1 to its parent; the node boxes' memory holds the edges' boxes.
+  auto edge = [&](size_t i) {
+    const uint32_t child = uint32_t(i + 1), parent = tree.parent[child];
+    const Coord &p = at[parent], &c = at[child];
+    return QualitySegment{p.x, p.y, c.x, c.y, parent, child};
+  };
+  q.edgeCrossings = countCrossings(n - 1, edge, boxes, threads, budget);
   return q;
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cassert>
+#include <utility>
 
 namespace kst::quality {
 
@@ -24,26 +25,82 @@ bool before(const PairGrid::Entry& a, const PairGrid::Entry& b) {
 
 } // namespace
 
-// Sorts chunks side by side, then merges neighbouring runs, pairs of runs side by side.
+// Sample sort: splitters from an even sample cut the entries into buckets of about equal
+// size, each chunk deals its entries into the buckets, then the buckets are sorted side by
+// side. The order is total (a box has one entry per cell), so the result does not depend on
+// the thread count.
 void PairGrid::sortEntries(std::vector<Entry>& entries, unsigned threads) {
-  constexpr size_t run = 1 << 16;
   const size_t n = entries.size();
-  parallelFor(n, run, threads, [&](size_t b, size_t e) {
-    std::sort(entries.begin() + b, entries.begin() + e, before);
-  });
-  std::vector<Entry> buffer(n);
-  for (size_t width = run; width < n; width *= 2) {
-    const size_t pairs = (n + 2 * width - 1) / (2 * width);
-    parallelFor(pairs, 1, threads, [&](size_t b, size_t e) {
-      for (size_t p = b; p < e; ++p) {
-        const size_t lo = p * 2 * width, mid = std::min(n, lo + width),
-                     hi = std::min(n, lo + 2 * width);
-        std::merge(entries.begin() + lo, entries.begin() + mid, entries.begin() + mid,
-                   entries.begin() + hi, buffer.begin() + lo, before);
-      }
-    });
-    entries.swap(buffer);
+  const size_t buckets = std::min<size_t>(256, 4 * threadCount(threads));
+  if (n < (1 << 16) || buckets < 2) {
+    std::sort(entries.begin(), entries.end(), before);
+    return;
   }
+  std::vector<Entry> splitters;
+  const size_t samples = 32 * buckets;
+  for (size_t k = 0; k < samples; ++k)
+    splitters.push_back(entries[k * (n / samples)]);
+  std::sort(splitters.begin(), splitters.end(), before);
+  for (size_t b = 1; b < buckets; ++b)
+    splitters[b - 1] = splitters[b * samples / buckets];
+  splitters.resize(buckets - 1);
+  constexpr size_t grain = 1 << 16;
+  const size_t chunks = (n + grain - 1) / grain;
+  std::vector<uint8_t> bucketOf(n);
+  std::vector<size_t> at(chunks * buckets, 0); // per chunk and bucket: count, then offset
+  parallelFor(n, grain, threads, [&](size_t b, size_t e) {
+    size_t* count = at.data() + (b / grain) * buckets;
+    for (size_t i = b; i < e; ++i) {
+      const size_t k =
+          size_t(std::upper_bound(splitters.begin(), splitters.end(), entries[i], before) -
+                 splitters.begin());
+      bucketOf[i] = uint8_t(k);
+      ++count[k];
+    }
+  });
+  std::vector<size_t> bucketStart(buckets + 1, 0);
+  for (size_t k = 0, offset = 0; k < buckets; ++k) {
+    bucketStart[k] = offset;
+    for (size_t c = 0; c < chunks; ++c)
+      offset += std::exchange(at[c * buckets + k], offset);
+    bucketStart[k + 1] = offset;
+  }
+  std::vector<Entry> dealt(n);
+  parallelFor(n, grain, threads, [&](size_t b, size_t e) {
+    size_t* next = at.data() + (b / grain) * buckets;
+    for (size_t i = b; i < e; ++i)
+      dealt[next[bucketOf[i]]++] = entries[i];
+  });
+  parallelFor(buckets, 1, threads, [&](size_t b, size_t e) {
+    for (size_t k = b; k < e; ++k)
+      std::sort(dealt.begin() + ptrdiff_t(bucketStart[k]),
+                dealt.begin() + ptrdiff_t(bucketStart[k + 1]), before);
+  });
+  entries.swap(dealt);
+}
+
+// The offset of each distinct cell in the sorted entries, found chunk by chunk.
+void PairGrid::findCells(Level& level, unsigned threads) {
+  const std::vector<Entry>& entries = level.entries;
+  constexpr size_t grain = 1 << 16;
+  const size_t n = entries.size(), chunks = (n + grain - 1) / grain;
+  std::vector<uint32_t> first(chunks + 1, 0); // cells starting before each chunk
+  auto starts = [&](size_t i) { return i == 0 || entries[i].cell != entries[i - 1].cell; };
+  parallelFor(n, grain, threads, [&](size_t b, size_t e) {
+    uint32_t found = 0;
+    for (size_t i = b; i < e; ++i)
+      found += starts(i);
+    first[b / grain + 1] = found;
+  });
+  for (size_t c = 0; c < chunks; ++c)
+    first[c + 1] += first[c];
+  level.starts.resize(first[chunks] + 1);
+  parallelFor(n, grain, threads, [&](size_t b, size_t e) {
+    uint32_t k = first[b / grain];
+    for (size_t i = b; i < e; ++i)
+      if (starts(i)) level.starts[k++] = uint32_t(i);
+  });
+  level.starts.back() = uint32_t(n);
 }
 
 bool PairGrid::Level::find(uint64_t cell, uint32_t& begin, uint32_t& end) const {
@@ -65,14 +122,15 @@ PairGrid::PairGrid(const std::vector<QualityBox>& boxes, const std::vector<uint3
   assert((groups.empty() || groups.size() == boxes.size()) && "one group per box");
   assert(boxes.size() < UINT32_MAX && "boxes are numbered by 32 bits");
   if (boxes.size() < 2) return;
-  double x1 = -HUGE_VAL, y1 = -HUGE_VAL, smallest = HUGE_VAL;
+  double x1 = -HUGE_VAL, y1 = -HUGE_VAL, smallest = HUGE_VAL, flat = -HUGE_VAL, tall = -HUGE_VAL;
   x0_ = y0_ = HUGE_VAL;
   for (const QualityBox& b : boxes) {
     if (!finite(b)) continue;
     x0_ = std::min(x0_, b.x0), y0_ = std::min(y0_, b.y0);
     x1 = std::max(x1, b.x1), y1 = std::max(y1, b.y1);
-    const double size = std::max(b.x1 - b.x0, b.y1 - b.y0);
+    const double w = b.x1 - b.x0, h = b.y1 - b.y0, size = std::max(w, h);
     if (size > 0) smallest = std::min(smallest, size);
+    (w >= h ? flat : tall) = std::max(w >= h ? flat : tall, h);
   }
   const double extent = std::max(x1 - x0_, y1 - y0_);
   if (!(extent >= 0)) return; // no finite box
@@ -80,9 +138,24 @@ PairGrid::PairGrid(const std::vector<QualityBox>& boxes, const std::vector<uint3
   double base = std::isfinite(smallest) ? smallest : extent;
   base = std::max(base, extent * 0x1p-26);
   if (!(base > 0)) base = 1;
+  // The row height: twice the tallest flat box, unless the boxes taller than that would be
+  // filed in more rows in all than there are boxes.
+  double rows = HUGE_VAL;
+  if (flat >= 0) {
+    rows = std::max(2 * flat, base);
+    if (tall > rows / 2) {
+      double filed = 0;
+      for (const QualityBox& b : boxes)
+        if (finite(b) && b.y1 - b.y0 > rows / 2) filed += (b.y1 - b.y0) / rows + 2;
+      if (filed > double(boxes.size())) rows = HUGE_VAL;
+    }
+  }
   levels_.resize(maxLevels);
   for (int l = 0; l < maxLevels; ++l) {
     levels_[l].side = std::ldexp(base, l);
+    levels_[l].height = std::min(levels_[l].side, rows);
+    levels_[l].perSide = 1 / levels_[l].side;
+    levels_[l].perHeight = 1 / levels_[l].height;
     levels_[l].columns = uint64_t(extent / levels_[l].side) + 1;
   }
   // Level of each box: the first whose side is twice its size, so that most boxes lie in
@@ -92,19 +165,20 @@ PairGrid::PairGrid(const std::vector<QualityBox>& boxes, const std::vector<uint3
   constexpr size_t grain = 1 << 15;
   const size_t chunks = (boxes.size() + grain - 1) / grain;
   std::vector<std::array<uint32_t, maxLevels>> counts(chunks);
-  auto cellsOf = [&](const Level& level, const QualityBox& b, uint64_t(&cells)[4]) {
-    const uint64_t c0 = cellOf(level, b.x0, b.y0), c1 = cellOf(level, b.x1, b.y0);
-    const uint64_t c2 = cellOf(level, b.x0, b.y1), c3 = cellOf(level, b.x1, b.y1);
-    int k = 0;
-    cells[k++] = c0;
-    if (c1 != c0) cells[k++] = c1;
-    if (c2 != c0) cells[k++] = c2;
-    if (c3 != c1 && c3 != c2) cells[k++] = c3;
-    return k;
+  // Calls f(cell) for each cell the box touches at the level.
+  auto forCells = [&](const Level& level, const QualityBox& b, auto&& f) {
+    const uint64_t cx0 = columnOf(level, b.x0), cx1 = columnOf(level, b.x1);
+    const uint64_t cy0 = rowOf(level, b.y0), cy1 = rowOf(level, b.y1);
+    for (uint64_t row = cy0; row <= cy1; ++row)
+      for (uint64_t cx = cx0; cx <= cx1; ++cx)
+        f(row * level.columns + cx);
   };
+  std::vector<std::array<QualityBox, maxLevels>> chunkBounds(chunks);
   parallelFor(boxes.size(), grain, threads, [&](size_t begin, size_t end) {
     auto& count = counts[begin / grain];
     count.fill(0);
+    auto& bounds = chunkBounds[begin / grain];
+    bounds.fill({HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL});
     for (size_t i = begin; i < end; ++i) {
       const QualityBox& b = boxes[i];
       if (!finite(b)) {
@@ -119,8 +193,10 @@ PairGrid::PairGrid(const std::vector<QualityBox>& boxes, const std::vector<uint3
       while (l > 0 && levels_[l - 1].side >= size)
         --l;
       levelOf_[i] = uint8_t(l);
-      uint64_t cells[4];
-      count[l] += uint32_t(cellsOf(levels_[l], b, cells));
+      forCells(levels_[l], b, [&](uint64_t) { ++count[l]; });
+      QualityBox& around = bounds[l];
+      around = {std::min(around.x0, b.x0), std::min(around.y0, b.y0), std::max(around.x1, b.x1),
+                std::max(around.y1, b.y1)};
     }
   });
   std::vector<std::array<uint32_t, maxLevels>> offsets(chunks);
@@ -135,27 +211,29 @@ PairGrid::PairGrid(const std::vector<QualityBox>& boxes, const std::vector<uint3
     for (size_t i = begin; i < end; ++i) {
       if (levelOf_[i] == NotFiled) continue;
       Level& level = levels_[levelOf_[i]];
-      uint64_t cells[4];
-      const int k = cellsOf(level, boxes[i], cells);
-      for (int c = 0; c < k; ++c)
-        level.entries[at[levelOf_[i]]++] = {cells[c], groupOf(uint32_t(i)), uint32_t(i)};
+      uint32_t& next = at[levelOf_[i]];
+      forCells(level, boxes[i], [&](uint64_t cell) {
+        level.entries[next++] = {cell, groupOf(uint32_t(i)), uint32_t(i)};
+      });
     }
   });
+  int lowest = 0;
+  while (lowest < maxLevels && levels_[lowest].entries.empty())
+    ++lowest;
   for (int l = 0; l < maxLevels; ++l) {
     Level& level = levels_[l];
     if (level.entries.empty()) continue;
     level.bounds = {HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
-    for (size_t i = 0; i < boxes.size(); ++i)
-      if (levelOf_[i] == l) {
-        const QualityBox& b = boxes[i];
-        level.bounds = {std::min(level.bounds.x0, b.x0), std::min(level.bounds.y0, b.y0),
-                        std::max(level.bounds.x1, b.x1), std::max(level.bounds.y1, b.y1)};
-      }
+    for (const auto& bounds : chunkBounds) {
+      const QualityBox& b = bounds[l];
+      level.bounds = {std::min(level.bounds.x0, b.x0), std::min(level.bounds.y0, b.y0),
+                      std::max(level.bounds.x1, b.x1), std::max(level.bounds.y1, b.y1)};
+    }
     sortEntries(level.entries, threads);
-    for (uint32_t i = 0; i < level.entries.size(); ++i)
-      if (i == 0 || level.entries[i].cell != level.entries[i - 1].cell) level.starts.push_back(i);
-    const uint32_t cells = uint32_t(level.starts.size());
-    level.starts.push_back(uint32_t(level.entries.size()));
+    findCells(level, threads);
+    // The lowest occupied level is never looked up: it is coarser than no box.
+    if (l == lowest) continue;
+    const uint32_t cells = uint32_t(level.starts.size() - 1);
     size_t slots = 2;
     while (slots < 2 * size_t(cells))
       slots *= 2;

@@ -1,14 +1,18 @@
 // Candidate pairs among axis-aligned boxes of any sizes, from a hierarchy of uniform grids.
 //
-// Level L has square cells of side base x 2^L; a box is filed at the lowest level whose side
-// is at least twice its larger extent, in the (at most four) cells it touches there. Two boxes that
-// intersect share a cell at the coarser of their two levels: pairs of one level are met in
-// their common cells, and each box looks up the few cells it touches on every coarser level
-// that holds boxes. A pair is counted in one cell only, the one holding the lower-left corner
-// of the boxes' intersection. Boxes of one group are never paired (the edges of one parent
-// share it: in a star none of the fan's pairs is looked at). Sizes that differ by 2^40 or
-// more are clamped to the extremes, which costs time, never figures. Boxes with a non-finite
-// coordinate meet no other.
+// Level L has cells of width base x 2^L, square but never taller than a row height common to
+// all levels: twice the height of the tallest box that is not taller than wide, so that a long
+// flat box (the edge from a parent to a far child in a layered drawing) gets cells about as
+// tall as itself rather than as tall as it is long, cells that would hold every box of the
+// layers above and below. A box is filed at the lowest level whose width is at least twice
+// its larger extent, in the cells it touches there (at most four, unless it is taller than
+// half a row). Two boxes that intersect share a cell at the coarser of their two levels:
+// pairs of one level are met in their common cells, and each box looks up the few cells it
+// touches on every coarser level that holds boxes. A pair is counted in one cell only, the
+// one holding the lower-left corner of the boxes' intersection. Boxes of one group are never
+// paired (the edges of one parent share it: in a star none of the fan's pairs is looked at).
+// Sizes that differ by 2^40 or more are clamped to the extremes, which costs time, never
+// figures. Boxes with a non-finite coordinate meet no other.
 #pragma once
 
 #include <kestrin/LayoutQuality.h>
@@ -45,8 +49,11 @@ public:
 
 private:
   static void sortEntries(std::vector<Entry>& entries, unsigned threads);
+  struct Level;
+  static void findCells(Level& level, unsigned threads);
   struct Level {
-    double side = 0;
+    double side = 0, height = 0;       // of a cell
+    double perSide = 0, perHeight = 0; // their inverses: a product is cheaper than a quotient
     uint64_t columns = 0;
     std::vector<Entry> entries;   // sorted by cell, then group
     QualityBox bounds{};          // around the level's boxes
@@ -58,10 +65,15 @@ private:
     bool find(uint64_t cell, uint32_t& begin, uint32_t& end) const;
   };
 
+  uint64_t columnOf(const Level& level, double x) const {
+    const uint64_t cx = uint64_t(std::max(0.0, std::floor((x - x0_) * level.perSide)));
+    return std::min(cx, level.columns - 1);
+  }
+  uint64_t rowOf(const Level& level, double y) const {
+    return uint64_t(std::max(0.0, std::floor((y - y0_) * level.perHeight)));
+  }
   uint64_t cellOf(const Level& level, double x, double y) const {
-    const uint64_t cx = uint64_t(std::max(0.0, std::floor((x - x0_) / level.side)));
-    const uint64_t cy = uint64_t(std::max(0.0, std::floor((y - y0_) / level.side)));
-    return cy * level.columns + std::min(cx, level.columns - 1);
+    return rowOf(level, y) * level.columns + columnOf(level, x);
   }
   uint32_t groupOf(uint32_t box) const { return groups_.empty() ? box : groups_[box]; }
   static bool finite(const QualityBox& b) {
@@ -139,31 +151,30 @@ std::optional<size_t> PairGrid::count(Accept&& accept, unsigned threads, uint64_
         if (l <= levelOf_[s]) continue;
         const Level& level = levels_[l];
         if (!meet(a, level.bounds)) continue;
-        const uint64_t c0 = cellOf(level, a.x0, a.y0), c1 = cellOf(level, a.x1, a.y0);
-        const uint64_t c2 = cellOf(level, a.x0, a.y1), c3 = cellOf(level, a.x1, a.y1);
-        const uint64_t touched[4] = {c0, c1, c2, c3};
-        for (int t = 0; t < 4; ++t) {
-          if ((t == 1 && c1 == c0) || (t >= 2 && c2 == c0) || (t == 3 && (c3 == c1 || c3 == c2)))
-            continue;
-          uint32_t begin, end;
-          if (!level.find(touched[t], begin, end)) continue;
-          // Skip the box's own group, a block of the cell's group-sorted entries.
-          const auto* first = level.entries.data() + begin;
-          const auto* last = level.entries.data() + end;
-          const auto* same0 = std::lower_bound(
-              first, last, group, [](const Entry& x, uint32_t g) { return x.group < g; });
-          const auto* same1 = std::upper_bound(
-              same0, last, group, [](uint32_t g, const Entry& x) { return g < x.group; });
-          const std::pair<const Entry*, const Entry*> ranges[2] = {{first, same0}, {same1, last}};
-          batch += uint64_t((same0 - first) + (last - same1));
-          for (const auto& range : ranges)
-            for (const Entry* q = range.first; q != range.second; ++q) {
-              const QualityBox& c = boxes_[q->box];
-              if (!meet(a, c)) continue;
-              if (cellOf(level, std::max(a.x0, c.x0), std::max(a.y0, c.y0)) != touched[t]) continue;
-              if (accept(uint32_t(s), q->box)) ++found;
-            }
-        }
+        const uint64_t cx0 = columnOf(level, a.x0), cx1 = columnOf(level, a.x1);
+        const uint64_t cy0 = rowOf(level, a.y0), cy1 = rowOf(level, a.y1);
+        for (uint64_t row = cy0; row <= cy1; ++row)
+          for (uint64_t cx = cx0; cx <= cx1; ++cx) {
+            const uint64_t cell = row * level.columns + cx;
+            uint32_t begin, end;
+            if (!level.find(cell, begin, end)) continue;
+            // Skip the box's own group, a block of the cell's group-sorted entries.
+            const auto* first = level.entries.data() + begin;
+            const auto* last = level.entries.data() + end;
+            const auto* same0 = std::lower_bound(
+                first, last, group, [](const Entry& x, uint32_t g) { return x.group < g; });
+            const auto* same1 = std::upper_bound(
+                same0, last, group, [](uint32_t g, const Entry& x) { return g < x.group; });
+            const std::pair<const Entry*, const Entry*> ranges[2] = {{first, same0}, {same1, last}};
+            batch += uint64_t((same0 - first) + (last - same1));
+            for (const auto& range : ranges)
+              for (const Entry* q = range.first; q != range.second; ++q) {
+                const QualityBox& c = boxes_[q->box];
+                if (!meet(a, c)) continue;
+                if (cellOf(level, std::max(a.x0, c.x0), std::max(a.y0, c.y0)) != cell) continue;
+                if (accept(uint32_t(s), q->box)) ++found;
+              }
+          }
       }
     }
     total += found;
