@@ -104,16 +104,39 @@ void PairGrid::findCells(Level& level, unsigned threads) {
 }
 
 bool PairGrid::Level::find(uint64_t cell, uint32_t& begin, uint32_t& end) const {
-  if (slotCell.empty()) return false;
-  const size_t mask = slotCell.size() - 1;
+  if (slots.empty()) return false;
+  const size_t mask = slots.size() - 1;
   for (size_t s = mix(cell) & mask;; s = (s + 1) & mask) {
-    if (slotIndex[s] == UINT32_MAX) return false;
-    if (slotCell[s] == cell) {
-      begin = starts[slotIndex[s]];
-      end = starts[slotIndex[s] + 1];
+    const Slot& slot = slots[s];
+    if (slot.cell == cell) {
+      begin = slot.begin;
+      end = slot.end;
       return true;
     }
+    if (slot.cell == EmptySlot) return false;
   }
+}
+
+// Fills the table side by side: a slot is claimed by swapping its cell in.
+void PairGrid::fillTable(Level& level, unsigned threads) {
+  const size_t cells = level.starts.size() - 1;
+  size_t size = 2;
+  while (size < 2 * cells)
+    size *= 2;
+  level.slots.assign(size, {Level::EmptySlot, 0, 0});
+  parallelFor(cells, 1 << 14, threads, [&](size_t b, size_t e) {
+    for (size_t k = b; k < e; ++k) {
+      const uint64_t cell = level.entries[level.starts[k]].cell;
+      for (size_t s = mix(cell) & (size - 1);; s = (s + 1) & (size - 1)) {
+        uint64_t empty = Level::EmptySlot;
+        if (!std::atomic_ref<uint64_t>(level.slots[s].cell).compare_exchange_strong(empty, cell))
+          continue;
+        level.slots[s].begin = level.starts[k];
+        level.slots[s].end = level.starts[k + 1];
+        break;
+      }
+    }
+  });
 }
 
 PairGrid::PairGrid(const std::vector<QualityBox>& boxes, const std::vector<uint32_t>& groups,
@@ -233,20 +256,7 @@ PairGrid::PairGrid(const std::vector<QualityBox>& boxes, const std::vector<uint3
     findCells(level, threads);
     // The lowest occupied level is never looked up: it is coarser than no box.
     if (l == lowest) continue;
-    const uint32_t cells = uint32_t(level.starts.size() - 1);
-    size_t slots = 2;
-    while (slots < 2 * size_t(cells))
-      slots *= 2;
-    level.slotCell.assign(slots, 0);
-    level.slotIndex.assign(slots, UINT32_MAX);
-    for (uint32_t k = 0; k < cells; ++k) {
-      const uint64_t cell = level.entries[level.starts[k]].cell;
-      size_t slot = mix(cell) & (slots - 1);
-      while (level.slotIndex[slot] != UINT32_MAX)
-        slot = (slot + 1) & (slots - 1);
-      level.slotCell[slot] = cell;
-      level.slotIndex[slot] = k;
-    }
+    fillTable(level, threads);
   }
 }
 

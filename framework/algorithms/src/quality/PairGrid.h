@@ -51,6 +51,7 @@ private:
   static void sortEntries(std::vector<Entry>& entries, unsigned threads);
   struct Level;
   static void findCells(Level& level, unsigned threads);
+  static void fillTable(Level& level, unsigned threads);
   struct Level {
     double side = 0, height = 0;       // of a cell
     double perSide = 0, perHeight = 0; // their inverses: a product is cheaper than a quotient
@@ -58,10 +59,14 @@ private:
     std::vector<Entry> entries;   // sorted by cell, then group
     QualityBox bounds{};          // around the level's boxes
     std::vector<uint32_t> starts; // offsets of each distinct cell in entries, then size
-    // Open-addressing table from a cell to its index in `starts`.
-    std::vector<uint64_t> slotCell;
-    std::vector<uint32_t> slotIndex;
-    // Entries of cell index k are [starts[k], starts[k + 1]).
+    // Open-addressing table from a cell to its entries [begin, end), one memory access per
+    // look-up; empty slots hold the cell EmptySlot.
+    struct Slot {
+      uint64_t cell;
+      uint32_t begin, end;
+    };
+    static constexpr uint64_t EmptySlot = UINT64_MAX;
+    std::vector<Slot> slots;
     bool find(uint64_t cell, uint32_t& begin, uint32_t& end) const;
   };
 
@@ -103,37 +108,54 @@ std::optional<size_t> PairGrid::count(Accept&& accept, unsigned threads, uint64_
     batch = 0;
     return all > maxTests;
   };
-  // Pairs within each level, cell by cell; a pair of one group's neighbours is skipped as a
-  // block, since entries of a cell are sorted by group.
+  // Pairs within each level's cells; a pair of one group's neighbours is skipped as a block,
+  // since entries of a cell are sorted by group. The tests that takes are counted first, from
+  // the cells' group sizes alone, so that a drawing too crowded to count gives up at once.
   for (const Level& level : levels_) {
     const size_t cells = level.starts.empty() ? 0 : level.starts.size() - 1;
     parallelFor(cells, grain, threads, [&](size_t b, size_t e) {
-      size_t found = 0;
-      uint64_t batch = 0;
-      for (size_t k = b; k < e && tested.load(std::memory_order_relaxed) <= maxTests; ++k) {
+      uint64_t pairs = 0;
+      for (size_t k = b; k < e; ++k) {
         const uint32_t begin = level.starts[k], end = level.starts[k + 1];
-        uint32_t groupEnd = begin;
-        for (uint32_t i = begin; i < end; ++i) {
-          const Entry& p = level.entries[i];
-          if (groupEnd <= i)
-            for (groupEnd = i + 1; groupEnd < end && level.entries[groupEnd].group == p.group;)
-              ++groupEnd;
-          batch += end - groupEnd;
-          if (spent(batch)) break;
-          for (uint32_t j = groupEnd; j < end; ++j) {
-            const Entry& q = level.entries[j];
-            const QualityBox &a = boxes_[p.box], &c = boxes_[q.box];
-            if (!meet(a, c)) continue;
-            if (cellOf(level, std::max(a.x0, c.x0), std::max(a.y0, c.y0)) != p.cell) continue;
-            if (accept(p.box, q.box)) ++found;
-          }
+        for (uint32_t i = begin, next; i < end; i = next) {
+          for (next = i + 1; next < end && level.entries[next].group == level.entries[i].group;)
+            ++next;
+          pairs += uint64_t(next - i) * (end - next);
         }
       }
-      total += found;
-      tested += batch;
+      tested += pairs;
     });
   }
   if (tested.load() > maxTests) return std::nullopt;
+  // The entries are shared out evenly rather than the cells, so that a crowded cell is worked
+  // on by many threads.
+  for (const Level& level : levels_) {
+    parallelFor(level.entries.size(), grain, threads, [&](size_t b, size_t e) {
+      size_t found = 0;
+      size_t k = size_t(std::upper_bound(level.starts.begin(), level.starts.end(), uint32_t(b)) -
+                        level.starts.begin()) -
+                 1;
+      uint32_t groupEnd = uint32_t(b);
+      for (uint32_t i = uint32_t(b); i < e; ++i) {
+        while (level.starts[k + 1] <= i)
+          ++k;
+        const uint32_t end = level.starts[k + 1];
+        const Entry& p = level.entries[i];
+        if (groupEnd <= i)
+          for (groupEnd = i + 1; groupEnd < end && level.entries[groupEnd].group == p.group;)
+            ++groupEnd;
+        const QualityBox& a = boxes_[p.box];
+        for (uint32_t j = groupEnd; j < end; ++j) {
+          const Entry& q = level.entries[j];
+          const QualityBox& c = boxes_[q.box];
+          if (!meet(a, c)) continue;
+          if (cellOf(level, std::max(a.x0, c.x0), std::max(a.y0, c.y0)) != p.cell) continue;
+          if (accept(p.box, q.box)) ++found;
+        }
+      }
+      total += found;
+    });
+  }
   // Each box against the boxes of every coarser level, in the cells it touches there.
   std::vector<uint32_t> occupied;
   for (uint32_t l = 0; l < levels_.size(); ++l)
