@@ -153,10 +153,16 @@ TEST(HierarchyExplorer, ARenderedStateOpensInTheWorkspace) {
   if (!explorerRegistered()) GTEST_SKIP() << "no Hierarchy explorer plug-in";
   const QString tree = writeTreeCsv("tree.csv", 5), stateFile = testDir() + "/state.json";
   QProcess render;
-  // What `kestrin render` itself leaks is its own tests' business, not this one's.
+#if defined(__SANITIZE_ADDRESS__)
+  // The GL driver's one-time allocations in `kestrin render` match tests/lsan.supp only with
+  // full stacks (the driver has no frame pointers and is unloaded before the leak check);
+  // full stacks deadlock llvmpipe's shader compiler, so that child draws with softpipe.
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("ASAN_OPTIONS", "detect_leaks=0");
+  const QString asan = env.value("ASAN_OPTIONS");
+  env.insert("ASAN_OPTIONS", asan + (asan.isEmpty() ? "" : ":") + "fast_unwind_on_malloc=0");
+  env.insert("GALLIUM_DRIVER", "softpipe");
   render.setProcessEnvironment(env);
+#endif
   render.start(KESTRIN_PROGRAM,
                {"render", tree, "--layout", "Tree Radial", "--hierarchy", "relation", "-o",
                 testDir() + "/tree.png", "--save-state", stateFile});
