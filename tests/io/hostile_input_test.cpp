@@ -340,4 +340,43 @@ TEST(Compression, InflatedSizeIsBounded) {
   EXPECT_TRUE(read) << read.error;
 }
 
+// A few header bytes can declare a decoder window of gigabytes, allocated before any output
+// (found by the project and deb822 fuzzers: 48 bytes asked for 128 MiB). Each file here
+// holds the DOT text "graph{x}".
+TEST(Compression, DeclaredWindowIsBoundedByTheLimit) {
+  using namespace std::string_literals;
+  // A zstd frame declaring a 128 MiB window, its size unknown, then one raw block.
+  const std::string zstd = "\x28\xb5\x2f\xfd\x00\x88\x41\x00\x00graph{x}"s;
+  // An xz stream whose block asks for a 4 GiB dictionary.
+  const std::string xz =
+      "\xfd\x37\x7a\x58\x5a\x00\x00\x00\xff\x12\xd9\x41\x02\x00\x21\x01\x28\x00\x00\x00"
+      "\xe6\xa0\x11\xb3\x01\x00\x07graph{x}\x00\x00\x01\x18\x08\x40\xa5\x46\xac\x06\x72"
+      "\x9e\x7a\x01\x00\x00\x00\x00\x00\x59\x5a"s;
+  struct Case {
+    const char* what;
+    const std::string& data;
+    uint64_t limit; // 0: the default
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"zstd, default limit", zstd, 0, true},
+      {"zstd, 1 MiB limit", zstd, 1 << 20, false},
+      {"xz, default limit", xz, 0, false},
+      {"xz, 1 MiB limit", xz, 1 << 20, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    setMaxInflatedSize(c.limit);
+    ImportResult r = importGraphData(c.data, "dot", "x.dot");
+    setMaxInflatedSize(0);
+    if (c.accepted) {
+      ASSERT_TRUE(r) << r.error;
+      EXPECT_EQ(r.graph->numberOfNodes(), 1u);
+    } else {
+      EXPECT_FALSE(r);
+      EXPECT_NE(r.error.find("the limit for compressed files"), std::string::npos) << r.error;
+    }
+  }
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 #include <lzma.h>
 #include <zlib.h>
 #include <zstd.h>
+#include <zstd_errors.h>
 
 #include <algorithm>
 #include <memory>
@@ -103,9 +104,16 @@ bool inflateBzip2(std::string_view in, uint64_t limit, std::string& out, std::st
   return true;
 }
 
+// What a decoder's window may take: a window never needs more than the whole output, so one
+// declared past the limit only costs memory (a few header bytes can declare gigabytes). The
+// floor keeps the small windows that tiny files still declare.
+uint64_t windowLimit(uint64_t limit) {
+  return std::max<uint64_t>(limit, uint64_t(8) << 20);
+}
+
 bool inflateXz(std::string_view in, uint64_t limit, std::string& out, std::string& error) {
   lzma_stream xz = LZMA_STREAM_INIT;
-  if (lzma_stream_decoder(&xz, UINT64_MAX, LZMA_CONCATENATED) != LZMA_OK) {
+  if (lzma_stream_decoder(&xz, windowLimit(limit), LZMA_CONCATENATED) != LZMA_OK) {
     error = "cannot start the xz decoder";
     return false;
   }
@@ -126,7 +134,11 @@ bool inflateXz(std::string_view in, uint64_t limit, std::string& out, std::strin
       return false;
     }
     if (ret != LZMA_OK) {
-      error = ret == LZMA_MEMLIMIT_ERROR ? "xz data needs too much memory" : "corrupt xz data";
+      error = ret == LZMA_MEMLIMIT_ERROR
+                  ? "xz data asks for more memory than " + std::to_string(windowLimit(limit)) +
+                        " bytes, the limit for compressed files (raise "
+                        "it with KESTRIN_MAX_INFLATED_MB)"
+                  : "corrupt xz data";
       return false;
     }
   }
@@ -139,6 +151,12 @@ bool inflateZstd(std::string_view in, uint64_t limit, std::string& out, std::str
     error = "cannot start the zstd decoder";
     return false;
   }
+  // zstd's smallest window, and the largest it takes unless told otherwise.
+  constexpr int minWindowLog = 10, defaultMaxWindowLog = 27;
+  int windowLog = minWindowLog;
+  while (windowLog < defaultMaxWindowLog && (uint64_t(1) << windowLog) < windowLimit(limit))
+    ++windowLog;
+  ZSTD_DCtx_setParameter(zs.get(), ZSTD_d_windowLogMax, windowLog);
   ZSTD_inBuffer input{in.data(), in.size(), 0};
   char buffer[bufferSize];
   size_t ret = 1;
@@ -146,6 +164,12 @@ bool inflateZstd(std::string_view in, uint64_t limit, std::string& out, std::str
     ZSTD_outBuffer output{buffer, sizeof buffer, 0};
     const size_t before = input.pos;
     ret = ZSTD_decompressStream(zs.get(), &output, &input);
+    if (ZSTD_getErrorCode(ret) == ZSTD_error_frameParameter_windowTooLarge) {
+      error = "zstd data asks for a window of more than " +
+              std::to_string(uint64_t(1) << windowLog) +
+              " bytes, the limit for compressed files (raise it with KESTRIN_MAX_INFLATED_MB)";
+      return false;
+    }
     if (ZSTD_isError(ret)) {
       error = std::string("corrupt zstd data: ") + ZSTD_getErrorName(ret);
       return false;
