@@ -173,6 +173,30 @@ TEST(Dot, ParserErrorPastTheNestingLimitIsAnError) {
   EXPECT_EQ(next.graph->numberOfEdges(), 1u);
 }
 
+// cgraph's scanner kept the state a failed parse stopped in, so the next file began inside a
+// string or a comment (found by the round-trip fuzzer: every DOT text it wrote after such an
+// input failed to read).
+TEST(Dot, AFileThatStopsInsideAStringLeavesTheNextFileReadable) {
+  const char* broken[] = {
+      "x { \"open",
+      "\"open",
+      "x /* open",
+      "x /* open *",
+      "x \"open\\",
+      "x <a<b<c",
+      "x <<<<<<<<<<<<<<a",
+      "digraph G { a [label=\"A",
+      "\fdigraph G { a [label=\"A \\N b -> c; }\n",
+  };
+  for (const char* text : broken) {
+    SCOPED_TRACE(text);
+    EXPECT_FALSE(importGraphData(text, "dot", "broken.dot"));
+    ImportResult next = importGraphData("digraph \"G\" { \"a\" -> <b> }", "dot", "next.dot");
+    ASSERT_TRUE(next) << next.error;
+    EXPECT_EQ(next.graph->numberOfEdges(), 1u);
+  }
+}
+
 TEST(GraphML, NestedGraphsCostTimeLinearInTheFile) {
   const size_t depth = 3000;
   std::string text = R"(<graphml><graph id="g0" edgedefault="directed">)";

@@ -271,6 +271,18 @@ private:
   std::vector<std::string> warnings_;
 };
 
+// cgraph's scanner keeps its state (inside a quoted string, an HTML-like string or a comment)
+// from one text to the next: a text whose parse stopped inside one would make the next file
+// fail. A throwaway text ends every such state: enough '>' for HTML-like strings nested as
+// deep as the last text could nest them, then "*/" for a comment, then a quote, where a line
+// comment hides it when no string was open.
+void resetScanner(std::string_view lastText) {
+  std::string text(size_t(std::count(lastText.begin(), lastText.end(), '<')) + 1, '>');
+  text += " */ // \"\n";
+  if (Agraph_t* g = agmemread(text.c_str())) agclose(g);
+  aglexbad();
+}
+
 } // namespace
 
 ImportResult readDot(std::string_view data, const std::string& name, PluginProgress* progress) {
@@ -285,6 +297,9 @@ ImportResult readDot(std::string_view data, const std::string& name, PluginProgr
   // cgraph reads the first graph of the text and keeps the rest in its scanner (all of it when
   // a parse ran out of parser stack), where the next file would find it.
   aglexbad();
+  const std::string error = lastCgraphError();
+  resetScanner(text);
+  lastCgraphError() = error;
   // cgraph can return the part of a graph it read before an error (a nesting too deep for its
   // parser, for one): any error fails the whole file.
   if (!g || !trim(lastCgraphError()).empty()) {
