@@ -2,6 +2,7 @@
 // the input (see StateDecoder.h) is given to setState on a small graph. The view must not
 // crash, hang, leak or report undefined behaviour, and must leave its input graph as it was,
 // but for the visual properties it adds with their default values when the graph lacks them.
+#include "../io/fuzz/HeapBound.h"
 #include "GraphDump.h"
 #include "StateDecoder.h"
 
@@ -119,6 +120,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   setUpOnce();
   const Fixture& f = fixture();
+  kst::fuzz::HeapWatch heap;
   auto graph = smallGraph();
   const std::vector<std::string> before = graph->localPropertyNames();
   const std::string dumpBefore = kst::fuzz::exactDump(*graph);
@@ -152,5 +154,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                  dumpBefore.c_str(), dumpAfter.c_str());
     std::abort();
   }
+  heap.require(size, "setstate");
   return 0;
 }

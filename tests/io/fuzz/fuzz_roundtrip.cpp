@@ -2,6 +2,8 @@
 // nodes and edges (with their ids, when the ids are unique), the same subgraph hierarchy,
 // and for project files every value. A writer may refuse what its format cannot hold, with a
 // message. The format of the input is found from its content.
+#include "HeapBound.h"
+
 #include <kestrin/GraphIO.h>
 
 #include <algorithm>
@@ -74,8 +76,13 @@ void compareValues(const Graph& a, const Graph& b, const char* format) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   input = std::string_view(reinterpret_cast<const char*>(data), size);
+  setMaxInflatedSize(fuzz::maxInflatedInput);
+  fuzz::HeapWatch heap;
   ImportResult read = importGraphData(input, "", "fuzz");
-  if (!read) return 0;
+  if (!read) {
+    heap.require(size, "roundtrip");
+    return 0;
+  }
   const Graph& g = *read.graph;
   const std::vector<std::string> ids = uniqueIds(g);
   for (const char* format : {"graphml", "dot", "json", "project"}) {
@@ -105,5 +112,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                         std::to_string(h.numberOfDescendantGraphs()));
     if (std::string_view(format) == "project") compareValues(g, h, format);
   }
+  heap.require(size, "roundtrip");
   return 0;
 }
