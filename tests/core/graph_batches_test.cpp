@@ -110,6 +110,17 @@ const std::vector<Case> cases{
      [](World& w) {
        w.low->addEdges({w.e[2], w.e[250], w.e[3], w.e[250]});
      }},
+    {"existing elements, into a child of the root",
+     [](World& w) {
+       for (node v : {w.n[450], w.n[5], w.n[450], w.n[451]})
+         w.mid->addNode(v);
+       for (edge x : {w.e[250], w.e[2], w.e[251], w.e[250]})
+         w.mid->addEdge(x);
+     },
+     [](World& w) {
+       w.mid->addNodes({w.n[450], w.n[5], w.n[450], w.n[451]});
+       w.mid->addEdges({w.e[250], w.e[2], w.e[251], w.e[250]});
+     }},
     {"many new edges in a subgraph",
      [](World& w) {
        for (auto [u, v] : manyEnds(w))

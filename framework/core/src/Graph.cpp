@@ -279,15 +279,31 @@ void Graph::reserveEdgesFor(const std::vector<edge>& edges) {
 void Graph::addNodes(const std::vector<node>& nodes) {
   if (!super_) return; // a root holds all of its nodes
   reserveNodesFor(nodes);
+  if (super_ != root_) {
+    for (node n : nodes)
+      addNode(n);
+    return;
+  }
+  // The parent holds every element: there is no chain to walk.
   for (node n : nodes)
-    addNode(n);
+    if (root_->isElement(n) && !isElement(n)) addNodeHere(n);
 }
 
 void Graph::addEdges(const std::vector<edge>& edges) {
   if (!super_) return;
   reserveEdgesFor(edges);
-  for (edge e : edges)
-    addEdge(e);
+  if (super_ != root_) {
+    for (edge e : edges)
+      addEdge(e);
+    return;
+  }
+  for (edge e : edges) {
+    if (!root_->isElement(e) || isElement(e)) continue;
+    const GraphStorage::Ends ends = storage_->ends[e.id];
+    if (!isElement(ends.source)) addNodeHere(ends.source);
+    if (!isElement(ends.target)) addNodeHere(ends.target);
+    addEdgeHere(e);
+  }
 }
 
 bool Graph::chainHasOnlookers() const {
