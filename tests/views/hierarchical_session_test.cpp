@@ -169,7 +169,7 @@ TEST(HierarchicalSession, AThousandRebuildsFromTheThreeTriggersLeaveNothingBehin
                            Color(uint8_t(i), uint8_t(i / 256), 7, 255));
       break;
     default:
-      // Through the panel's own apply, so a second connection would show as a second rebuild.
+      // Through the panel's own apply, as its button does.
       panel->measure->setCurrentText(panel->measure->currentText() == "none" ? "weight" : "none");
       QMetaObject::invokeMethod(panel, "applySettings");
       break;
