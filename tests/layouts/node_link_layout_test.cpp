@@ -128,14 +128,28 @@ TEST(ImprovedWalker, HonoursNodeSizes) {
   EXPECT_NEAR(d.y[1] - d.y[4], 4.0, 1e-5);
 }
 
+// Each depth on one circle around the root, deeper circles further out by at least the level
+// gap (1.5 diagonals of the unit box); a chain's circles evenly spaced.
 TEST(TreeRadial, DepthOnCircles) {
-  TestTree t = makeTree("random", randomParents(150, 9, 20));
-  Drawn d = draw(t, TreeRadialName);
-  EXPECT_EQ(d.x[0], 0);
-  EXPECT_EQ(d.y[0], 0);
-  const double ring = std::hypot(d.x[1], d.y[1]);
-  for (size_t i = 1; i < d.h.size(); ++i)
-    EXPECT_NEAR(std::hypot(d.x[i], d.y[i]), ring * d.h.depth[i], 1e-4 * ring * d.h.depth[i]);
+  for (const bool chain : {false, true}) {
+    TestTree t =
+        chain ? makeTree("chain", chainParents(40)) : makeTree("random", randomParents(150, 9, 20));
+    SCOPED_TRACE(t.name);
+    Drawn d = draw(t, TreeRadialName);
+    EXPECT_EQ(d.x[0], 0);
+    EXPECT_EQ(d.y[0], 0);
+    std::vector<double> ring(d.h.height + 1, 0.0);
+    for (uint32_t depth = 1; depth <= d.h.height; ++depth) {
+      const uint32_t first = d.h.levelBegin[depth];
+      ring[depth] = std::hypot(d.x[first], d.y[first]);
+      EXPECT_GE(ring[depth] - ring[depth - 1], 1.5 * std::sqrt(2.0) - 1e-4) << "depth " << depth;
+      if (chain) {
+        EXPECT_NEAR(ring[depth], depth * ring[1], 1e-4 * ring[depth]);
+      }
+    }
+    for (size_t i = 1; i < d.h.size(); ++i)
+      EXPECT_NEAR(std::hypot(d.x[i], d.y[i]), ring[d.h.depth[i]], 1e-4 * ring[d.h.depth[i]]);
+  }
 }
 
 TEST(BubbleTree, NodeDiscsKeepASpacingApart) {

@@ -8,21 +8,35 @@
 
 namespace kst {
 
-// With the rings at radii d x D, a child wedge is kept within the parent's tangent
-// (|angle - parent angle| <= acos(d / (d + 1))), which puts every edge in the annulus
-// between its ends' rings and inside its parent's wedge: edges of disjoint wedges cannot
-// cross. That bound does not depend on D, so D is chosen afterwards: at least the largest
-// node diagonal times 1.5, and large enough that neighbours on each ring are one diagonal
-// apart. Parameters: "metric" (optional; wedges by weight instead of leaf count),
-// "level_spacing" (the ring distance D when larger than that smallest one). Node sizes from
-// ViewSize. O(n).
+// Depth d on a ring of radius r(d), each subtree in a wedge of its parent's wedge in
+// proportion to its leaves (or, with "metric", its weight), children in their graph order.
+// A child's centre is kept within its parent's tangent to the parent's ring (at most
+// acos(r(d) / r(d + 1)) radians from the parent), so every edge rises from its parent's
+// ring to its child's inside its parent's wedge: edges of disjoint wedges cannot cross.
+// Only the outer children's centres are bound, not the wedges: an only child keeps its
+// parent's whole wedge and a chain does not narrow. On rings so large that floats are
+// coarse beside the nodes, an edge also turns by no more than it climbs (a few times
+// 1 - r(d) / r(d + 1)), so that it passes below the other nodes of its child's ring by
+// more than rounding can move it.
 //
-// Positions are computed in doubles and stored as floats. When rounding to float would
-// bring neighbours on a ring onto each other (rings of more than about 2^22 nodes, or a few
-// huge nodes beside many small ones), D is doubled until the rounded positions keep them
-// apart, as long as doubling helps (wedges narrowed to a sliver at the tangent can be too
-// thin for floats at any distance: their overlaps then show in the figures); the factor is
-// reported as "spacing_scale".
+// Unlike rings at multiples of one distance, each ring is only as far out as its own level
+// needs: one crowded ring does not push out the rings inside it. Level by level outwards,
+// the ratio r(d) / r(d + 1) comes first: the one whose bound clips no child's wedge, but no
+// smaller than d / (d + 1) unless the ring must be that far out anyway to hold its nodes.
+// The children's wedges follow, and the ring is put as close as that ratio, the level gap
+// (1.5 largest node diagonals, or "level_spacing" when larger) and its crowding
+// (neighbours a diagonal apart) allow; when crowding put it further out than the ratio
+// needed, the wedges are widened to what that radius allows. A ring further out than its
+// ratio only relaxes the bound. O(n).
+//
+// Positions are computed in doubles and stored as floats, which move each position by up
+// to 2^-24 of its radius: neighbours on a ring are kept a diagonal plus that rounding apart,
+// so that the stored drawing is the exact one. That needs an angle between neighbours of
+// more than 2^-23 radians: with "metric", leaves lighter than a tenth of the mean weight
+// count as that tenth, and on trees of many millions of leaves as much of the mean as keeps
+// the lightest leaf's wedge twice that wide. The factor by which floats widened the rings
+// is reported as "spacing_scale"; the stored positions are checked, and the drawing doubled
+// in size while that brings overlapping neighbours apart.
 class TreeRadial : public TreeLayoutBase<LayoutAlgorithm> {
 public:
   using TreeLayoutBase::TreeLayoutBase;
@@ -34,8 +48,8 @@ public:
   TreeLayoutTraits treeLayoutTraits() const override {
     return {.usesNodeSizes = true,
             .parameters = {{.name = "level_spacing",
-                            .help = "distance between two rings (0, or less than the nodes "
-                                    "need: the smallest that keeps them apart)",
+                            .help = "least distance between two rings (0, or less than the "
+                                    "nodes need: the smallest that keeps them apart)",
                             .defaultValue = "0",
                             .min = 0,
                             .max = 1e12},
@@ -44,98 +58,214 @@ public:
 
 protected:
   bool layout() override {
-    constexpr double FullTurn = 2 * std::numbers::pi;
     const uint32_t n = uint32_t(tree.size());
     LayoutProgress ticker(pluginProgress, n, 3);
 
-    // Angular weight of each subtree.
-    std::vector<double> share(n, 0.0);
-    const double leaves = tree.leaves();
-    const double floor = tree.unitWeights ? 0.0 : 0.1 * tree.weight[0] / leaves;
-    for (uint32_t i = n; i-- > 0;) {
-      if (tree.isLeaf(i)) share[i] += tree.unitWeights ? 1.0 : std::max(tree.weight[i], floor);
-      if (i > 0) share[tree.parent[i]] += share[i];
-    }
-
-    std::vector<double> lo(n), hi(n), angle(n);
-    lo[0] = 0;
-    hi[0] = FullTurn;
-    angle[0] = 0;
-    for (uint32_t v = 0; v < n; ++v) {
-      if (!ticker.step(v)) return false;
-      if (tree.isLeaf(v)) continue;
-      double a = lo[v], b = hi[v];
-      if (v != 0) {
-        const double d = tree.depth[v];
-        const double tangent = std::acos(d / (d + 1));
-        a = std::max(a, angle[v] - tangent);
-        b = std::min(b, angle[v] + tangent);
-      }
-      double at = a;
-      const uint32_t last = tree.childBegin[v + 1] - 1;
-      for (uint32_t c = tree.childBegin[v]; c <= last; ++c) {
-        const double span = (b - a) * (share[c] / share[v]);
-        lo[c] = at;
-        hi[c] = c == last ? b : at + span;
-        angle[c] = (lo[c] + hi[c]) / 2;
-        at += span;
-      }
-    }
-    if (!ticker.nextPhase()) return false;
-
     const auto boxes = nodeSizes();
-    double diagonal = 0;
+    diagonal_ = 0;
     for (const auto& b : boxes)
-      diagonal = std::max(diagonal, std::hypot(b.w, b.h));
-    if (!(diagonal > 0)) diagonal = 1.0;
-    // Breadth-first order visits each ring by increasing angle.
-    double ring = 1.5 * diagonal;
-    for (uint32_t i = 1; i < n;) {
-      uint32_t j = i;
-      while (j < n && tree.depth[j] == tree.depth[i])
-        ++j;
-      if (j - i > 1) {
-        double gap = angle[i] + FullTurn - angle[j - 1];
-        for (uint32_t k = i + 1; k < j; ++k)
-          gap = std::min(gap, angle[k] - angle[k - 1]);
-        const double chord = 2 * std::sin(std::min(gap, std::numbers::pi) / 2);
-        const double need = diagonal / (tree.depth[i] * std::max(chord, 1e-300));
-        ring = std::max(ring, need);
-      }
-      i = j;
-    }
+      diagonal_ = std::max(diagonal_, std::hypot(b.w, b.h));
+    if (!(diagonal_ > 0)) diagonal_ = 1.0;
     double levelSpacing = 0;
     parameter("level_spacing", levelSpacing);
-    if (std::isfinite(levelSpacing)) ring = std::max(ring, levelSpacing);
+    const double ringGap =
+        std::max(1.5 * diagonal_, std::isfinite(levelSpacing) ? levelSpacing : 0.0);
+
+    computeShares();
+    if (!ticker.nextPhase()) return false;
+
+    lo_.assign(n, 0.0), hi_.assign(n, 0.0), angle_.assign(n, 0.0);
+    hi_[0] = FullTurn;
+    std::vector<double> radius(tree.height + 1, 0.0);
+    double floatScale = 1;
+    for (uint32_t d = 0; d < tree.height; ++d) {
+      if (!ticker.reach(tree.levelBegin[d])) return false;
+      const Ring ring = placeLevel(d, radius[d], ringGap);
+      radius[d + 1] = ring.radius;
+      floatScale = std::max(floatScale, ring.floatScale);
+    }
     if (!ticker.nextPhase()) return false;
 
     std::vector<double> cosine(n), sine(n);
     for (uint32_t i = 0; i < n; ++i)
-      cosine[i] = std::cos(angle[i]), sine[i] = std::sin(angle[i]);
+      cosine[i] = std::cos(angle_[i]), sine[i] = std::sin(angle_[i]);
+    double scale = 1, bestScale = 1;
     auto at = [&](uint32_t i) {
-      const double r = ring * tree.depth[i];
+      const double r = scale * radius[tree.depth[i]];
       return Coord(finiteFloat(r * cosine[i]), finiteFloat(r * sine[i]), 0.0f);
     };
-    // Doubling the ring distance helps while it brings neighbours apart; after six doublings
-    // without a better drawing (wedges narrowed to slivers that floats cannot resolve at any
-    // distance) the best ring is kept.
-    double scale = 1, bestScale = 1;
-    const double firstRing = ring;
+    // A safety net: the rings already allow for rounding, so this loop normally never runs.
+    // Doubling helps only where huge boxes beside small ones leave room that floats can use;
+    // after six doublings without a better drawing the best one is kept.
     size_t fewest = crowdedPairs(at, boxes);
     for (int idle = 0; fewest > 0 && idle < 6 && scale < 0x1p40; ++idle) {
-      ring *= 2, scale *= 2;
+      scale *= 2;
       if (const size_t now = crowdedPairs(at, boxes); now < fewest)
         fewest = now, bestScale = scale, idle = -1;
     }
-    scale = bestScale, ring = firstRing * bestScale;
-    if (dataSet) dataSet->set(SpacingScaleKey, scale);
+    scale = bestScale;
+    if (dataSet) dataSet->set(SpacingScaleKey, floatScale * scale);
 
     writeNodes(*result, [&](size_t i) { return at(uint32_t(i)); });
     straightenEdges(*result);
+    lo_ = {}, hi_ = {}, angle_ = {}, share_ = {};
     return true;
   }
 
 private:
+  static constexpr double FullTurn = 2 * std::numbers::pi;
+  // Rounding two positions to float moves them together by at most 2^-23 of their radius;
+  // an eighth more covers the rounding of the doubles that compute them.
+  static constexpr double FloatSlack = 0x1p-23 * 1.125;
+  // Neighbours this far apart (in radians) cost their ring at most twice the radius that
+  // exact arithmetic would need.
+  static constexpr double RoomyGap = 2 * FloatSlack;
+
+  struct Ring {
+    double radius;     // of the ring of depth d + 1
+    double floatScale; // how much farther out than exact arithmetic would put it
+  };
+
+  // Angular weight of each subtree: its leaves, or its leaves' weights with the lightest
+  // raised to a floor that floats can resolve.
+  void computeShares() {
+    const uint32_t n = uint32_t(tree.size());
+    const double floor = tree.unitWeights ? 0.0 : leafFloor();
+    share_.assign(n, 0.0);
+    for (uint32_t i = n; i-- > 0;) {
+      if (tree.isLeaf(i)) share_[i] += tree.unitWeights ? 1.0 : std::max(tree.weight[i], floor);
+      if (i > 0) share_[tree.parent[i]] += share_[i];
+    }
+  }
+
+  // A tenth of the mean leaf weight, or the smallest floor (to a percent) at which the
+  // lightest leaf's share of the full turn is roomy for floats, up to the heaviest weight
+  // (every leaf alike). That floor is the fixed point of floor = RoomyGap / FullTurn x
+  // total(floor), reached from below in a few rounds as the total grows slower than it.
+  double leafFloor() const {
+    const uint32_t n = uint32_t(tree.size());
+    double heaviest = 0;
+    for (uint32_t i = 0; i < n; ++i)
+      if (tree.isLeaf(i)) heaviest = std::max(heaviest, tree.weight[i]);
+    double floor = 0.1 * tree.weight[0] / tree.leaves();
+    for (int round = 0; round < 16 && floor < heaviest; ++round) {
+      double total = 0;
+      for (uint32_t i = 0; i < n; ++i)
+        if (tree.isLeaf(i)) total += std::max(tree.weight[i], floor);
+      const double roomy = RoomyGap / FullTurn * total;
+      if (floor >= roomy) break;
+      floor = std::min(1.01 * roomy, heaviest);
+    }
+    return floor;
+  }
+
+  // Places the children of depth d (whose ring has radius `inner`) in their wedges and
+  // returns the radius of their ring.
+  Ring placeLevel(uint32_t d, double inner, double ringGap) {
+    const uint32_t first = tree.levelBegin[d + 1], end = tree.levelBegin[d + 2];
+    auto outcome = [&](double ratio, double gap) {
+      const double spaced = d == 0 ? ringGap : std::max(inner / ratio, inner + ringGap);
+      if (end - first < 2) return Ring{spaced, 1.0};
+      const double chord = 2 * std::sin(std::min(gap, std::numbers::pi) / 2);
+      const double exact = std::max(spaced, diagonal_ / std::max(chord, 1e-300));
+      const double rounded =
+          chord > FloatSlack ? std::max(spaced, diagonal_ / (chord - FloatSlack)) : exact;
+      return Ring{rounded, rounded / exact};
+    };
+    if (d == 0) {
+      placeChildren(d, 0.0);
+      return outcome(1.0, smallestGap(first, end));
+    }
+
+    // The reach that clips no wedge: a parent's children keep its whole wedge while its first
+    // and last child's centres are within reach.
+    double fullReach = 0;
+    for (uint32_t v = tree.levelBegin[d]; v < first; ++v)
+      if (!tree.isLeaf(v))
+        fullReach = std::max(fullReach, (hi_[v] - lo_[v]) / 2 * (1 - outerShare(v)));
+    const double unclipped = ratioReaching(fullReach, inner);
+    const double classic = double(d) / (d + 1);
+    const double crowded = inner / std::max(inner, (end - first) * diagonal_ / FullTurn);
+    const double ratio =
+        std::min(std::max(unclipped, std::min(classic, crowded)), inner / (inner + ringGap));
+    const Ring ring = outcome(ratio, placeChildren(d, reach(ratio, inner)));
+    if (ratio <= unclipped || ring.radius <= inner / ratio) return ring;
+    // Crowding put the ring further out than the ratio needed: the wedges may use that.
+    const double wider = std::max(unclipped, inner / ring.radius);
+    const Ring widened = outcome(wider, placeChildren(d, reach(wider, inner)));
+    if (widened.radius <= ring.radius) return widened;
+    placeChildren(d, reach(ratio, inner));
+    return ring;
+  }
+
+  // How far (in radians) a child's centre may turn from its parent's on a ring of radius
+  // `inner` when the next ring is at least inner / ratio: within the parent's tangent, and
+  // on rings so large that floats are coarse beside the nodes, no further than the edge
+  // climbs (1 - ratio of the outer radius), so that it passes well below the outer ring's
+  // other nodes.
+  double reach(double ratio, double inner) const {
+    const double steep = 1 + diagonal_ * ratio / (2 * inner * FloatSlack);
+    return std::min(std::acos(ratio), (1 - ratio) * steep);
+  }
+
+  // The largest ratio whose reach is at least `angle`.
+  double ratioReaching(double angle, double inner) const {
+    if (angle >= std::numbers::pi / 2) return 0.0;
+    // (1 - ratio) * (1 + c * ratio) = angle, the root in [0, 1].
+    const double c = diagonal_ / (2 * inner * FloatSlack);
+    const double steep =
+        angle >= 1 ? 0.0 : ((c - 1) + std::sqrt((c - 1) * (c - 1) + 4 * c * (1 - angle))) / (2 * c);
+    return std::min(std::cos(angle), steep);
+  }
+
+  // The smaller of a node's first and last child's fractions of its share (1 for an only
+  // child): the outer centres are that fraction of the wedge's half width nearer its middle.
+  double outerShare(uint32_t v) const {
+    return std::min(share_[tree.childBegin[v]], share_[tree.childBegin[v + 1] - 1]) / share_[v];
+  }
+
+  // Splits each wedge of depth d among its children, each child's centre at most `reach`
+  // radians from its parent's (no bound around the root); returns the smallest angle between
+  // neighbours of depth d + 1. The children's wedges may reach further than their centres:
+  // an only child keeps its parent's whole wedge, and a chain does not narrow.
+  double placeChildren(uint32_t d, double reach) {
+    for (uint32_t v = tree.levelBegin[d]; v < tree.levelBegin[d + 1]; ++v) {
+      if (tree.isLeaf(v)) continue;
+      const uint32_t firstChild = tree.childBegin[v], last = tree.childBegin[v + 1] - 1;
+      double a = lo_[v], b = hi_[v];
+      if (v != 0) {
+        const double outer = outerShare(v), at = angle_[v];
+        const double half = outer < 1 ? reach / (1 - outer) : HUGE_VAL;
+        a = std::max(a, at - half), b = std::min(b, at + half);
+        // Where the parent's wedge cut one side, the other side's outer centre may be out of
+        // reach: then the wedges themselves are kept within reach.
+        const double w = b - a, slack = 1e-12 * reach;
+        if (a + w * (share_[firstChild] / share_[v]) / 2 < at - reach - slack ||
+            b - w * (share_[last] / share_[v]) / 2 > at + reach + slack)
+          a = std::max(lo_[v], at - reach), b = std::min(hi_[v], at + reach);
+      }
+      double at = a;
+      for (uint32_t c = firstChild; c <= last; ++c) {
+        const double span = (b - a) * (share_[c] / share_[v]);
+        lo_[c] = at;
+        hi_[c] = c == last ? b : at + span;
+        angle_[c] = (lo_[c] + hi_[c]) / 2;
+        at += span;
+      }
+    }
+    return smallestGap(tree.levelBegin[d + 1], tree.levelBegin[d + 2]);
+  }
+
+  // Breadth-first order visits each ring by increasing angle: the smallest angle between
+  // consecutive nodes, the last and the first included (infinite for a single node).
+  double smallestGap(uint32_t first, uint32_t end) const {
+    if (end - first < 2) return HUGE_VAL;
+    double gap = angle_[first] + FullTurn - angle_[end - 1];
+    for (uint32_t k = first + 1; k < end; ++k)
+      gap = std::min(gap, angle_[k] - angle_[k - 1]);
+    return gap;
+  }
+
   // Neighbours on a ring (consecutive indices of one depth, the last and the first too)
   // whose boxes overlap at the positions `at` gives.
   template <typename At, typename Boxes> size_t crowdedPairs(At&& at, const Boxes& boxes) const {
@@ -155,6 +285,9 @@ private:
     }
     return crowded;
   }
+
+  double diagonal_ = 1;
+  std::vector<double> share_, lo_, hi_, angle_;
 };
 
 KST_PLUGIN(TreeRadial)
