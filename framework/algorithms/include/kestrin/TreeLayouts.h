@@ -28,11 +28,11 @@
 //   The root at the origin, deeper levels below it ("orientation" "top-down") or to its
 //   right ("left-right").
 // "Tree Radial" (property algorithm): radial drawing ("Drawing Free Trees", 1992):
-//   depth d on the circle of radius d x ringDistance, each subtree in a wedge proportional
-//   to its leaf count (to its weight with a metric, a leaf keeping at least a tenth of the
-//   mean leaf share), wedges narrowed to the parent's tangent so that no edges cross; the
-//   ring distance grows until no two nodes on a ring overlap ("level_spacing" sets a larger
-//   one).
+//   depth d on a circle, each subtree in a wedge proportional to its leaf count (to its
+//   weight with a metric, a leaf keeping at least a tenth of the mean leaf share, more on
+//   trees of many millions of leaves), children kept within the parent's tangent so that
+//   no edges cross; each circle only as far out as its own nodes need to stay apart, at
+//   least a level gap beyond the previous one ("level_spacing" sets a larger gap).
 // The node-link layouts (Bubble Tree, Improved Walker, Tree Radial) compute in doubles and
 // widen their spacing where float coordinates could not keep neighbours apart, reporting
 // the factor as SpacingScaleKey in their DataSet.
