@@ -3,8 +3,10 @@
 #include <kestrin/Graph.h>
 
 #include <QHeaderView>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -38,15 +40,25 @@ GraphTreeDock::GraphTreeDock(QWidget* parent) : QDockWidget(tr("Graphs"), parent
   tree_->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
   tree_->setMinimumWidth(200);
   setWidget(tree_);
-  connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
-    if (filling_ || !item) return;
-    if (Graph* graph = graphOf(item)) emit graphChosen(graph);
-  });
+  connect(tree_, &QTreeWidget::currentItemChanged, this,
+          [this](QTreeWidgetItem* item, QTreeWidgetItem* previous) {
+            if (filling_ || !item) return;
+            if (Graph* graph = graphWithId(idOf(item))) {
+              emit graphChosen(graph);
+              return;
+            }
+            // A graph deleted since it was listed: list what is left, the previous choice
+            // kept, once the tree is out of its signal.
+            const std::optional<unsigned> kept =
+                previous ? std::optional(idOf(previous)) : std::nullopt;
+            QTimer::singleShot(0, this, [this, kept] {
+              showHierarchy(root_, kept ? graphWithId(*kept) : nullptr);
+            });
+          });
 }
 
-Graph* GraphTreeDock::graphOf(const QTreeWidgetItem* item) const {
+Graph* GraphTreeDock::graphWithId(unsigned id) const {
   if (!root_) return nullptr;
-  const unsigned id = idOf(item);
   if (root_->getId() == id) return root_;
   for (Graph* g : root_->getDescendantGraphs())
     if (g->getId() == id) return g;

@@ -1,7 +1,7 @@
 // The dock with the subgraph tree of the current view's graph document: the root graph
 // and its descendants, each with its node and edge counts. Choosing a graph asks for it to
-// be set on the current view. Items keep the graph's id, not its address: the item of a
-// graph deleted since it was listed leads nowhere.
+// be set on the current view. Items keep the graph's id, not its address: choosing the
+// item of a graph deleted since it was listed only lists the hierarchy anew.
 #pragma once
 
 #include <QDockWidget>
@@ -30,8 +30,8 @@ signals:
   void graphChosen(kst::Graph* graph);
 
 private:
-  // The listed graph of `item`; null when it is no longer in the hierarchy.
-  Graph* graphOf(const QTreeWidgetItem* item) const;
+  // The graph of the listed hierarchy with this id; null when it is no longer there.
+  Graph* graphWithId(unsigned id) const;
 
   QTreeWidget* tree_;
   Graph* root_ = nullptr;

@@ -66,13 +66,16 @@ TEST(DeletedGraph, TheViewEmptiesAndTheWorkspaceGoesOn) {
   ASSERT_EQ(view->graph(), shownPart);
   ASSERT_NE(view->getScene()->getGraph(), nullptr);
 
-  // A graph that no view shows: its entry, still listed, leads nowhere.
+  // A graph that no view shows: its entry, still listed, leads nowhere but to a new list.
   Graph* other = root->getSubGraph("other");
   QTreeWidgetItem* otherItem = w.graphDock()->itemOf(other);
   ASSERT_NE(otherItem, nullptr);
   root->delSubGraph(other);
   click(*w.graphDock(), otherItem);
+  QTest::qWait(0);
   EXPECT_EQ(view->graph(), shownPart);
+  EXPECT_EQ(listedGraphs(*w.graphDock()), "graph part inner");
+  EXPECT_EQ(w.graphDock()->tree()->currentItem(), w.graphDock()->itemOf(shownPart));
 
   root->delAllSubGraphs(shownPart);
   EXPECT_EQ(tab->graph(), nullptr);
