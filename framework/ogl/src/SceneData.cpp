@@ -180,7 +180,13 @@ bool holds(const NodeItem& outer, const NodeItem& inner) {
 // The highest top of the boxes inside each window, found without edges (the hierarchy view
 // draws its tree without them): node centres are bucketed on a uniform grid, and a window's
 // buckets are scanned from its top row down, two rows past the first that holds a box
-// inside it, so a window costs a few rows of buckets.
+// inside it, so a window costs a few rows of buckets. Each bucket is sorted by top, highest
+// first, and searched from the window's own top down to its first box inside: a deep nest of
+// windows (a long chain as a treemap) crowds into one bucket, which each window would scan
+// whole otherwise. A window gives up on a bucket after CrowdedBucket boxes that are not inside
+// it: a bucket is a thousandth of the drawing wide at a million nodes, far below a pixel.
+constexpr size_t CrowdedBucket = 64;
+
 void windowChildTops(const SceneData& d, std::vector<float>& childTop) {
   const size_t n = d.nodes.size();
   if (std::none_of(d.nodes.begin(), d.nodes.end(),
@@ -203,21 +209,36 @@ void windowChildTops(const SceneData& d, std::vector<float>& childTop) {
   std::vector<uint32_t> fill(begin.begin(), begin.end() - 1);
   for (uint32_t i = 0; i < n; ++i)
     members[fill[row(d.nodes[i].center.y) * side + column(d.nodes[i].center.x)]++] = i;
+  // A box without a number for its top is inside nothing (see holds): it sorts last.
+  std::vector<float> tops(n);
+  for (uint32_t i = 0; i < n; ++i) {
+    tops[i] = d.nodes[i].center.y + d.nodes[i].h / 2;
+    if (std::isnan(tops[i])) tops[i] = -std::numeric_limits<float>::infinity();
+  }
+  const auto higher = [&tops](uint32_t a, uint32_t b) { return tops[a] > tops[b]; };
+  for (size_t k = 0; k < side * side; ++k)
+    std::sort(members.begin() + begin[k], members.begin() + begin[k + 1], higher);
   for (uint32_t i = 0; i < n; ++i) {
     const NodeItem& win = d.nodes[i];
     if (win.shape != WindowGlyphId) continue;
     const size_t c0 = column(win.center.x - win.w / 2), c1 = column(win.center.x + win.w / 2);
     const size_t top = row(win.center.y + win.h / 2), bottom = row(win.center.y - win.h / 2);
+    // No box above this top is inside (see holds).
+    const float highest = tops[i] + 1e-4f * std::max(win.w, win.h);
     int rowsLeft = -1; // rows still to scan once a box inside was found
     for (size_t r = top + 1; r-- > bottom && rowsLeft != 0;) {
       if (rowsLeft > 0) --rowsLeft;
-      for (size_t c = c0; c <= c1; ++c)
-        for (uint32_t k = begin[r * side + c]; k < begin[r * side + c + 1]; ++k) {
-          const NodeItem& inner = d.nodes[members[k]];
-          if (members[k] == i || !holds(win, inner)) continue;
-          childTop[i] = std::max(childTop[i], inner.center.y + inner.h / 2);
+      for (size_t c = c0; c <= c1; ++c) {
+        const auto first = members.begin() + begin[r * side + c];
+        const auto last = members.begin() + begin[r * side + c + 1];
+        auto k = std::partition_point(first, last, [&](uint32_t m) { return tops[m] > highest; });
+        for (const auto end = k + std::min<long>(last - k, CrowdedBucket); k != end; ++k) {
+          if (*k == i || !holds(win, d.nodes[*k])) continue;
+          childTop[i] = std::max(childTop[i], tops[*k]);
           if (rowsLeft < 0) rowsLeft = 2;
+          break; // the highest of this bucket
         }
+      }
     }
   }
 }
