@@ -1,8 +1,10 @@
 // "Tree Radial" on the shapes that strain a radial drawing: a ring of thousands of nodes, one
 // wedge holding nearly all of them, a long chain (rings that must not grow geometrically), a
-// wide fan at the end of a chain (wedges narrowed on the way down), skewed random trees, and
-// rings beyond 2^24 units where floats no longer hold every integer. The stored (float)
-// positions must keep every node apart and every edge uncrossed.
+// wide fan at the end of a chain (a wedge that must not narrow on the way down), skewed and
+// deep random trees (wedges that must not shrink level after level), and rings beyond 2^24
+// units where floats no longer hold every integer. The stored (float) positions must keep
+// every node apart and every edge uncrossed. (Rings whose neighbours are as close as floats
+// can resolve need millions of nodes: those are measured with `kestrin layout` instead.)
 #include "TestTrees.h"
 
 #include <kestrin/LayoutQuality.h>
@@ -86,6 +88,29 @@ TEST(TreeRadial, NeitherOverlapsNorCrossesOnStrainingShapes) {
       EXPECT_GT(q.extent.width, 0x1p24);
     }
   }
+}
+
+} // namespace kst::test
+
+namespace kst::test {
+
+// A crowded ring is pushed out on its own: the ring inside it keeps the level gap (1.5 unit
+// box diagonals) from the root.
+TEST(TreeRadial, ACrowdedRingLeavesTheInnerRingsClose) {
+  std::vector<int> parent{-1, 0, 0, 2}; // the root, a (crowded below), b with one leaf
+  for (int k = 0; k < 3000; ++k)
+    parent.push_back(1);
+  TestTree t = makeTree("crowded second ring", parent);
+  auto* layout = t.graph->getLocalProperty(ViewLayout);
+  std::string error;
+  ASSERT_TRUE(t.graph->applyPropertyAlgorithm(TreeRadialName, layout, error)) << error;
+  auto radius = [&](int i) {
+    const Coord c = layout->getNodeValue(t.nodes[size_t(i)]);
+    return std::hypot(double(c.x), double(c.y));
+  };
+  EXPECT_NEAR(radius(1), 1.5 * std::sqrt(2.0), 1e-4);
+  EXPECT_NEAR(radius(2), radius(1), 1e-4);
+  EXPECT_GT(radius(4), 300.0); // 3000 nodes a diagonal apart, on half a turn or more
 }
 
 } // namespace kst::test
