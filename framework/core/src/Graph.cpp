@@ -88,6 +88,13 @@ void GraphStorage::appendBatch(uint32_t firstEdge) {
   }
 }
 
+void GraphStorage::release(edge e) {
+  const Ends both = ends[e.id];
+  ends[e.id] = {node(), node()};
+  dropFromIncidence(both.source);
+  if (both.target != both.source) dropFromIncidence(both.target);
+}
+
 void GraphStorage::dropFromIncidence(node n) {
   Incidence& inc = incidence[n.id];
   if (++inc.dead * 2 <= inc.size) return;
@@ -446,12 +453,7 @@ void Graph::delEdge(edge e, bool deleteInAllGraphs) {
   }
   if (!isElement(e)) return;
   removeEdgeFromSubtree(e);
-  if (super_ == nullptr) {
-    auto ends = storage_->ends[e.id];
-    storage_->ends[e.id] = {node(), node()};
-    storage_->dropFromIncidence(ends.source);
-    if (ends.target != ends.source) storage_->dropFromIncidence(ends.target);
-  }
+  if (super_ == nullptr) storage_->release(e);
 }
 
 void Graph::delEdges(const std::vector<edge>& edges, bool deleteInAllGraphs) {
@@ -473,12 +475,7 @@ void Graph::delEdges(const std::vector<edge>& edges, bool deleteInAllGraphs) {
   for (edge e : edges) {
     if (!isElement(e)) continue;
     removeEdgeHere(e);
-    if (super_ == nullptr) {
-      auto ends = storage_->ends[e.id];
-      storage_->ends[e.id] = {node(), node()};
-      storage_->dropFromIncidence(ends.source);
-      if (ends.target != ends.source) storage_->dropFromIncidence(ends.target);
-    }
+    if (super_ == nullptr) storage_->release(e);
   }
 }
 

@@ -285,6 +285,8 @@ struct GraphStorage {
   // Appends edges [firstEdge, ends.size()) to their ends' incidence lists, node by node.
   void appendBatch(uint32_t firstEdge);
   void dropFromIncidence(node n);
+  // A deleted edge: its ends read invalid, its cells are dropped in time.
+  void release(edge e);
   void clearIncidence(node n) { incidence[n.id] = Incidence(); }
   bool alive(edge e) const { return ends[e.id].source.isValid(); }
   template <typename F> void forEachIncident(node n, F&& f) const {
