@@ -273,6 +273,10 @@ bool Workspace::applyLayout(const std::string& name) {
     return false;
   }
   Graph* graph = tab->graph();
+  if (!graph) {
+    fail(tr("The view shows no graph."), "Choose a graph in the Graphs list first.");
+    return false;
+  }
   std::string error;
   bool done = false;
   {

@@ -1,5 +1,5 @@
 // A graph deleted under the view that shows it: the view empties, the workspace forgets the
-// graph everywhere it listed it, and goes on working.
+// graph everywhere it listed it, and goes on working: apply, layout, export, save, views.
 #include "GraphTreeDock.h"
 #include "SettingsDock.h"
 #include "ViewTab.h"
@@ -85,6 +85,12 @@ TEST(DeletedGraph, TheViewEmptiesAndTheWorkspaceGoesOn) {
   EXPECT_EQ(w.counts()->text(), "");
   QTest::mouseClick(w.settingsDock()->applyButton(), Qt::LeftButton);
   keepScreenshot(&w, "deleted-graph");
+  EXPECT_FALSE(w.applyLayout("Bubble Tree"));
+  ASSERT_EQ(closer.texts.size(), 1);
+  EXPECT_TRUE(closer.texts[0].contains("shows no graph")) << closer.texts[0].toStdString();
+  closer.texts.clear();
+  EXPECT_TRUE(w.exportImage(testDir() + "/empty.png")) << "an empty picture";
+  EXPECT_TRUE(w.saveProject(testDir() + "/left.kstp"));
 
   // The graph that is left can be shown again, in this view and in a new one.
   ASSERT_NO_FATAL_FAILURE(choose(*w.graphDock(), root));
