@@ -367,19 +367,25 @@ std::vector<Case> wideCases() {
                    },
                    [](Driver& d) { d.applyEachLayout({.hierarchy = Subgraphs}); },
                    {}});
-  // Spaces, quotes, non-ASCII, control characters, an empty name, a NUL byte.
+  // Spaces, quotes, non-ASCII, control characters, an empty name, a NUL byte, and bytes that
+  // are no UTF-8 (which readers accept), two names apart by such a byte only.
   const std::vector<std::string> odd{"with space",
                                      "\"quoted\" 'too'",
                                      "\xc3\xa9t\xc3\xa9 \xe2\x88\x9e",
                                      "tab\tnew\nline\x01\x7f",
                                      "",
-                                     std::string("nul\0byte", 8)};
+                                     std::string("nul\0byte", 8),
+                                     "bytes \xff",
+                                     "bytes \xfe\xc3"};
   cases.push_back({"OddPropertyNamesAsLevelsAndMeasure",
                    [odd] {
                      GraphPtr g = smallTree();
                      for (const std::string& name : odd)
                        withStrings(g, name, [](unsigned i) { return std::to_string(i % 3); });
                      g->getLocalProperty<DoubleProperty>(odd[2] + " w")->setAllNodeValue(3);
+                     DoubleProperty* w = g->getLocalProperty<DoubleProperty>(odd[6] + " w");
+                     for (node n : g->nodes())
+                       w->setNodeValue(n, 1 + n.id);
                      return g;
                    },
                    [odd](Driver& d) {
@@ -388,7 +394,15 @@ std::vector<Case> wideCases() {
                      EXPECT_EQ(d.panel().widget->getSelectedGraphProperties(), odd);
                      // Each name is one level of three groups (every name splits the nodes
                      // alike), above the thirteen copies.
-                     EXPECT_EQ(d.view.treeGraph()->numberOfNodes(), 13u + 6u * 3u);
+                     EXPECT_EQ(d.view.treeGraph()->numberOfNodes(), 13u + odd.size() * 3u);
+                     // The second measure's name is no UTF-8; a squarified treemap sizes two
+                     // leaves of one group by their distinct values.
+                     d.apply({.layout = "Squarified Tree Map", .measure = odd[6] + " w"});
+                     const SizeProperty* size = d.view.displayedGraph()->getProperty(ViewSize);
+                     const std::vector<node> leaves{d.input.nodes()[4], d.input.nodes()[7]};
+                     EXPECT_NE(size->getNodeValue(d.view.inputToDisplayed(leaves[0])),
+                               size->getNodeValue(d.view.inputToDisplayed(leaves[1])))
+                         << "the measure was not used";
                    },
                    {}});
   cases.push_back({"OddPropertyNamesRestored",

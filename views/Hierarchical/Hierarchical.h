@@ -25,7 +25,9 @@
 //    observes nothing; a batch of destruction notices only forgets the destroyed objects.
 //  - `state()` and `applySettings()` before the first `setState` give an empty state and do
 //    nothing.
-//  - Names pass between the graph's byte strings and the panel's texts as UTF-8.
+//  - Names pass between the graph's byte strings and the panel's texts as UTF-8; the
+//    measure list and the property list keep each name's bytes too, so that a name that is
+//    no UTF-8 still names its property.
 #pragma once
 
 #include <kestrin/NodeLinkDiagramComponent.h>

@@ -47,6 +47,13 @@ template <typename P> void copyTreeValues(Graph* displayed, Graph* tree, VisualP
   setTreeValues(shown, tree, [laidOut](node n) { return laidOut->getNodeValue(n); });
 }
 
+// The chosen measure's property name, byte for byte (its text may not be: see refillMeasures).
+std::string measureOf(const QComboBox& measure) {
+  const QVariant bytes = measure.currentData();
+  if (bytes.type() == QVariant::ByteArray) return bytes.toByteArray().toStdString();
+  return measure.currentText().toStdString();
+}
+
 template <typename P> void copyValue(P* shown, const P* input, node to, node from) {
   if (input) shown->setNodeValue(to, input->getNodeValue(from));
 }
@@ -58,7 +65,7 @@ void Hierarchical::drawTree() {
   LayoutProperty* layout = _treemap->getProperty(ViewLayout);
   layout->setAllEdgeValue({});
 
-  const std::string measureName = configWidget->measure->currentText().toStdString();
+  const std::string measureName = measureOf(*configWidget->measure);
   DataSet datas;
   DoubleProperty tmpP(_tree, "");
   if (auto* measure = dynamic_cast<DoubleProperty*>(_input->getProperty(measureName))) {

@@ -152,14 +152,14 @@ void Hierarchical::initTree(bool refreshMetrics) {
 // selected when the input still has it.
 void Hierarchical::refillMeasures() {
   QComboBox* measure = configWidget->measure;
-  const QString selected = measure->currentText();
+  const QVariant selected = measure->currentData();
   const QSignalBlocker blocker(measure);
   measure->clear();
   measure->addItem(QStringLiteral("none"));
   for (const std::string& name : _input->propertyNames())
     if (dynamic_cast<DoubleProperty*>(_input->getProperty(name)))
-      measure->addItem(QString::fromStdString(name));
-  const int index = measure->findText(selected, Qt::MatchExactly | Qt::MatchCaseSensitive);
+      measure->addItem(QString::fromStdString(name), QByteArray::fromStdString(name));
+  const int index = selected.isValid() ? measure->findData(selected) : -1;
   measure->setCurrentIndex(index < 0 ? 0 : index);
 }
 

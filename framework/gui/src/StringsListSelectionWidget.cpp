@@ -18,21 +18,29 @@ namespace kst {
 
 namespace {
 
+// An item's name as it was given, byte for byte: its text shows names that are no UTF-8 with
+// replacement characters, so two such names may read alike.
+std::string nameOf(const QListWidgetItem* item) {
+  const QVariant bytes = item->data(Qt::UserRole);
+  if (bytes.type() == QVariant::ByteArray) return bytes.toByteArray().toStdString();
+  return item->text().toStdString();
+}
+
 std::vector<std::string> names(const QListWidget* list, int wantChecked /* -1: all */) {
   std::vector<std::string> result;
   for (int i = 0; i < list->count(); ++i) {
     const QListWidgetItem* item = list->item(i);
     if (wantChecked >= 0 && (item->checkState() == Qt::Checked) != bool(wantChecked)) continue;
-    result.push_back(item->text().toStdString());
+    result.push_back(nameOf(item));
   }
   return result;
 }
 
-std::vector<QString> uniqueNames(const std::vector<std::string>& list) {
-  std::vector<QString> result;
+std::vector<std::string> uniqueNames(const std::vector<std::string>& list) {
+  std::vector<std::string> result;
   std::unordered_set<std::string> seen;
   for (const std::string& name : list)
-    if (seen.insert(name).second) result.push_back(QString::fromStdString(name));
+    if (seen.insert(name).second) result.push_back(name);
   return result;
 }
 
@@ -148,9 +156,11 @@ void StringsListSelectionWidget::buildUi() {
   updateButtons();
 }
 
-QListWidgetItem* StringsListSelectionWidget::newItem(const QString& name, bool checkable,
+QListWidgetItem* StringsListSelectionWidget::newItem(const std::string& bytes, bool checkable,
                                                      bool checked) const {
+  const QString name = QString::fromStdString(bytes);
   auto* item = new QListWidgetItem(name);
+  item->setData(Qt::UserRole, QByteArray::fromStdString(bytes));
   Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
   if (checkable) {
     flags |= Qt::ItemIsUserCheckable;
@@ -179,12 +189,12 @@ void StringsListSelectionWidget::fill(const std::vector<std::string>& offered,
   if (listType_ == SIMPLE_LIST) {
     std::unordered_set<std::string> chosenSet(chosen.begin(), chosen.end());
     for (const std::string& name : order)
-      simpleList_->addItem(newItem(QString::fromStdString(name), true, chosenSet.count(name)));
+      simpleList_->addItem(newItem(name, true, chosenSet.count(name)));
   } else {
     for (const std::string& name : offered)
-      unselectedList_->addItem(newItem(QString::fromStdString(name), false, false));
+      unselectedList_->addItem(newItem(name, false, false));
     for (const std::string& name : chosen)
-      selectedList_->addItem(newItem(QString::fromStdString(name), false, false));
+      selectedList_->addItem(newItem(name, false, false));
   }
   updating_ = false;
   updateButtons();
@@ -204,19 +214,17 @@ void StringsListSelectionWidget::setListType(ListType listType) {
 void StringsListSelectionWidget::setUnselectedStringsList(
     const std::vector<std::string>& unselectedStringsList) {
   const std::vector<std::string> before = getSelectedStringsList();
-  const std::vector<QString> wanted = uniqueNames(unselectedStringsList);
+  const std::vector<std::string> wanted = uniqueNames(unselectedStringsList);
   if (listType_ == SIMPLE_LIST) {
     // Chosen names keep their places; the places of offered names that stay offered take
     // those names in the requested order; new names are appended.
-    std::unordered_set<std::string> wantedSet;
-    for (const QString& name : wanted)
-      wantedSet.insert(name.toStdString());
+    const std::unordered_set<std::string> wantedSet(wanted.begin(), wanted.end());
     std::vector<std::string> order;
     std::vector<size_t> places;
     std::unordered_set<std::string> listed;
     for (int i = 0; i < simpleList_->count(); ++i) {
       const QListWidgetItem* item = simpleList_->item(i);
-      const std::string name = item->text().toStdString();
+      const std::string name = nameOf(item);
       if (item->checkState() == Qt::Checked) {
         order.push_back(name);
         listed.insert(name);
@@ -229,8 +237,7 @@ void StringsListSelectionWidget::setUnselectedStringsList(
     for (size_t slot : places)
       kept.insert(order[slot]);
     size_t next = 0;
-    for (const QString& name : wanted) {
-      const std::string n = name.toStdString();
+    for (const std::string& n : wanted) {
       if (listed.count(n)) continue;
       if (kept.count(n))
         order[places[next++]] = n;
@@ -242,8 +249,8 @@ void StringsListSelectionWidget::setUnselectedStringsList(
   } else {
     std::unordered_set<std::string> chosenSet(before.begin(), before.end());
     std::vector<std::string> offered;
-    for (const QString& name : wanted)
-      if (!chosenSet.count(name.toStdString())) offered.push_back(name.toStdString());
+    for (const std::string& name : wanted)
+      if (!chosenSet.count(name)) offered.push_back(name);
     fill(offered, before, {});
   }
   reportIfChanged();
@@ -254,11 +261,11 @@ void StringsListSelectionWidget::setSelectedStringsList(
   const std::vector<std::string> before = getSelectedStringsList();
   std::vector<std::string> chosen;
   std::vector<std::string> overflow;
-  for (const QString& name : uniqueNames(selectedStringsList)) {
+  for (const std::string& name : uniqueNames(selectedStringsList)) {
     if (maxSelected_ == 0 || chosen.size() < maxSelected_)
-      chosen.push_back(name.toStdString());
+      chosen.push_back(name);
     else
-      overflow.push_back(name.toStdString());
+      overflow.push_back(name);
   }
   std::unordered_set<std::string> chosenSet(chosen.begin(), chosen.end());
 

@@ -19,6 +19,8 @@
 //    listed before join there; appended when none was listed), so the rest of the list
 //    keeps its order. Names chosen before but not requested any more become offered again,
 //    so nothing disappears from the widget.
+//  - Names are byte strings, reported back exactly as given, also those that are no UTF-8
+//    (shown with replacement characters).
 //  - With a maximum (`maxSelectedStringsListSize` > 0) the user cannot choose more names;
 //    `setSelectedStringsList` keeps the first names up to the maximum and offers the rest.
 // `selectionChanged()` is emitted whenever the chosen list (names or order) changes, by the
@@ -95,7 +97,8 @@ private slots:
 
 private:
   void buildUi();
-  QListWidgetItem* newItem(const QString& name, bool checkable, bool checked) const;
+  // An item showing `name`, which it keeps byte for byte.
+  QListWidgetItem* newItem(const std::string& name, bool checkable, bool checked) const;
   QListWidgetItem* findItem(QListWidget* list, const QString& name) const;
   // Moves the current item of the active reorderable list by one visible row.
   void moveCurrent(int direction);
