@@ -292,6 +292,63 @@ TEST(Writers, EveryWriterReadsBackAnyByteString) {
   }
 }
 
+// JSON and DOT wrote only the values that differ from the property's default, and the
+// reader gave the others the default of a new property (found by the round-trip fuzzer: a
+// GraphML key's default of 2.5 came back as 0).
+TEST(Writers, ValuesEqualToTheirPropertysDefaultReadBack) {
+  std::unique_ptr<Graph> g(newGraph());
+  auto* weight = g->getLocalProperty<DoubleProperty>("weight");
+  auto* kind = g->getLocalProperty<StringProperty>("kind");
+  weight->setAllNodeValue(2.5);
+  weight->setAllEdgeValue(-1);
+  kind->setAllNodeValue("leaf");
+  node a = g->addNode(), b = g->addNode();
+  g->addEdge(a, b);
+  weight->setNodeValue(b, 2);
+  kind->setNodeValue(b, "root");
+  for (const char* format : {"graphml", "dot", "json", "project"}) {
+    SCOPED_TRACE(format);
+    std::ostringstream out;
+    std::string error;
+    ASSERT_TRUE(exportGraph(*g, out, format, error)) << error;
+    ImportResult r = importGraphData(out.str(), format, "defaults");
+    ASSERT_TRUE(r) << r.error << "\n" << out.str();
+    const Graph& h = *r.graph;
+    PropertyInterface* w = h.getProperty("weight");
+    PropertyInterface* k = h.getProperty("kind");
+    ASSERT_TRUE(w && k) << out.str();
+    EXPECT_EQ(w->getNodeStringValue(h.nodes()[0]), "2.5") << out.str();
+    EXPECT_EQ(w->getNodeStringValue(h.nodes()[1]), "2");
+    EXPECT_EQ(w->getEdgeStringValue(h.edges()[0]), "-1");
+    EXPECT_EQ(k->getNodeStringValue(h.nodes()[0]), "leaf");
+    EXPECT_EQ(k->getNodeStringValue(h.nodes()[1]), "root");
+  }
+}
+
+// Ids that cannot name their nodes (empty, repeated) are kept beside the names the writers
+// make up; an empty one came back from JSON as the made-up name (found by the round-trip
+// fuzzer).
+TEST(Writers, IdsThatCannotNameTheirNodesReadBack) {
+  std::unique_ptr<Graph> g(newGraph());
+  auto* ids = g->getLocalProperty<StringProperty>("id");
+  const std::vector<std::string> given{"", "x", "x", "n0"};
+  for (const std::string& id : given)
+    ids->setNodeValue(g->addNode(), id);
+  for (const char* format : {"graphml", "dot", "json", "project"}) {
+    SCOPED_TRACE(format);
+    std::ostringstream out;
+    std::string error;
+    ASSERT_TRUE(exportGraph(*g, out, format, error)) << error;
+    ImportResult r = importGraphData(out.str(), format, "ids");
+    ASSERT_TRUE(r) << r.error << "\n" << out.str();
+    ASSERT_EQ(r.graph->numberOfNodes(), given.size());
+    PropertyInterface* back = r.graph->getProperty("id");
+    ASSERT_NE(back, nullptr);
+    for (size_t k = 0; k < given.size(); ++k)
+      EXPECT_EQ(back->getNodeStringValue(r.graph->nodes()[k]), given[k]) << k << "\n" << out.str();
+  }
+}
+
 // cgraph rejects a quoted string of 16 KB or more, and reads a name starting with '%' as one
 // of its own anonymous ones (found by the round-trip fuzzer).
 TEST(Dot, LongStringsAndPercentNamesReadBack) {

@@ -4,7 +4,8 @@
 // points as bends), "color" to ViewColor, and a node's "fillcolor" to ViewColor with its
 // "color" then kept in ViewBorderColor. Colours are resolved by Graphviz itself (X11 and
 // SVG names, #RRGGBB[AA], HSV). Every subgraph, clusters and anonymous ones alike, becomes a
-// subgraph named by its name and nested as in the file. Elements keep the file's order.
+// subgraph named by its name and nested as in the file. Elements keep the file's order. A
+// node's "id" is its name, or its "kestrin.id" when the file has that attribute.
 #include "Formats.h"
 #include "IoCommon.h"
 
@@ -155,7 +156,9 @@ private:
     std::unordered_map<std::string, ValueTyper> typers;
     auto consider = [&](Agsym_t* s, auto& objects) {
       std::string name = s->name;
-      if (name == "label" || name == "pos" || name == "color" || name == "fillcolor") return;
+      if (name == "label" || name == "pos" || name == "color" || name == "fillcolor" ||
+          name == "kestrin.id")
+        return;
       if (!typers.count(name)) names.push_back(name);
       ValueTyper& t = typers[name];
       for (auto* o : objects)
@@ -180,6 +183,14 @@ private:
   template <typename O> void readValues(Agsym_t* s, const std::vector<O*>& objects) {
     constexpr bool isNode = std::is_same_v<O, Agnode_t>;
     std::string name = s->name;
+    if constexpr (isNode)
+      if (name == "kestrin.id") {
+        // Ids that could not name the nodes (empty or repeated), kept by the writer.
+        auto* ids = graph_->getLocalProperty<StringProperty>("id");
+        for (O* o : objects)
+          ids->setNodeValue(nodeOf_.at(o), agxget(o, s) ? agxget(o, s) : "");
+        return;
+      }
     for (O* o : objects) {
       const char* raw = agxget(o, s);
       if (!raw || !*raw) continue;

@@ -1,14 +1,15 @@
 // DOT writer. Node names come from the string property "id" when its values are non-empty
-// and unique, else they are "n0", "n1", ...; visual properties are written under the
-// attribute names the reader maps them from (ViewLabel -> label, ViewLayout -> pos,
-// ViewColor -> fillcolor on nodes and color on edges, ViewBorderColor -> color on
-// nodes, as #RRGGBBAA), the other properties under their own names. Subgraphs are nested as
-// in the hierarchy; each element is declared in the deepest subgraph that holds it.
+// and unique, else they are "n0", "n1", ... with every id kept under kestrin.id; visual properties
+// are written under the attribute names the reader maps them from (ViewLabel -> label, ViewLayout
+// -> pos, ViewColor -> fillcolor on nodes and color on edges, ViewBorderColor -> color on nodes, as
+// #RRGGBBAA), the other properties under their own names. Subgraphs are nested as in the hierarchy;
+// each element is declared in the deepest subgraph that holds it.
 #include "Formats.h"
 #include "GraphWalk.h"
 #include "IoCommon.h"
 
 #include <cstdio>
+#include <memory>
 #include <unordered_set>
 
 namespace kst::io {
@@ -139,10 +140,24 @@ public:
         ids_ = nullptr;
         break;
       }
+    // The reader gives an element without an attribute the default of the property it makes
+    // for that name: a property whose own default differs has every value written.
+    std::unique_ptr<Graph> scratch(newGraph());
     for (const std::string& name : g_.propertyNames()) {
       PropertyInterface* p = const_cast<Graph&>(g_).getProperty(name);
       if (ids_ && p == ids_) continue;
       properties_.push_back(p);
+      // Ids that cannot name their nodes go under kestrin.id, every one of them: the reader
+      // would otherwise take the names made up for them.
+      if (p == ids) {
+        keptIds_ = p;
+        allNodeValues_.insert(p);
+      }
+      const PropertyInterface* read = typedProperty(*scratch, name, p->getTypename());
+      if (!read || p->getNodeDefaultStringValue() != read->getNodeDefaultStringValue())
+        allNodeValues_.insert(p);
+      if (!read || p->getEdgeDefaultStringValue() != read->getEdgeDefaultStringValue())
+        allEdgeValues_.insert(p);
     }
     bool directed = true;
     g_.getRoot()->getAttribute("directed", directed);
@@ -213,8 +228,8 @@ private:
     std::string list;
     for (PropertyInterface* p : properties_) {
       if constexpr (isNode) {
-        if (!p->hasNonDefaultNodeValue(e)) continue;
-      } else if (!p->hasNonDefaultEdgeValue(e))
+        if (!p->hasNonDefaultNodeValue(e) && !allNodeValues_.count(p)) continue;
+      } else if (!p->hasNonDefaultEdgeValue(e) && !allEdgeValues_.count(p))
         continue;
       const std::string& name = p->getName();
       if (name == ViewLabel.name) {
@@ -245,7 +260,7 @@ private:
           attribute(list, key, hexColor(color->getEdgeValue(e)));
       } else {
         if constexpr (isNode)
-          attribute(list, name, p->getNodeStringValue(e));
+          attribute(list, p == keptIds_ ? "kestrin.id" : name, p->getNodeStringValue(e));
         else
           attribute(list, name, p->getEdgeStringValue(e));
       }
@@ -302,7 +317,9 @@ private:
   std::ostream& os_;
   Placement placement_;
   StringProperty* ids_ = nullptr;
+  const PropertyInterface* keptIds_ = nullptr;
   std::vector<PropertyInterface*> properties_;
+  std::unordered_set<const PropertyInterface*> allNodeValues_, allEdgeValues_;
   const char* arrow_ = " -> ";
   std::string out_;
 };

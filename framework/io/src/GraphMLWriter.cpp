@@ -56,6 +56,9 @@ const char* graphmlType(const std::string& t) {
 struct PropertyKey {
   PropertyInterface* property;
   std::string nodeKey, edgeKey; // empty when not written
+  // Every node's value written: ids that cannot name their nodes, which the reader would
+  // otherwise take from the names made up for them.
+  bool allNodes = false;
 };
 
 struct AttributeKey {
@@ -122,7 +125,7 @@ private:
     for (const std::string& name : graph_.propertyNames()) {
       PropertyInterface* p = g.getProperty(name);
       if (useIds_ && p == idProperty_) continue;
-      PropertyKey key{p, "k" + std::to_string(k++), {}};
+      PropertyKey key{p, "k" + std::to_string(k++), {}, p == graph_.getProperty("id")};
       std::unique_ptr<PropertyInterface> fresh(p->clonePrototype(&g, ""));
       bool edgeValues = p->getEdgeDefaultStringValue() != fresh->getEdgeDefaultStringValue();
       for (edge e : graph_.edges())
@@ -241,7 +244,7 @@ private:
       out_ += "\"";
       std::string body;
       for (const PropertyKey& k : keys_)
-        if (k.property->hasNonDefaultNodeValue(n))
+        if (k.allNodes || k.property->hasNonDefaultNodeValue(n))
           appendData(body, depth + 2, k.nodeKey, k.property->getNodeStringValue(n));
       if (body.empty())
         out_ += "/>\n";

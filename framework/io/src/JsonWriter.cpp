@@ -12,7 +12,9 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <memory>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace kst::io {
 namespace {
@@ -93,12 +95,25 @@ bool writeJson(const Graph& graph, const Views&, std::ostream& out, std::string&
     if (badName(n)) return false;
     if (!(uniqueIds && n == "id")) properties.push_back(graph.getProperty(n));
   }
+  // The reader gives an element without a member the default of the property it makes for
+  // that name: a property whose own default differs has every value written.
+  std::unordered_set<const PropertyInterface*> allNodeValues, allEdgeValues;
+  std::unique_ptr<Graph> scratch(newGraph());
+  for (PropertyInterface* p : properties) {
+    const PropertyInterface* read = typedProperty(*scratch, p->getName(), p->getTypename());
+    if (!read || p->getNodeDefaultStringValue() != read->getNodeDefaultStringValue())
+      allNodeValues.insert(p);
+    if (!read || p->getEdgeDefaultStringValue() != read->getEdgeDefaultStringValue())
+      allEdgeValues.insert(p);
+  }
   json nodes = json::array();
   for (node n : graph.nodes()) {
     json o = json::object();
     o["id"] = id(n);
     for (PropertyInterface* p : properties)
-      if (p->hasNonDefaultNodeValue(n))
+      // An id that cannot name its node is kept even when empty, the reader's fallback
+      // being the node's name.
+      if (p == idProperty || p->hasNonDefaultNodeValue(n) || allNodeValues.count(p))
         o[p == idProperty ? "kestrin.id" : memberName(p->getName(), {"kestrin.id"})] =
             valueJson(*p, p->getNodeStringValue(n), true, n.id);
     nodes.push_back(std::move(o));
@@ -109,7 +124,7 @@ bool writeJson(const Graph& graph, const Views&, std::ostream& out, std::string&
     o["source"] = id(graph.source(e));
     o["target"] = id(graph.target(e));
     for (PropertyInterface* p : properties)
-      if (p->hasNonDefaultEdgeValue(e))
+      if (p->hasNonDefaultEdgeValue(e) || allEdgeValues.count(p))
         o[memberName(p->getName(), {"source", "target"})] =
             valueJson(*p, p->getEdgeStringValue(e), false, e.id);
     links.push_back(std::move(o));
