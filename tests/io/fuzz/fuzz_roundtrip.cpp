@@ -1,7 +1,8 @@
 // Whatever a reader accepts, every writer writes and the same format reads back: the same
 // nodes and edges (with their ids, when the ids are unique), the same subgraph hierarchy,
 // and for project files every value. A writer may refuse what its format cannot hold, with a
-// message. The format of the input is found from its content.
+// message. GraphML and JSON also keep every value (DOT retypes them). The format of the input
+// is found from its content.
 #include "HeapBound.h"
 
 #include <kestrin/GraphIO.h>
@@ -72,6 +73,52 @@ void compareValues(const Graph& a, const Graph& b, const char* format) {
   }
 }
 
+bool holdsValues(const PropertyInterface& p, const Graph& g) {
+  const auto& nodes = g.nodes();
+  const auto& edges = g.edges();
+  return std::any_of(nodes.begin(), nodes.end(),
+                     [&](node n) { return p.hasNonDefaultNodeValue(n); }) ||
+         std::any_of(edges.begin(), edges.end(),
+                     [&](edge e) { return p.hasNonDefaultEdgeValue(e); });
+}
+
+// A property's values keyed by their element (a node's id, an edge's end ids) and sorted:
+// writers that nest may reorder elements. Without unique ids, by position.
+std::vector<std::string> keyedValues(const Graph& g, const PropertyInterface& p, bool byId) {
+  auto* ids = dynamic_cast<StringProperty*>(g.getProperty("id"));
+  auto key = [&](node n) { return byId ? ids->getNodeValue(n) : std::to_string(g.nodePos(n)); };
+  std::vector<std::string> values;
+  for (node n : g.nodes())
+    values.push_back(key(n) + '\0' + p.getNodeStringValue(n));
+  for (edge e : g.edges())
+    values.push_back(key(g.source(e)) + '\0' + key(g.target(e)) + '\0' + '\0' +
+                     p.getEdgeStringValue(e));
+  std::sort(values.begin(), values.end());
+  return values;
+}
+
+// Formats that type their values keep every value; one may leave out a property that no
+// element holds a value of.
+void compareKeyedValues(const Graph& a, const Graph& b, bool byId, const char* format) {
+  for (const std::string& name : a.propertyNames()) {
+    if (byId && name == "id") continue;
+    PropertyInterface* pa = a.getProperty(name);
+    PropertyInterface* pb = b.getProperty(name);
+    if (!pb) {
+      if (holdsValues(*pa, a)) fault(format, "property \"" + name + "\" lost");
+      continue;
+    }
+    // JSON types numbers, booleans and text; a property of another type comes back as text
+    // unless its name gives the type (the visual properties).
+    const std::string type = pa->getTypename();
+    if (std::string_view(format) == "json" && type != pb->getTypename() && type != "string" &&
+        type != "double" && type != "int" && type != "bool")
+      continue;
+    if (keyedValues(a, *pa, byId) != keyedValues(b, *pb, byId))
+      fault(format, "values of property \"" + name + "\" changed");
+  }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -110,7 +157,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (h.numberOfDescendantGraphs() != g.numberOfDescendantGraphs())
       fault(format, std::to_string(g.numberOfDescendantGraphs()) + " subgraphs came back as " +
                         std::to_string(h.numberOfDescendantGraphs()));
-    if (std::string_view(format) == "project") compareValues(g, h, format);
+    const std::string_view f = format;
+    if (f == "project")
+      compareValues(g, h, format);
+    else if (f == "json" || (f == "graphml" && !ids.empty()))
+      compareKeyedValues(g, h, !ids.empty(), format);
   }
   heap.require(size, "roundtrip");
   return 0;
