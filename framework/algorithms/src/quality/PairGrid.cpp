@@ -157,29 +157,36 @@ PairGrid::PairGrid(const std::vector<QualityBox>& boxes, const std::vector<uint3
   }
   const double extent = std::max(x1 - x0_, y1 - y0_);
   if (!(extent >= 0)) return; // no finite box
-  // The base cell: the smallest box, but no more than 2^26 cells across.
+  // The base cell: the smallest box, but no more than 2^26 cells across, and a few units in
+  // the last place of the coordinates, so that the cells' lines are distinct doubles.
+  const double largest = std::max({std::abs(x0_), std::abs(y0_), std::abs(x1), std::abs(y1)});
   double base = std::isfinite(smallest) ? smallest : extent;
-  base = std::max(base, extent * 0x1p-26);
+  base = std::max({base, extent * 0x1p-26, largest * 0x1p-50});
   if (!(base > 0)) base = 1;
-  // The row height: twice the tallest flat box, unless the boxes taller than that would be
-  // filed in more rows in all than there are boxes.
-  double rows = HUGE_VAL;
+  base_ = base;
+  // The row height, base x 2^rowLevel: the tallest flat box, unless the boxes taller than that
+  // would be filed in more rows in all than there are boxes.
+  int rowLevel = maxLevels;
   if (flat >= 0) {
-    rows = std::max(2 * flat, base);
-    if (tall > rows / 2) {
+    rowLevel = 0;
+    while (rowLevel < maxLevels && std::ldexp(base, rowLevel) < flat)
+      ++rowLevel;
+    const double rows = std::ldexp(base, rowLevel);
+    if (tall > rows) {
       double filed = 0;
       for (const QualityBox& b : boxes)
-        if (finite(b) && b.y1 - b.y0 > rows / 2) filed += (b.y1 - b.y0) / rows + 2;
-      if (filed > double(boxes.size())) rows = HUGE_VAL;
+        if (finite(b) && b.y1 - b.y0 > rows) filed += (b.y1 - b.y0) / rows + 2;
+      if (filed > double(boxes.size())) rowLevel = maxLevels;
     }
   }
+  const uint32_t lastColumn = lineOf(x1, x0_, base, LastLine);
   levels_.resize(maxLevels);
   for (int l = 0; l < maxLevels; ++l) {
-    levels_[l].side = std::ldexp(base, l);
-    levels_[l].height = std::min(levels_[l].side, rows);
-    levels_[l].perSide = 1 / levels_[l].side;
-    levels_[l].perHeight = 1 / levels_[l].height;
-    levels_[l].columns = uint64_t(extent / levels_[l].side) + 1;
+    Level& level = levels_[l];
+    level.side = std::ldexp(base, l);
+    level.shift = unsigned(std::min(l, 31));
+    level.rowShift = unsigned(std::min({l, rowLevel, 31}));
+    level.columns = uint64_t(lastColumn >> level.shift) + 1;
   }
   // Level of each box: the first whose side is twice its size, so that most boxes lie in
   // one or two cells; counts per level and chunk, then each chunk files its boxes at its
@@ -188,13 +195,13 @@ PairGrid::PairGrid(const std::vector<QualityBox>& boxes, const std::vector<uint3
   constexpr size_t grain = 1 << 15;
   const size_t chunks = (boxes.size() + grain - 1) / grain;
   std::vector<std::array<uint32_t, maxLevels>> counts(chunks);
-  // Calls f(cell) for each cell the box touches at the level.
-  auto forCells = [&](const Level& level, const QualityBox& b, auto&& f) {
-    const uint64_t cx0 = columnOf(level, b.x0), cx1 = columnOf(level, b.x1);
-    const uint64_t cy0 = rowOf(level, b.y0), cy1 = rowOf(level, b.y1);
-    for (uint64_t row = cy0; row <= cy1; ++row)
-      for (uint64_t cx = cx0; cx <= cx1; ++cx)
-        f(row * level.columns + cx);
+  // Calls f(cell) for each cell box i touches at the level.
+  lattice_.resize(boxes.size());
+  auto forCells = [&](const Level& level, size_t i, auto&& f) {
+    const Lattice& at = lattice_[i];
+    for (uint32_t row = at.cy0 >> level.rowShift; row <= at.cy1 >> level.rowShift; ++row)
+      for (uint32_t cx = at.cx0 >> level.shift; cx <= at.cx1 >> level.shift; ++cx)
+        f(uint64_t(row) * level.columns + cx);
   };
   std::vector<std::array<QualityBox, maxLevels>> chunkBounds(chunks);
   parallelFor(boxes.size(), grain, threads, [&](size_t begin, size_t end) {
@@ -216,7 +223,8 @@ PairGrid::PairGrid(const std::vector<QualityBox>& boxes, const std::vector<uint3
       while (l > 0 && levels_[l - 1].side >= size)
         --l;
       levelOf_[i] = uint8_t(l);
-      forCells(levels_[l], b, [&](uint64_t) { ++count[l]; });
+      lattice_[i] = latticeOf(b);
+      forCells(levels_[l], i, [&](uint64_t) { ++count[l]; });
       QualityBox& around = bounds[l];
       around = {std::min(around.x0, b.x0), std::min(around.y0, b.y0), std::max(around.x1, b.x1),
                 std::max(around.y1, b.y1)};
@@ -235,7 +243,7 @@ PairGrid::PairGrid(const std::vector<QualityBox>& boxes, const std::vector<uint3
       if (levelOf_[i] == NotFiled) continue;
       Level& level = levels_[levelOf_[i]];
       uint32_t& next = at[levelOf_[i]];
-      forCells(level, boxes[i], [&](uint64_t cell) {
+      forCells(level, i, [&](uint64_t cell) {
         level.entries[next++] = {cell, groupOf(uint32_t(i)), uint32_t(i)};
       });
     }

@@ -1,18 +1,21 @@
 // Candidate pairs among axis-aligned boxes of any sizes, from a hierarchy of uniform grids.
 //
 // Level L has cells of width base x 2^L, square but never taller than a row height common to
-// all levels: twice the height of the tallest box that is not taller than wide, so that a long
+// all levels: the height of the tallest box that is not taller than wide, so that a long
 // flat box (the edge from a parent to a far child in a layered drawing) gets cells about as
 // tall as itself rather than as tall as it is long, cells that would hold every box of the
 // layers above and below. A box is filed at the lowest level whose width is at least twice
 // its larger extent, in the cells it touches there (at most four, unless it is taller than
-// half a row). Two boxes that intersect share a cell at the coarser of their two levels:
-// pairs of one level are met in their common cells, and each box looks up the few cells it
-// touches on every coarser level that holds boxes. A pair is counted in one cell only, the
-// one holding the lower-left corner of the boxes' intersection. Boxes of one group are never
-// paired (the edges of one parent share it: in a star none of the fan's pairs is looked at).
-// Sizes that differ by 2^40 or more are clamped to the extremes, which costs time, never
-// figures. Boxes with a non-finite coordinate meet no other.
+// a row). On each axis a box holds [low, high), or its one point when it has no extent
+// there: boxes that only touch do not meet, so the layers of a layered drawing, rows aligned
+// on them, share no cells. Neither an overlap of some width and height nor a crossing at a
+// point interior to two segments is a touch. Two boxes that meet share a cell at the coarser
+// of their two levels: pairs of one level are met in their common cells, and each box looks
+// up the few cells it touches on every coarser level that holds boxes. A pair is counted in
+// one cell only, the one holding the lower-left corner of the boxes' intersection. Boxes of
+// one group are never paired (the edges of one parent share it: in a star none of the fan's
+// pairs is looked at). Sizes that differ by 2^40 or more are clamped to the extremes, which
+// costs time, never figures. Boxes with a non-finite coordinate meet no other.
 #pragma once
 
 #include <kestrin/LayoutQuality.h>
@@ -34,7 +37,7 @@ public:
   PairGrid(const std::vector<QualityBox>& boxes, const std::vector<uint32_t>& groups,
            unsigned threads = 0);
 
-  // The number of pairs (i, j) of intersecting boxes (closed) of different groups for which
+  // The number of pairs (i, j) of meeting boxes of different groups for which
   // accept(i, j) holds; accept is called at most once per pair, possibly from several
   // threads at once. Empty when that would take more than about `maxTests` box tests (boxes
   // so crowded that their cells hold many each: long edges fanning over a dense drawing).
@@ -53,8 +56,8 @@ private:
   static void findCells(Level& level, unsigned threads);
   static void fillTable(Level& level, unsigned threads);
   struct Level {
-    double side = 0, height = 0;       // of a cell
-    double perSide = 0, perHeight = 0; // their inverses: a product is cheaper than a quotient
+    double side = 0;                  // width of a cell
+    unsigned shift = 0, rowShift = 0; // of the base lattice's columns and rows, for a cell
     uint64_t columns = 0;
     std::vector<Entry> entries;   // sorted by cell, then group
     QualityBox bounds{};          // around the level's boxes
@@ -70,30 +73,71 @@ private:
     bool find(uint64_t cell, uint32_t& begin, uint32_t& end) const;
   };
 
-  uint64_t columnOf(const Level& level, double x) const {
-    const uint64_t cx = uint64_t(std::max(0.0, std::floor((x - x0_) * level.perSide)));
-    return std::min(cx, level.columns - 1);
+  // The last of the lines origin + k x step (k <= last) at or before v. The lines are those
+  // doubles exactly, whatever the rounding of the first guess, so that the boxes' places on
+  // the lattice agree with the coordinates on which side of a line they lie.
+  static uint32_t lineOf(double v, double origin, double step, uint32_t last) {
+    uint32_t k = uint32_t(std::min(double(last), std::max(0.0, std::floor((v - origin) / step))));
+    while (k < last && origin + double(k + 1) * step <= v)
+      ++k;
+    while (k > 0 && origin + double(k) * step > v)
+      --k;
+    return k;
   }
-  uint64_t rowOf(const Level& level, double y) const {
-    return uint64_t(std::max(0.0, std::floor((y - y0_) * level.perHeight)));
+  // The last line before the end of [lo, hi), or lo's for a range of no extent.
+  static uint32_t lineEnd(double lo, double hi, uint32_t first, double origin, double step,
+                          uint32_t last) {
+    if (!(hi > lo)) return first;
+    const uint32_t k = lineOf(hi, origin, step, last);
+    return k > first && origin + double(k) * step == hi ? k - 1 : k;
   }
-  uint64_t cellOf(const Level& level, double x, double y) const {
-    return rowOf(level, y) * level.columns + columnOf(level, x);
+  // A box's first and last columns and rows on the base lattice, whose lines include those
+  // of every level: a level's columns and rows are the lattice's shifted right.
+  struct Lattice {
+    uint32_t cx0, cx1, cy0, cy1;
+  };
+  Lattice latticeOf(const QualityBox& b) const {
+    const uint32_t cx0 = lineOf(b.x0, x0_, base_, LastLine),
+                   cy0 = lineOf(b.y0, y0_, base_, LastLine);
+    return {cx0, lineEnd(b.x0, b.x1, cx0, x0_, base_, LastLine), cy0,
+            lineEnd(b.y0, b.y1, cy0, y0_, base_, LastLine)};
   }
+  static uint64_t cellAt(const Level& level, uint32_t cx, uint32_t cy) {
+    return uint64_t(cy >> level.rowShift) * level.columns + (cx >> level.shift);
+  }
+  // The cell at a level of the lower-left corner of two boxes' intersection.
+  uint64_t cornerCell(const Level& level, uint32_t a, uint32_t c) const {
+    const Lattice &p = lattice_[a], &q = lattice_[c];
+    return cellAt(level, std::max(p.cx0, q.cx0), std::max(p.cy0, q.cy0));
+  }
+  static constexpr uint32_t LastLine = 1u << 28;
   uint32_t groupOf(uint32_t box) const { return groups_.empty() ? box : groups_[box]; }
   static bool finite(const QualityBox& b) {
     return std::isfinite(b.x0) && std::isfinite(b.y0) && std::isfinite(b.x1) && std::isfinite(b.y1);
   }
   static constexpr uint8_t NotFiled = 255;
+  // Whether [a0, a1) and [c0, c1) overlap, each range its one point when it has no extent.
+  static bool overlap(double a0, double a1, double c0, double c1) {
+    const bool aPoint = !(a1 > a0), cPoint = !(c1 > c0);
+    if (aPoint && cPoint) return a0 == c0;
+    if (aPoint) return c0 <= a0 && a0 < c1;
+    if (cPoint) return a0 <= c0 && c0 < a1;
+    return a0 < c1 && c0 < a1;
+  }
   static bool meet(const QualityBox& a, const QualityBox& b) {
-    return a.x0 <= b.x1 && b.x0 <= a.x1 && a.y0 <= b.y1 && b.y0 <= a.y1;
+    return overlap(a.x0, a.x1, b.x0, b.x1) && overlap(a.y0, a.y1, b.y0, b.y1);
+  }
+  // Whether a box may meet one inside the closed `bounds`.
+  static bool near(const QualityBox& a, const QualityBox& bounds) {
+    return a.x0 <= bounds.x1 && bounds.x0 <= a.x1 && a.y0 <= bounds.y1 && bounds.y0 <= a.y1;
   }
 
   const std::vector<QualityBox>& boxes_;
   const std::vector<uint32_t>& groups_;
   std::vector<uint8_t> levelOf_;
+  std::vector<Lattice> lattice_;
   std::vector<Level> levels_;
-  double x0_ = 0, y0_ = 0;
+  double x0_ = 0, y0_ = 0, base_ = 1;
 };
 
 template <typename Accept>
@@ -149,7 +193,7 @@ std::optional<size_t> PairGrid::count(Accept&& accept, unsigned threads, uint64_
           const Entry& q = level.entries[j];
           const QualityBox& c = boxes_[q.box];
           if (!meet(a, c)) continue;
-          if (cellOf(level, std::max(a.x0, c.x0), std::max(a.y0, c.y0)) != p.cell) continue;
+          if (cornerCell(level, p.box, q.box) != p.cell) continue;
           if (accept(p.box, q.box)) ++found;
         }
       }
@@ -172,12 +216,11 @@ std::optional<size_t> PairGrid::count(Accept&& accept, unsigned threads, uint64_
       for (uint32_t l : occupied) {
         if (l <= levelOf_[s]) continue;
         const Level& level = levels_[l];
-        if (!meet(a, level.bounds)) continue;
-        const uint64_t cx0 = columnOf(level, a.x0), cx1 = columnOf(level, a.x1);
-        const uint64_t cy0 = rowOf(level, a.y0), cy1 = rowOf(level, a.y1);
-        for (uint64_t row = cy0; row <= cy1; ++row)
-          for (uint64_t cx = cx0; cx <= cx1; ++cx) {
-            const uint64_t cell = row * level.columns + cx;
+        if (!near(a, level.bounds)) continue;
+        const Lattice& at = lattice_[s];
+        for (uint32_t row = at.cy0 >> level.rowShift; row <= at.cy1 >> level.rowShift; ++row)
+          for (uint32_t cx = at.cx0 >> level.shift; cx <= at.cx1 >> level.shift; ++cx) {
+            const uint64_t cell = uint64_t(row) * level.columns + cx;
             uint32_t begin, end;
             if (!level.find(cell, begin, end)) continue;
             // Skip the box's own group, a block of the cell's group-sorted entries.
@@ -193,7 +236,7 @@ std::optional<size_t> PairGrid::count(Accept&& accept, unsigned threads, uint64_
               for (const Entry* q = range.first; q != range.second; ++q) {
                 const QualityBox& c = boxes_[q->box];
                 if (!meet(a, c)) continue;
-                if (cellOf(level, std::max(a.x0, c.x0), std::max(a.y0, c.y0)) != cell) continue;
+                if (cornerCell(level, uint32_t(s), q->box) != cell) continue;
                 if (accept(uint32_t(s), q->box)) ++found;
               }
           }
