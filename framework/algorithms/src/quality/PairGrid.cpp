@@ -17,11 +17,15 @@ uint64_t mix(uint64_t v) {
   return v;
 }
 
-bool before(const PairGrid::Entry& a, const PairGrid::Entry& b) {
-  return a.cell != b.cell     ? a.cell < b.cell
-         : a.group != b.group ? a.group < b.group
-                              : a.box < b.box;
-}
+// A function object rather than a function, so that the sorts inline it.
+struct Before {
+  bool operator()(const PairGrid::Entry& a, const PairGrid::Entry& b) const {
+    return a.cell != b.cell     ? a.cell < b.cell
+           : a.group != b.group ? a.group < b.group
+                                : a.box < b.box;
+  }
+};
+constexpr Before before;
 
 } // namespace
 
@@ -105,8 +109,11 @@ void PairGrid::findCells(Level& level, unsigned threads) {
 
 bool PairGrid::Level::find(uint64_t cell, uint32_t& begin, uint32_t& end) const {
   if (slots.empty()) return false;
+  const uint64_t hash = mix(cell);
+  const uint64_t bit = (hash >> 32) & (occupied.size() * 64 - 1);
+  if (!(occupied[bit / 64] >> (bit % 64) & 1)) return false;
   const size_t mask = slots.size() - 1;
-  for (size_t s = mix(cell) & mask;; s = (s + 1) & mask) {
+  for (size_t s = hash & mask;; s = (s + 1) & mask) {
     const Slot& slot = slots[s];
     if (slot.cell == cell) {
       begin = slot.begin;
@@ -124,6 +131,7 @@ void PairGrid::fillTable(Level& level, unsigned threads) {
   while (size < 2 * cells)
     size *= 2;
   level.slots.assign(size, {Level::EmptySlot, 0, 0});
+  level.occupied.assign(std::max<size_t>(1, size / 16), 0); // four bits per slot
   parallelFor(cells, 1 << 14, threads, [&](size_t b, size_t e) {
     for (size_t k = b; k < e; ++k) {
       const uint64_t cell = level.entries[level.starts[k]].cell;
@@ -131,6 +139,8 @@ void PairGrid::fillTable(Level& level, unsigned threads) {
         uint64_t empty = Level::EmptySlot;
         if (!std::atomic_ref<uint64_t>(level.slots[s].cell).compare_exchange_strong(empty, cell))
           continue;
+        const uint64_t bit = (mix(cell) >> 32) & (level.occupied.size() * 64 - 1);
+        std::atomic_ref<uint64_t>(level.occupied[bit / 64]).fetch_or(uint64_t(1) << (bit % 64));
         level.slots[s].begin = level.starts[k];
         level.slots[s].end = level.starts[k + 1];
         break;
@@ -217,7 +227,7 @@ PairGrid::PairGrid(const std::vector<QualityBox>& boxes, const std::vector<uint3
       }
       const double size = 2 * std::max(b.x1 - b.x0, b.y1 - b.y0);
       int l = 0;
-      if (size > base) l = std::min(maxLevels - 1, int(std::ceil(std::log2(size / base))));
+      if (size > base) std::frexp(size / base, &l), l = std::min(maxLevels - 1, l);
       while (l + 1 < maxLevels && levels_[l].side < size)
         ++l;
       while (l > 0 && levels_[l - 1].side >= size)

@@ -70,6 +70,9 @@ private:
     };
     static constexpr uint64_t EmptySlot = UINT64_MAX;
     std::vector<Slot> slots;
+    // One bit per hash of a cell, at least eight per cell: most look-ups of an empty cell
+    // stop at this small table instead of the slots.
+    std::vector<uint64_t> occupied;
     bool find(uint64_t cell, uint32_t& begin, uint32_t& end) const;
   };
 
