@@ -173,7 +173,7 @@ PairGrid::PairGrid(const std::vector<QualityBox>& boxes, const std::vector<uint3
   double base = std::isfinite(smallest) ? smallest : extent;
   base = std::max({base, extent * 0x1p-26, largest * 0x1p-50});
   if (!(base > 0)) base = 1;
-  base_ = base;
+  base_ = base, perBase_ = 1 / base;
   // The row height, base x 2^rowLevel: the tallest flat box, unless the boxes taller than that
   // would be filed in more rows in all than there are boxes.
   int rowLevel = maxLevels;
@@ -189,7 +189,7 @@ PairGrid::PairGrid(const std::vector<QualityBox>& boxes, const std::vector<uint3
       if (filed > double(boxes.size())) rowLevel = maxLevels;
     }
   }
-  const uint32_t lastColumn = lineOf(x1, x0_, base, LastLine);
+  const uint32_t lastColumn = lineOf(x1, x0_, base, perBase_, LastLine);
   levels_.resize(maxLevels);
   for (int l = 0; l < maxLevels; ++l) {
     Level& level = levels_[l];

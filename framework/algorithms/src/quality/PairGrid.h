@@ -79,8 +79,8 @@ private:
   // The last of the lines origin + k x step (k <= last) at or before v. The lines are those
   // doubles exactly, whatever the rounding of the first guess, so that the boxes' places on
   // the lattice agree with the coordinates on which side of a line they lie.
-  static uint32_t lineOf(double v, double origin, double step, uint32_t last) {
-    uint32_t k = uint32_t(std::min(double(last), std::max(0.0, std::floor((v - origin) / step))));
+  static uint32_t lineOf(double v, double origin, double step, double per, uint32_t last) {
+    uint32_t k = uint32_t(std::min(double(last), std::max(0.0, std::floor((v - origin) * per))));
     while (k < last && origin + double(k + 1) * step <= v)
       ++k;
     while (k > 0 && origin + double(k) * step > v)
@@ -89,9 +89,9 @@ private:
   }
   // The last line before the end of [lo, hi), or lo's for a range of no extent.
   static uint32_t lineEnd(double lo, double hi, uint32_t first, double origin, double step,
-                          uint32_t last) {
+                          double per, uint32_t last) {
     if (!(hi > lo)) return first;
-    const uint32_t k = lineOf(hi, origin, step, last);
+    const uint32_t k = lineOf(hi, origin, step, per, last);
     return k > first && origin + double(k) * step == hi ? k - 1 : k;
   }
   // A box's first and last columns and rows on the base lattice, whose lines include those
@@ -100,10 +100,10 @@ private:
     uint32_t cx0, cx1, cy0, cy1;
   };
   Lattice latticeOf(const QualityBox& b) const {
-    const uint32_t cx0 = lineOf(b.x0, x0_, base_, LastLine),
-                   cy0 = lineOf(b.y0, y0_, base_, LastLine);
-    return {cx0, lineEnd(b.x0, b.x1, cx0, x0_, base_, LastLine), cy0,
-            lineEnd(b.y0, b.y1, cy0, y0_, base_, LastLine)};
+    const uint32_t cx0 = lineOf(b.x0, x0_, base_, perBase_, LastLine),
+                   cy0 = lineOf(b.y0, y0_, base_, perBase_, LastLine);
+    return {cx0, lineEnd(b.x0, b.x1, cx0, x0_, base_, perBase_, LastLine), cy0,
+            lineEnd(b.y0, b.y1, cy0, y0_, base_, perBase_, LastLine)};
   }
   static uint64_t cellAt(const Level& level, uint32_t cx, uint32_t cy) {
     return uint64_t(cy >> level.rowShift) * level.columns + (cx >> level.shift);
@@ -140,7 +140,7 @@ private:
   std::vector<uint8_t> levelOf_;
   std::vector<Lattice> lattice_;
   std::vector<Level> levels_;
-  double x0_ = 0, y0_ = 0, base_ = 1;
+  double x0_ = 0, y0_ = 0, base_ = 1, perBase_ = 1; // perBase_ = 1 / base_, a first guess
 };
 
 template <typename Accept>
@@ -211,6 +211,13 @@ std::optional<size_t> PairGrid::count(Accept&& accept, unsigned threads, uint64_
   parallelFor(boxes_.size(), grain, threads, [&](size_t b, size_t e) {
     size_t found = 0;
     uint64_t batch = 0;
+    // The last cell looked up at each level: neighbouring boxes (siblings, numbered in a row)
+    // mostly look up the same coarse cells.
+    struct Seen {
+      uint64_t cell = UINT64_MAX;
+      uint32_t begin = 0, end = 0;
+    };
+    std::vector<Seen> seen(levels_.size());
     for (size_t s = b; s < e && !spent(batch) && tested.load(std::memory_order_relaxed) <= maxTests;
          ++s) {
       if (levelOf_[s] == NotFiled) continue;
@@ -224,8 +231,13 @@ std::optional<size_t> PairGrid::count(Accept&& accept, unsigned threads, uint64_
         for (uint32_t row = at.cy0 >> level.rowShift; row <= at.cy1 >> level.rowShift; ++row)
           for (uint32_t cx = at.cx0 >> level.shift; cx <= at.cx1 >> level.shift; ++cx) {
             const uint64_t cell = uint64_t(row) * level.columns + cx;
-            uint32_t begin, end;
-            if (!level.find(cell, begin, end)) continue;
+            Seen& looked = seen[l];
+            if (looked.cell != cell) {
+              looked.cell = cell;
+              if (!level.find(cell, looked.begin, looked.end)) looked.begin = looked.end = 0;
+            }
+            const uint32_t begin = looked.begin, end = looked.end;
+            if (begin == end) continue;
             // Skip the box's own group, a block of the cell's group-sorted entries.
             const auto* first = level.entries.data() + begin;
             const auto* last = level.entries.data() + end;
