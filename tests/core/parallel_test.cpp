@@ -113,20 +113,50 @@ TEST(MutableContainer, SetManyMatchesOneByOne) {
                         {"sparse ids stay sparse", {}, farApart},
                         {"into a sparse table", farApart, dense}};
   for (const Case& c : cases) {
-    MutableContainer<int> bulk(0), single(0);
+    MutableContainer<int> bulk(0), single(0), inPlace(0), inPlaceSingle(0);
     for (uint32_t i : c.before)
-      bulk.set(i, 5), single.set(i, 5);
+      bulk.set(i, 5), single.set(i, 5), inPlace.set(i, 5), inPlaceSingle.set(i, 5);
     // Every third value is the default, which must not count as stored.
     auto value = [&](size_t k) { return k % 3 == 0 ? 0 : int(k) + 1; };
-    bulk.setMany(
-        c.ids.size(), [&](size_t k) { return c.ids[k]; }, value, 4);
-    for (size_t k = 0; k < c.ids.size(); ++k)
+    // In place, a value set before shows through: the cell holds it when fill runs.
+    auto update = [&](size_t k, int& v) { v = value(k) + (v == 5 ? 1000 : 0); };
+    auto id = [&](size_t k) { return c.ids[k]; };
+    bulk.setMany(c.ids.size(), id, value, 4);
+    inPlace.fillMany(c.ids.size(), id, update, 4);
+    for (size_t k = 0; k < c.ids.size(); ++k) {
       single.set(c.ids[k], value(k));
+      int v = inPlaceSingle.get(c.ids[k]);
+      update(k, v);
+      inPlaceSingle.set(c.ids[k], v);
+    }
     EXPECT_EQ(bulk.numberOfNonDefaultValues(), single.numberOfNonDefaultValues()) << c.name;
-    for (uint32_t i : c.before)
+    EXPECT_EQ(inPlace.numberOfNonDefaultValues(), inPlaceSingle.numberOfNonDefaultValues())
+        << c.name;
+    for (uint32_t i : c.before) {
       EXPECT_EQ(bulk.get(i), single.get(i)) << c.name;
-    for (uint32_t i : c.ids)
+      EXPECT_EQ(inPlace.get(i), inPlaceSingle.get(i)) << c.name;
+    }
+    for (uint32_t i : c.ids) {
       ASSERT_EQ(bulk.get(i), single.get(i)) << c.name << " id " << i;
+      ASSERT_EQ(inPlace.get(i), inPlaceSingle.get(i)) << c.name << " id " << i;
+    }
+  }
+}
+
+TEST(MutableContainer, FillManyKeepsListBuffers) {
+  MutableContainer<std::vector<int>> lists{std::vector<int>()};
+  constexpr size_t count = 10000;
+  auto id = [](size_t k) { return uint32_t(k); };
+  lists.setMany(
+      count, id, [](size_t k) { return std::vector<int>(8, int(k)); }, 4);
+  std::vector<const int*> buffers(count);
+  for (size_t k = 0; k < count; ++k)
+    buffers[k] = lists.get(uint32_t(k)).data();
+  lists.fillMany(
+      count, id, [](size_t k, std::vector<int>& v) { v.assign(3, -int(k)); }, 4);
+  for (size_t k = 0; k < count; ++k) {
+    ASSERT_EQ(lists.get(uint32_t(k)), std::vector<int>(3, -int(k)));
+    ASSERT_EQ(lists.get(uint32_t(k)).data(), buffers[k]) << k;
   }
 }
 

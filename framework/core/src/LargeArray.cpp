@@ -1,4 +1,5 @@
 #include <kestrin/LargeArray.h>
+#include <kestrin/Parallel.h>
 
 #include <cstdlib>
 
@@ -22,6 +23,20 @@ void* largeAllocate(size_t bytes) {
   madvise(p, rounded, MADV_HUGEPAGE); // a hint: refused, the pages stay small
 #endif
   return p;
+}
+
+void* largeAllocateTouched(size_t bytes) {
+  void* block = largeAllocate(bytes);
+  if (bytes >= hugePage) {
+    // One write per small page faults every page in, huge or not.
+    constexpr size_t smallPage = 4096;
+    unsigned char* bytesOf = static_cast<unsigned char*>(block);
+    parallelFor(bytes, hugePage, 0, [&](size_t begin, size_t end) {
+      for (size_t at = begin; at < end; at += smallPage)
+        bytesOf[at] = 0;
+    });
+  }
+  return block;
 }
 
 void largeFree(void* block) noexcept {

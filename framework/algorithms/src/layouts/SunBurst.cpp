@@ -141,11 +141,10 @@ protected:
     // while every cell still holds its node's angles.
     writeLabels(*paths, *pathSizes);
     shapes->setAllNodeValue(PolygonGlyphId);
-    writeNodes(*polygons, [&](size_t i) {
+    // An outline of the last run keeps its buffer for this one.
+    fillNodes(*polygons, [&](size_t i, CoordVector& outline) {
       Arc arc;
-      Sector sector = draw(uint32_t(i), arc);
-      cells_[i].placed = {sector.centre.x, sector.centre.y, sector.box.w, sector.box.h};
-      return std::move(sector.outline);
+      cells_[i].placed = draw(uint32_t(i), arc, outline);
     });
     drop(tree.depth);
     writeNodes(*layout, [&](size_t i) {
@@ -181,11 +180,6 @@ private:
   union Cell {
     Angles angles;
     Placement placed;
-  };
-  struct Sector {
-    CoordVector outline, labelPath;
-    Coord centre;
-    Size box;
   };
   // Arcs are cut every `step_`, at least 5 degrees, so no arc has more segments than this.
   static constexpr size_t MaxSegments = 72;
@@ -295,9 +289,9 @@ private:
     return {c, s};
   }
 
-  // Node i's ring sector: outline, centre on the mid arc, bounding box. Radii and directions
-  // are finite, so the points are.
-  Sector draw(uint32_t i, Arc& arc) const {
+  // Node i's ring sector: its outline, and its centre on the mid arc and bounding box. Radii
+  // and directions are finite, so the points are.
+  Placement draw(uint32_t i, Arc& arc, CoordVector& outline) const {
     const double r0 = tree.depth[i] * RingWidth, r1 = r0 + RingWidth;
     const bool full = cells_[i].angles.span >= FullTurn * (1 - 1e-12);
     turnArc(i, arc);
@@ -305,9 +299,8 @@ private:
     // A disc (the root, all round) closes itself; a centre sector ends at the centre.
     const size_t outer = full && r0 == 0 ? segments : segments + 1;
     const size_t inner = r0 > 0 ? segments + 1 : full ? 0 : 1;
-    Sector s;
-    s.outline.resize(outer + inner);
-    Coord* out = s.outline.data();
+    outline.resize(outer + inner);
+    Coord* out = outline.data();
     float minX = float(r1), maxX = -minX, minY = minX, maxY = maxX;
     auto put = [&](size_t at, double r, size_t k) {
       const float x = float(r * arc.cosines[k]), y = float(r * arc.sines[k]);
@@ -322,15 +315,13 @@ private:
         put(outer + k, r0, segments - k);
     else if (!full)
       put(outer, 0.0, 0);
-    s.box = Size(maxX - minX, maxY - minY, 1.0f);
+    Placement placed{0, 0, maxX - minX, maxY - minY};
     if (r0 > 0) {
       const Turn m = midDirection(i, arc);
       const double rm = (r0 + r1) / 2;
-      s.centre = Coord(float(rm * m.c), float(rm * m.s), 0.0f);
-    } else {
-      s.centre = Coord(0, 0, 0);
+      placed.x = float(rm * m.c), placed.y = float(rm * m.s);
     }
-    return s;
+    return placed;
   }
 
   // A path along the middle of node i's ring, read from left to right, for its label; empty

@@ -63,6 +63,12 @@ protected:
     p.setNodeValues(tree.nodes.data(), tree.size(), valueOf, this->threads());
   }
 
+  // Turns p's value of every tree node into the new one in place, with fill(index, value),
+  // on several threads.
+  template <typename P, typename F> void fillNodes(P& p, F&& fill) const {
+    p.fillNodeValues(tree.nodes.data(), tree.size(), fill, this->threads());
+  }
+
   // Node sizes from the graph's ViewSize when there is one (without creating it); the
   // default size otherwise. Negative and non-finite components count as 0.
   struct Box {

@@ -19,6 +19,9 @@ namespace kst {
 // Raw blocks: `largeAllocate` never returns null (it throws std::bad_alloc).
 void* largeAllocate(size_t bytes);
 void largeFree(void* block) noexcept;
+// The same, with the pages of a large block already touched, by the default number of
+// threads (see TouchedAllocator).
+void* largeAllocateTouched(size_t bytes);
 
 // An allocator of large blocks for standard containers.
 template <typename T> struct LargeBlockAllocator {
@@ -39,6 +42,26 @@ template <typename T> struct LargeAllocator : LargeBlockAllocator<T> {
   template <typename U> LargeAllocator(const LargeAllocator<U>&) noexcept {}
   template <typename U> void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
     ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... A> void construct(U* p, A&&... a) {
+    ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+  }
+};
+
+// For a container that fills its elements on one thread, as std::vector's construction and
+// growth do: the pages of a large block are touched by several threads first, so that the
+// page faults, which cost more than the filling, are shared among them. Default
+// construction of a plain value type (trivially copyable and destructible, whose objects the
+// allocation itself creates) leaves it unwritten, for a caller that fills the elements on
+// several threads itself; other types are default-initialised.
+template <typename T> struct TouchedAllocator : LargeBlockAllocator<T> {
+  template <typename U> struct rebind { using other = TouchedAllocator<U>; };
+  TouchedAllocator() = default;
+  template <typename U> TouchedAllocator(const TouchedAllocator<U>&) noexcept {}
+  T* allocate(size_t n) { return static_cast<T*>(largeAllocateTouched(n * sizeof(T))); }
+  template <typename U> void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+    if constexpr (!(std::is_trivially_copyable_v<U> && std::is_trivially_destructible_v<U>))
+      ::new (static_cast<void*>(p)) U;
   }
   template <typename U, typename... A> void construct(U* p, A&&... a) {
     ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -113,50 +114,29 @@ public:
   // `threads` threads (0: the default), so valueOf must be safe to call concurrently.
   template <typename IdOf, typename ValueOf>
   void setMany(size_t count, IdOf&& idOf, ValueOf&& valueOf, unsigned threads = 0) {
-    if (count == 0) return;
-    constexpr size_t grain = 4096;
-    const size_t chunks = (count + grain - 1) / grain;
-    std::vector<std::pair<uint32_t, uint32_t>> bounds(chunks, {UINT32_MAX, 0});
-    parallelFor(count, grain, threads, [&](size_t begin, size_t end) {
-      auto& [lo, hi] = bounds[begin / grain];
-      for (size_t k = begin; k < end; ++k) {
-        const uint32_t i = idOf(k);
-        lo = std::min(lo, i), hi = std::max(hi, i);
-      }
-    });
-    uint32_t lo = UINT32_MAX, hi = 0;
-    for (const auto& [l, h] : bounds)
-      lo = std::min(lo, l), hi = std::max(hi, h);
-    if (denseMode_ && !dense_.empty()) {
-      lo = std::min(lo, first_);
-      hi = std::max<uint32_t>(hi, uint32_t(first_ + dense_.size() - 1));
-    }
-    const uint64_t range = uint64_t(hi) - lo + 1;
-    if (!denseMode_ || range > 4 * (uint64_t(stored_) + count) + 64) {
+    if (!denseRoomFor(count, idOf, threads)) {
       for (size_t k = 0; k < count; ++k)
         set(idOf(k), valueOf(k));
       return;
     }
-    if (dense_.empty()) {
-      dense_.assign(size_t(range), Cell{defaultValue_});
-    } else {
-      if (lo < first_) dense_.insert(dense_.begin(), first_ - lo, Cell{defaultValue_});
-      dense_.resize(size_t(range), Cell{defaultValue_});
-    }
-    first_ = lo;
-    std::vector<int64_t> added(chunks, 0);
-    parallelFor(count, grain, threads, [&](size_t begin, size_t end) {
-      int64_t delta = 0;
-      for (size_t k = begin; k < end; ++k) {
-        T& slot = dense_[idOf(k) - first_].v;
-        T value = valueOf(k);
-        delta += int(!(value == defaultValue_)) - int(!(slot == defaultValue_));
-        slot = std::move(value);
+    fillDense(
+        count, idOf, [&](size_t k, T& slot) { slot = valueOf(k); }, threads);
+  }
+
+  // The same, with fill(k, value) turning the current value of idOf(k) (the default when it
+  // has none) into the new one in place, so that a list keeps its buffer from one run to the
+  // next instead of freeing it for a new one.
+  template <typename IdOf, typename Fill>
+  void fillMany(size_t count, IdOf&& idOf, Fill&& fill, unsigned threads = 0) {
+    if (!denseRoomFor(count, idOf, threads)) {
+      for (size_t k = 0; k < count; ++k) {
+        T value = get(idOf(k));
+        fill(k, value);
+        set(idOf(k), std::move(value));
       }
-      added[begin / grain] = delta;
-    });
-    for (int64_t d : added)
-      stored_ = uint32_t(int64_t(stored_) + d);
+      return;
+    }
+    fillDense(count, idOf, fill, threads);
   }
 
   // Makes room for `i` in dense storage when that is a cheap extension of the dense range,
@@ -209,6 +189,64 @@ public:
   }
 
 private:
+  static constexpr size_t Grain = 4096;
+
+  // Makes the dense cells cover the ids idOf(k), k < count, unless the table is sparse or
+  // they would make it so: false then, and nothing changes.
+  template <typename IdOf> bool denseRoomFor(size_t count, IdOf& idOf, unsigned threads) {
+    if (count == 0 || !denseMode_) return false;
+    const size_t chunks = (count + Grain - 1) / Grain;
+    std::vector<std::pair<uint32_t, uint32_t>> bounds(chunks, {UINT32_MAX, 0});
+    parallelFor(count, Grain, threads, [&](size_t begin, size_t end) {
+      auto& [lo, hi] = bounds[begin / Grain];
+      for (size_t k = begin; k < end; ++k) {
+        const uint32_t i = idOf(k);
+        lo = std::min(lo, i), hi = std::max(hi, i);
+      }
+    });
+    uint32_t lo = UINT32_MAX, hi = 0;
+    for (const auto& [l, h] : bounds)
+      lo = std::min(lo, l), hi = std::max(hi, h);
+    if (!dense_.empty()) {
+      lo = std::min(lo, first_);
+      hi = std::max<uint32_t>(hi, uint32_t(first_ + dense_.size() - 1));
+    }
+    const uint64_t range = uint64_t(hi) - lo + 1;
+    if (range > 4 * (uint64_t(stored_) + count) + 64) return false;
+    if (dense_.empty() && std::is_trivially_copyable_v<Cell>) {
+      // Plain cells are left uninitialised by the allocator and filled here by the threads.
+      dense_.resize(size_t(range));
+      parallelFor(size_t(range), Grain * 16, threads, [&](size_t begin, size_t end) {
+        std::fill(dense_.begin() + begin, dense_.begin() + end, Cell{defaultValue_});
+      });
+    } else if (dense_.empty()) {
+      dense_.assign(size_t(range), Cell{defaultValue_});
+    } else {
+      if (lo < first_) dense_.insert(dense_.begin(), first_ - lo, Cell{defaultValue_});
+      dense_.resize(size_t(range), Cell{defaultValue_});
+    }
+    first_ = lo;
+    return true;
+  }
+
+  // Calls fill(k, cell of idOf(k)) on up to `threads` threads, once denseRoomFor made room.
+  template <typename IdOf, typename Fill>
+  void fillDense(size_t count, IdOf& idOf, Fill&& fill, unsigned threads) {
+    std::vector<int64_t> added((count + Grain - 1) / Grain, 0);
+    parallelFor(count, Grain, threads, [&](size_t begin, size_t end) {
+      int64_t delta = 0;
+      for (size_t k = begin; k < end; ++k) {
+        T& slot = dense_[idOf(k) - first_].v;
+        const bool wasDefault = slot == defaultValue_;
+        fill(k, slot);
+        delta += int(!(slot == defaultValue_)) - int(!wasDefault);
+      }
+      added[begin / Grain] = delta;
+    });
+    for (int64_t d : added)
+      stored_ = uint32_t(int64_t(stored_) + d);
+  }
+
   uint64_t span() const { return sparse_.empty() ? 0 : uint64_t(hi_) - lo_ + 1; }
 
   void toSparse() {
@@ -242,7 +280,7 @@ private:
   struct Cell {
     T v;
   };
-  std::vector<Cell, LargeBlockAllocator<Cell>> dense_;
+  std::vector<Cell, TouchedAllocator<Cell>> dense_;
   std::unordered_map<uint32_t, T> sparse_;
   bool denseMode_ = true;
   uint32_t first_ = 0;

@@ -156,6 +156,16 @@ public:
       for (size_t k = 0; k < count; ++k)
         notifyNode(PropertyEvent::KST_AFTER_SET_NODE_VALUE, nodes[k]);
   }
+  // The same, with fill(k, value) turning node k's current value into the new one in place
+  // (see MutableContainer::fillMany).
+  template <typename Fill>
+  void fillNodeValues(const node* nodes, size_t count, Fill&& fill, unsigned threads = 0) {
+    nodes_.fillMany(
+        count, [nodes](size_t k) { return nodes[k].id; }, fill, threads);
+    if (hasOnlookers())
+      for (size_t k = 0; k < count; ++k)
+        notifyNode(PropertyEvent::KST_AFTER_SET_NODE_VALUE, nodes[k]);
+  }
   // Every node value, and the node default, become `v`.
   void setAllNodeValue(const NodeValue& v) {
     nodes_.setAll(v);
