@@ -1,6 +1,7 @@
 // Tree layouts on generated trees: the hierarchy read alone, then each layout call as the
-// view makes it (hierarchy read, layout, property writes), then the quality figures that
-// `kestrin layout` reports on a layout's result.
+// view makes it (hierarchy read, layout, property writes; the SunBurst also on a fresh graph
+// each time), then the quality figures that `kestrin layout` reports on a layout's result.
+// `process_cpu_ms` counts the CPU time of every thread.
 //
 //   layouts-bench [--benchmark_filter=...]
 #include <kestrin/DataSet.h>
@@ -11,6 +12,8 @@
 #include <kestrin/TreeLayouts.h>
 
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <cmath>
 #include <map>
@@ -82,6 +85,15 @@ Tree makeTree(Kind kind, int leaves) {
   return t;
 }
 
+// CPU time of the whole process (every thread), in ms: on a shared machine it shows the work
+// a multi-threaded layout does better than the wall time does.
+double processCpuMs() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+  return ms(u.ru_utime) + ms(u.ru_stime);
+}
+
 Tree& cachedTree(Kind kind, int leaves) {
   static std::map<std::pair<int, int>, Tree> cache;
   auto key = std::make_pair(int(kind), leaves);
@@ -92,34 +104,52 @@ Tree& cachedTree(Kind kind, int leaves) {
 
 void BM_Hierarchy(benchmark::State& state) {
   Tree& t = cachedTree(Kind(state.range(0)), int(state.range(1)));
+  const double cpu = processCpuMs();
   for (auto _ : state) {
     TreeHierarchy h;
     std::string error;
     benchmark::DoNotOptimize(TreeHierarchy::build(*t.graph, t.metric, h, error));
   }
+  state.counters["process_cpu_ms"] = (processCpuMs() - cpu) / double(state.iterations());
   state.counters["nodes"] = t.graph->numberOfNodes();
 }
 
-template <const char* const* Name> void BM_Layout(benchmark::State& state) {
+// What a layout writes, besides the positions.
+void deleteWritten(Graph& g) {
+  for (const char* written : {ViewSize.name, ViewShape.name, ViewPolygonCoords.name,
+                              ViewLabelPaths.name, ViewLabelPathsSize.name})
+    g.delLocalProperty(written);
+}
+
+// Each layout call as the view makes it. `Fresh`: on a graph without the written properties
+// each time, as after a reload (their deletion untimed); otherwise over the last run's.
+template <const char* const* Name, bool Fresh = false> void BM_Layout(benchmark::State& state) {
   Tree& t = cachedTree(Kind(state.range(0)), int(state.range(1)));
   DataSet params;
   params.set("metric", t.metric);
   const std::string name = *Name;
   const bool general = name == SunBurstName;
   auto* layout = t.graph->getLocalProperty(ViewLayout);
+  double cpu = 0;
   for (auto _ : state) {
+    if (Fresh) {
+      state.PauseTiming();
+      deleteWritten(*t.graph);
+      state.ResumeTiming();
+    }
+    const double start = processCpuMs();
     std::string error;
     const bool ok = general
                         ? t.graph->applyAlgorithm(name, error, &params)
                         : t.graph->applyPropertyAlgorithm(name, layout, error, nullptr, &params);
+    cpu += processCpuMs() - start;
     if (!ok) state.SkipWithError(error.c_str());
   }
+  state.counters["process_cpu_ms"] = cpu / double(state.iterations());
   state.counters["nodes"] = t.graph->numberOfNodes();
   // The trees are shared by the benchmarks: what one layout wrote (sizes that the node-link
   // layouts would honour, outlines that burden the heap) must not reach the next.
-  for (const char* written : {ViewSize.name, ViewShape.name, ViewPolygonCoords.name,
-                              ViewLabelPaths.name, ViewLabelPathsSize.name})
-    t.graph->delLocalProperty(written);
+  deleteWritten(*t.graph);
 }
 
 // The figures of one layout's drawing, laid out once before timing.
@@ -162,6 +192,7 @@ void sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_Hierarchy)->Apply(sizes);
 BENCHMARK_TEMPLATE(BM_Layout, &squarified)->Apply(sizes);
 BENCHMARK_TEMPLATE(BM_Layout, &sunburst)->Apply(sizes);
+BENCHMARK_TEMPLATE(BM_Layout, &sunburst, true)->Apply(sizes);
 BENCHMARK_TEMPLATE(BM_Layout, &bubble)->Apply(sizes);
 BENCHMARK_TEMPLATE(BM_Layout, &walker)->Apply(sizes);
 BENCHMARK_TEMPLATE(BM_Layout, &radial)->Apply(sizes);
