@@ -32,3 +32,9 @@ for (const [key, v] of byKey) {
 }
 const widths = header.map((_, c) => Math.max(...table.map((r) => String(r[c]).length)));
 for (const r of table) console.log(r.map((c, i) => String(c).padEnd(widths[i])).join("  ").trimEnd());
+// The two sides do not time the same steps: say which, so that the ratio is read for what it is.
+console.log(
+  "\nours ms: reading the tree out of the graph (links, weights), the layout, and writing its " +
+    "properties (SunBurst: outlines, positions, sizes, label paths). d3 ms: the layout alone, on " +
+    "a hierarchy already built and summed (that build, not timed there, is 'd3 build ms'). " +
+    "layouts-bench's BM_Hierarchy times our tree reading alone.");

@@ -152,9 +152,7 @@ public:
   void setNodeValues(const node* nodes, size_t count, ValueOf&& valueOf, unsigned threads = 0) {
     nodes_.setMany(
         count, [nodes](size_t k) { return nodes[k].id; }, valueOf, threads);
-    if (hasOnlookers())
-      for (size_t k = 0; k < count; ++k)
-        notifyNode(PropertyEvent::KST_AFTER_SET_NODE_VALUE, nodes[k]);
+    notifyNodesSet(nodes, count);
   }
   // The same, with fill(k, value) turning node k's current value into the new one in place
   // (see MutableContainer::fillMany).
@@ -162,9 +160,7 @@ public:
   void fillNodeValues(const node* nodes, size_t count, Fill&& fill, unsigned threads = 0) {
     nodes_.fillMany(
         count, [nodes](size_t k) { return nodes[k].id; }, fill, threads);
-    if (hasOnlookers())
-      for (size_t k = 0; k < count; ++k)
-        notifyNode(PropertyEvent::KST_AFTER_SET_NODE_VALUE, nodes[k]);
+    notifyNodesSet(nodes, count);
   }
   // Every node value, and the node default, become `v`.
   void setAllNodeValue(const NodeValue& v) {
@@ -261,6 +257,14 @@ public:
 protected:
   MutableContainer<NodeValue> nodes_;
   MutableContainer<EdgeValue> edges_;
+
+private:
+  // The events of a bulk write, one per node in order.
+  void notifyNodesSet(const node* nodes, size_t count) {
+    if (hasOnlookers())
+      for (size_t k = 0; k < count; ++k)
+        notifyNode(PropertyEvent::KST_AFTER_SET_NODE_VALUE, nodes[k]);
+  }
 };
 
 class DoubleProperty : public TypedProperty<DoubleType, DoubleType, DoubleProperty> {
