@@ -292,6 +292,19 @@ TEST(Writers, EveryWriterReadsBackAnyByteString) {
   }
 }
 
+// `g` written in `format` into `text` and read back from it; the writer's refusal is an error
+// result.
+ImportResult writtenAndReadBack(const Graph& g, const char* format, std::string& text) {
+  std::ostringstream out;
+  std::string error;
+  const bool written = exportGraph(g, out, format, error);
+  text = out.str();
+  if (written) return importGraphData(text, format, std::string("written.") + format);
+  ImportResult refused;
+  refused.error = "refused by the writer: " + error;
+  return refused;
+}
+
 // JSON and DOT wrote only the values that differ from the property's default, and the
 // reader gave the others the default of a new property (found by the round-trip fuzzer: a
 // GraphML key's default of 2.5 came back as 0).
@@ -308,16 +321,14 @@ TEST(Writers, ValuesEqualToTheirPropertysDefaultReadBack) {
   kind->setNodeValue(b, "root");
   for (const char* format : {"graphml", "dot", "json", "project"}) {
     SCOPED_TRACE(format);
-    std::ostringstream out;
-    std::string error;
-    ASSERT_TRUE(exportGraph(*g, out, format, error)) << error;
-    ImportResult r = importGraphData(out.str(), format, "defaults");
-    ASSERT_TRUE(r) << r.error << "\n" << out.str();
+    std::string text;
+    ImportResult r = writtenAndReadBack(*g, format, text);
+    ASSERT_TRUE(r) << r.error << "\n" << text;
     const Graph& h = *r.graph;
     PropertyInterface* w = h.getProperty("weight");
     PropertyInterface* k = h.getProperty("kind");
-    ASSERT_TRUE(w && k) << out.str();
-    EXPECT_EQ(w->getNodeStringValue(h.nodes()[0]), "2.5") << out.str();
+    ASSERT_TRUE(w && k) << text;
+    EXPECT_EQ(w->getNodeStringValue(h.nodes()[0]), "2.5") << text;
     EXPECT_EQ(w->getNodeStringValue(h.nodes()[1]), "2");
     EXPECT_EQ(w->getEdgeStringValue(h.edges()[0]), "-1");
     EXPECT_EQ(k->getNodeStringValue(h.nodes()[0]), "leaf");
@@ -336,16 +347,14 @@ TEST(Writers, IdsThatCannotNameTheirNodesReadBack) {
     ids->setNodeValue(g->addNode(), id);
   for (const char* format : {"graphml", "dot", "json", "project"}) {
     SCOPED_TRACE(format);
-    std::ostringstream out;
-    std::string error;
-    ASSERT_TRUE(exportGraph(*g, out, format, error)) << error;
-    ImportResult r = importGraphData(out.str(), format, "ids");
-    ASSERT_TRUE(r) << r.error << "\n" << out.str();
+    std::string text;
+    ImportResult r = writtenAndReadBack(*g, format, text);
+    ASSERT_TRUE(r) << r.error << "\n" << text;
     ASSERT_EQ(r.graph->numberOfNodes(), given.size());
     PropertyInterface* back = r.graph->getProperty("id");
     ASSERT_NE(back, nullptr);
     for (size_t k = 0; k < given.size(); ++k)
-      EXPECT_EQ(back->getNodeStringValue(r.graph->nodes()[k]), given[k]) << k << "\n" << out.str();
+      EXPECT_EQ(back->getNodeStringValue(r.graph->nodes()[k]), given[k]) << k << "\n" << text;
   }
 }
 
