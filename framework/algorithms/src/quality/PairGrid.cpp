@@ -33,7 +33,7 @@ constexpr Before before;
 // size, each chunk deals its entries into the buckets, then the buckets are sorted side by
 // side. The order is total (a box has one entry per cell), so the result does not depend on
 // the thread count.
-void PairGrid::sortEntries(std::vector<Entry>& entries, unsigned threads) {
+void PairGrid::sortEntries(Buffer<Entry>& entries, unsigned threads) {
   const size_t n = entries.size();
   const size_t buckets = std::min<size_t>(256, 4 * threadCount(threads));
   if (n < (1 << 16) || buckets < 2) {
@@ -50,7 +50,7 @@ void PairGrid::sortEntries(std::vector<Entry>& entries, unsigned threads) {
   splitters.resize(buckets - 1);
   constexpr size_t grain = 1 << 16;
   const size_t chunks = (n + grain - 1) / grain;
-  std::vector<uint8_t> bucketOf(n);
+  Buffer<uint8_t> bucketOf(n);
   std::vector<size_t> at(chunks * buckets, 0); // per chunk and bucket: count, then offset
   parallelFor(n, grain, threads, [&](size_t b, size_t e) {
     size_t* count = at.data() + (b / grain) * buckets;
@@ -69,7 +69,7 @@ void PairGrid::sortEntries(std::vector<Entry>& entries, unsigned threads) {
       offset += std::exchange(at[c * buckets + k], offset);
     bucketStart[k + 1] = offset;
   }
-  std::vector<Entry> dealt(n);
+  Buffer<Entry> dealt(n);
   parallelFor(n, grain, threads, [&](size_t b, size_t e) {
     size_t* next = at.data() + (b / grain) * buckets;
     for (size_t i = b; i < e; ++i)
@@ -85,7 +85,7 @@ void PairGrid::sortEntries(std::vector<Entry>& entries, unsigned threads) {
 
 // The offset of each distinct cell in the sorted entries, found chunk by chunk.
 void PairGrid::findCells(Level& level, unsigned threads) {
-  const std::vector<Entry>& entries = level.entries;
+  const Buffer<Entry>& entries = level.entries;
   constexpr size_t grain = 1 << 16;
   const size_t n = entries.size(), chunks = (n + grain - 1) / grain;
   std::vector<uint32_t> first(chunks + 1, 0); // cells starting before each chunk

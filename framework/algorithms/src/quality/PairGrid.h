@@ -25,10 +25,28 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace kst::quality {
+
+// An allocator that leaves new elements of trivial types uninitialised: the grid's large
+// arrays are first written by parallel loops, which then also take the page faults, instead
+// of being zeroed on one thread beforehand.
+template <typename T> struct Uninitialised : std::allocator<T> {
+  template <typename U> struct rebind { using other = Uninitialised<U>; };
+  Uninitialised() = default;
+  template <typename U> Uninitialised(const Uninitialised<U>&) {}
+  template <typename U, typename... Args> void construct(U* p, Args&&... args) {
+    if constexpr (sizeof...(Args) == 0)
+      ::new (static_cast<void*>(p)) U;
+    else
+      ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+template <typename T> using Buffer = std::vector<T, Uninitialised<T>>;
 
 class PairGrid {
 public:
@@ -51,7 +69,7 @@ public:
   };
 
 private:
-  static void sortEntries(std::vector<Entry>& entries, unsigned threads);
+  static void sortEntries(Buffer<Entry>& entries, unsigned threads);
   struct Level;
   static void findCells(Level& level, unsigned threads);
   static void fillTable(Level& level, unsigned threads);
@@ -59,7 +77,7 @@ private:
     double side = 0;                  // width of a cell
     unsigned shift = 0, rowShift = 0; // of the base lattice's columns and rows, for a cell
     uint64_t columns = 0;
-    std::vector<Entry> entries;   // sorted by cell, then group
+    Buffer<Entry> entries;        // sorted by cell, then group
     QualityBox bounds{};          // around the level's boxes
     std::vector<uint32_t> starts; // offsets of each distinct cell in entries, then size
     // Open-addressing table from a cell to its entries [begin, end), one memory access per
@@ -137,8 +155,8 @@ private:
 
   const std::vector<QualityBox>& boxes_;
   const std::vector<uint32_t>& groups_;
-  std::vector<uint8_t> levelOf_;
-  std::vector<Lattice> lattice_;
+  Buffer<uint8_t> levelOf_;
+  Buffer<Lattice> lattice_;
   std::vector<Level> levels_;
   double x0_ = 0, y0_ = 0, base_ = 1, perBase_ = 1; // perBase_ = 1 / base_, a first guess
 };
