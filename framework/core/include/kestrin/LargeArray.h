@@ -20,7 +20,7 @@ namespace kst {
 void* largeAllocate(size_t bytes);
 void largeFree(void* block) noexcept;
 // The same, with the pages of a large block already touched, by the default number of
-// threads (see TouchedAllocator).
+// threads (see TouchingBlocks).
 void* largeAllocateTouched(size_t bytes);
 
 // An allocator of large blocks for standard containers.
@@ -48,17 +48,39 @@ template <typename T> struct LargeAllocator : LargeBlockAllocator<T> {
   }
 };
 
-// For a container that fills its elements on one thread, as std::vector's construction and
-// growth do: the pages of a large block are touched by several threads first, so that the
-// page faults, which cost more than the filling, are shared among them. Default
-// construction of a plain value type (trivially copyable and destructible, whose objects the
-// allocation itself creates) leaves it unwritten, for a caller that fills the elements on
-// several threads itself; other types are default-initialised.
+// While one lives on a thread, the large blocks that this thread asks a TouchedAllocator for
+// come with their pages touched by several threads (largeAllocateTouched): for a container
+// about to fill all of a fresh block on one thread, as std::vector's construction does, which
+// would otherwise take every page fault on that thread. Blocks asked for otherwise are left
+// untouched, so that a growing container's spare capacity costs no memory.
+class TouchingBlocks {
+public:
+  TouchingBlocks() { ++depth(); }
+  ~TouchingBlocks() { --depth(); }
+  TouchingBlocks(const TouchingBlocks&) = delete;
+  TouchingBlocks& operator=(const TouchingBlocks&) = delete;
+  static bool active() { return depth() > 0; }
+
+private:
+  static int& depth() {
+    static thread_local int d = 0;
+    return d;
+  }
+};
+
+// Blocks touched while a TouchingBlocks lives (see above). Default construction of a plain
+// value type (trivially copyable and destructible, whose objects the allocation itself
+// creates) leaves it unwritten, for a caller that fills the elements on several threads
+// itself; other types are default-initialised.
 template <typename T> struct TouchedAllocator : LargeBlockAllocator<T> {
   template <typename U> struct rebind { using other = TouchedAllocator<U>; };
   TouchedAllocator() = default;
   template <typename U> TouchedAllocator(const TouchedAllocator<U>&) noexcept {}
-  T* allocate(size_t n) { return static_cast<T*>(largeAllocateTouched(n * sizeof(T))); }
+  T* allocate(size_t n) {
+    const size_t bytes = n * sizeof(T);
+    return static_cast<T*>(TouchingBlocks::active() ? largeAllocateTouched(bytes)
+                                                    : largeAllocate(bytes));
+  }
   template <typename U> void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
     if constexpr (!(std::is_trivially_copyable_v<U> && std::is_trivially_destructible_v<U>))
       ::new (static_cast<void*>(p)) U;

@@ -220,6 +220,8 @@ private:
         std::fill(dense_.begin() + begin, dense_.begin() + end, Cell{defaultValue_});
       });
     } else if (dense_.empty()) {
+      // Filled in full on this thread: its pages are faulted in by all of them first.
+      const TouchingBlocks touching;
       dense_.assign(size_t(range), Cell{defaultValue_});
     } else {
       if (lo < first_) dense_.insert(dense_.begin(), first_ - lo, Cell{defaultValue_});
