@@ -430,13 +430,15 @@ std::vector<Case> degenerateCases() {
   std::vector<Case> cases;
   for (const auto& [hierarchy, name] : std::vector<std::pair<Hierarchy, std::string>>{
            {Attributes, "Attributes"}, {Subgraphs, "Subgraphs"}, {Relation, "Relation"}}) {
-    cases.push_back({"EmptyGraphBy" + name,
-                     emptyGraph,
+    // The empty graph is not a tree: by relation, each of the seven rebuilds says so.
+    std::vector<std::string> boxes;
+    if (hierarchy == Relation) boxes.assign(layouts.size() + 1, notATree);
+    cases.push_back({"EmptyGraphBy" + name, emptyGraph,
                      [h = hierarchy](Driver& d) {
                        d.applyEachLayout({.hierarchy = h});
                        d.apply({.bundle = true});
                      },
-                     {}});
+                     boxes});
     cases.push_back({"OneNodeBy" + name,
                      [] {
                        GraphPtr g = emptyGraph();

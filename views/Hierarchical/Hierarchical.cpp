@@ -143,8 +143,7 @@ void Hierarchical::reload(bool refreshMetrics) {
   }
   if (configWidget->hierarchyType->currentIndex() == 1) createTree(_input, _tree, node());
   if (configWidget->hierarchyType->currentIndex() == 2) {
-    // An empty graph is the empty tree, not an error.
-    if (!_treemap->isEmpty() && !TreeTest::isTree(_treemap)) {
+    if (!TreeTest::isTree(_treemap)) {
       showDisplayedGraph();
       QMessageBox::critical(getGlMainWidget(), QStringLiteral("Tree Map View error"),
                             QStringLiteral("The input graph is not a tree can't use it to "

@@ -17,8 +17,6 @@
 //  - Tree building and depth colouring keep explicit stacks: a chain of a million nodes or
 //    subgraphs nested ten thousand deep is an ordinary input. They print the same trace lines,
 //    in the same order, as a depth-first recursion would.
-//  - An empty input is an empty hierarchy whichever way it is built: "use graph relation"
-//    reports no error for it.
 //  - A measure that is not a double property gives no metric; a selected property that the
 //    input no longer has gives no level; an unnamed graph gets an empty label.
 //  - A view without a graph, or whose graph is being destroyed, shows an empty scene and
