@@ -216,4 +216,32 @@ TEST(LayoutQuality, TreemapFiguresSeeOverlapsAndCellsOutside) {
   EXPECT_EQ(p.outsideParent, 1u);
 }
 
+TEST(LayoutQuality, PolygonCellsMeetWithinTheRoundingOfTheirCorners) {
+  // The root has two corners a float apart on its lower edge, joined by an edge that points
+  // up and right: clipped by that edge's line, the first child would lose most of itself.
+  // The second child, a sliver in the top right corner, sticks out by a float.
+  TestTree t = makeTree("rounded", {-1, 0, 0});
+  auto* polygons = t.graph->getLocalProperty(ViewPolygonCoords);
+  const float apart = std::nextafter(500.0f, 1000.0f) - 500.0f;
+  polygons->setNodeValue(t.nodes[0],
+                         {Coord(0, 0, 0), Coord(500, 0, 0), Coord(500 + apart, apart, 0),
+                          Coord(1000, 0, 0), Coord(1000, 1000, 0), Coord(0, 1000, 0)});
+  polygons->setNodeValue(
+      t.nodes[1], {Coord(600, 0, 0), Coord(1000, 0, 0), Coord(1000, 300, 0), Coord(600, 300, 0)});
+  const float out = std::nextafter(1000.0f, 2000.0f);
+  polygons->setNodeValue(t.nodes[2], {Coord(999.9f, 999.9f, 0), Coord(out, 999.9f, 0),
+                                      Coord(out, 1000, 0), Coord(999.9f, 1000, 0)});
+  TreeHierarchy h;
+  std::string error;
+  ASSERT_TRUE(TreeHierarchy::build(*t.graph, nullptr, h, error)) << error;
+  TreemapQuality q = measurePolygonTreemap(h, *polygons);
+  EXPECT_EQ(q.outsideParent, 0u);
+  EXPECT_EQ(q.siblingOverlaps, 0u);
+  // A thousandth of the drawing out is out.
+  polygons->setNodeValue(t.nodes[2], {Coord(999, 999, 0), Coord(1001, 999, 0), Coord(1001, 1000, 0),
+                                      Coord(999, 1000, 0)});
+  q = measurePolygonTreemap(h, *polygons);
+  EXPECT_EQ(q.outsideParent, 1u);
+}
+
 } // namespace kst::test

@@ -90,6 +90,15 @@ double signedArea(const CoordVector& p) {
   return a / 2;
 }
 
+double perimeter(const CoordVector& p) {
+  double length = 0;
+  for (size_t i = 0, n = p.size(); i < n; ++i) {
+    const Coord &u = p[i], &v = p[(i + 1) % n];
+    length += std::hypot(double(v.x) - u.x, double(v.y) - u.y);
+  }
+  return length;
+}
+
 struct Point {
   double x, y;
 };
@@ -122,12 +131,17 @@ double area(const std::vector<Point>& p) {
   return std::abs(a) / 2;
 }
 
-// Counter-clockwise points of an outline, whatever its own orientation.
-std::vector<Point> points(const CoordVector& outline) {
+// Counter-clockwise points of an outline, whatever its own orientation, less the corners
+// within `merge` of the last one kept: two corners that rounding left a float apart make an
+// edge of arbitrary direction, and clipping by its line would cut the polygon anywhere.
+std::vector<Point> points(const CoordVector& outline, double merge = 0) {
   std::vector<Point> p;
   p.reserve(outline.size());
+  auto near = [&](Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y) <= merge; };
   for (const Coord& c : outline)
-    p.push_back({c.x, c.y});
+    if (const Point at{c.x, c.y}; p.empty() || !near(p.back(), at)) p.push_back(at);
+  while (p.size() > 1 && near(p.back(), p.front()))
+    p.pop_back();
   if (signedArea(outline) < 0) std::reverse(p.begin(), p.end());
   return p;
 }
@@ -320,20 +334,27 @@ TreemapQuality measurePolygonTreemap(const TreeHierarchy& tree, const CoordVecto
     areaSum += areas[i];
   }
   summariseAspects(ratios, weighted, areaSum, q);
+  // Outlines meet within the same tolerance as boxes do, a millionth of the drawing: the
+  // area a cell may share with a neighbour, or have outside its parent, is a band that wide
+  // along its outline. A share of the cell's own area would count the float rounding of
+  // every small cell's corners.
+  const QualityBox& all = boxes[0];
+  const double tol = std::isnan(all.x0) ? 0 : 1e-6 * std::max(all.x1 - all.x0, all.y1 - all.y0);
   auto shared = [&](uint32_t a, uint32_t b) {
-    return area(clipConvex(points(polygons.getNodeValue(tree.nodes[a])),
-                           points(polygons.getNodeValue(tree.nodes[b]))));
+    return area(clipConvex(points(polygons.getNodeValue(tree.nodes[a]), tol),
+                           points(polygons.getNodeValue(tree.nodes[b]), tol)));
   };
+  auto band = [&](uint32_t i) { return tol * perimeter(polygons.getNodeValue(tree.nodes[i])); };
   checkFamilies(
       tree, boxes, threads,
       [&](uint32_t a, uint32_t b) {
-        const double smaller = std::min(areas[a], areas[b]);
-        if (!(smaller > 0) || !overlapBeyond(boxes[a], boxes[b], 0)) return false;
-        return shared(a, b) > 1e-6 * smaller;
+        if (!(std::min(areas[a], areas[b]) > 0) || !overlapBeyond(boxes[a], boxes[b], tol))
+          return false;
+        return shared(a, b) > std::min(band(a), band(b));
       },
       [&](uint32_t p, uint32_t c) {
         if (!(areas[c] > 0)) return false;
-        return areas[c] - shared(c, p) > 1e-6 * areas[c];
+        return areas[c] - shared(c, p) > band(c);
       },
       q);
   return q;
