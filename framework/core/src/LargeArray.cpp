@@ -1,15 +1,93 @@
 #include <kestrin/LargeArray.h>
 #include <kestrin/Parallel.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <mutex>
+#include <vector>
 
+#include <malloc.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace kst {
 
 namespace {
 constexpr size_t hugePage = size_t(2) << 20;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool keepFreedBlocks = false; // a reused block would hide a use after free
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool keepFreedBlocks = false;
+#else
+constexpr bool keepFreedBlocks = true;
+#endif
+#else
+constexpr bool keepFreedBlocks = true;
+#endif
+
+// Large blocks freed lately, kept for a later request of the same size. Running an algorithm
+// again on the same graph (every reload of a view) asks for the same blocks, and each fresh
+// page costs a fault and a zeroing, more than a simple pass spends on it. The blocks kept
+// take at most a sixteenth of the memory (and 1 GiB); the oldest go first.
+class RecentBlocks {
+public:
+  // A kept block whose usable size fits `bytes` (a multiple of the huge page), or null.
+  void* take(size_t bytes) {
+    std::lock_guard lock(mutex_);
+    for (auto it = blocks_.rbegin(); it != blocks_.rend(); ++it)
+      if (it->bytes >= bytes && it->bytes < bytes + hugePage) {
+        void* block = it->at;
+        kept_ -= it->bytes;
+        blocks_.erase(std::next(it).base());
+        return block;
+      }
+    return nullptr;
+  }
+
+  // Keeps the block, or frees it when it is larger than all that may be kept.
+  void keep(void* block, size_t bytes) {
+    std::vector<void*> dropped;
+    {
+      std::lock_guard lock(mutex_);
+      if (bytes > limit_) {
+        dropped.push_back(block);
+      } else {
+        blocks_.push_back({block, bytes});
+        kept_ += bytes;
+        while (kept_ > limit_) {
+          dropped.push_back(blocks_.front().at);
+          kept_ -= blocks_.front().bytes;
+          blocks_.erase(blocks_.begin());
+        }
+      }
+    }
+    for (void* p : dropped)
+      std::free(p);
+  }
+
+private:
+  static size_t memoryShare() {
+    const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+    const size_t total = pages > 0 && pageSize > 0 ? size_t(pages) * size_t(pageSize) : 0;
+    return std::min(total / 16, size_t(1) << 30);
+  }
+  struct Block {
+    void* at;
+    size_t bytes;
+  };
+  std::mutex mutex_;
+  std::vector<Block> blocks_;
+  size_t kept_ = 0;
+  const size_t limit_ = memoryShare();
+};
+
+RecentBlocks& recentBlocks() {
+  static RecentBlocks* blocks = new RecentBlocks; // outlives every static that frees into it
+  return *blocks;
 }
+} // namespace
 
 void* largeAllocate(size_t bytes) {
   if (bytes < hugePage) {
@@ -17,6 +95,8 @@ void* largeAllocate(size_t bytes) {
     throw std::bad_alloc();
   }
   const size_t rounded = (bytes + hugePage - 1) / hugePage * hugePage;
+  if constexpr (keepFreedBlocks)
+    if (void* kept = recentBlocks().take(rounded)) return kept;
   void* p = std::aligned_alloc(hugePage, rounded);
   if (!p) throw std::bad_alloc();
 #ifdef MADV_HUGEPAGE
@@ -39,8 +119,18 @@ void* largeAllocateTouched(size_t bytes) {
   return block;
 }
 
-void largeFree(void* block) noexcept {
+void largeFreeNow(void* block) noexcept {
   std::free(block);
+}
+
+void largeFree(void* block) noexcept {
+  if (!block) return;
+  // Only blocks of the huge-page path are both this large and aligned to a huge page.
+  const size_t usable = malloc_usable_size(block);
+  if (keepFreedBlocks && usable >= hugePage && reinterpret_cast<uintptr_t>(block) % hugePage == 0)
+    recentBlocks().keep(block, usable);
+  else
+    std::free(block);
 }
 
 } // namespace kst

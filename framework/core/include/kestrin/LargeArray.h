@@ -16,9 +16,14 @@
 
 namespace kst {
 
-// Raw blocks: `largeAllocate` never returns null (it throws std::bad_alloc).
+// Raw blocks: `largeAllocate` never returns null (it throws std::bad_alloc). `largeFree` may
+// keep a large block for a later request of the same size: an algorithm run again on the same
+// graph asks for the same blocks, which then come with their pages in. The blocks kept take a
+// bounded share of the memory. `largeFreeNow` gives the block back at once, for the old block
+// of a growing container, never asked for again at its size.
 void* largeAllocate(size_t bytes);
 void largeFree(void* block) noexcept;
+void largeFreeNow(void* block) noexcept;
 // The same, with the pages of a large block already touched, by the default number of
 // threads (see TouchingBlocks).
 void* largeAllocateTouched(size_t bytes);
@@ -72,6 +77,7 @@ private:
 // value type (trivially copyable and destructible, whose objects the allocation itself
 // creates) leaves it unwritten, for a caller that fills the elements on several threads
 // itself; other types are default-initialised.
+// Tables that grow give their old blocks back at once.
 template <typename T> struct TouchedAllocator : LargeBlockAllocator<T> {
   template <typename U> struct rebind { using other = TouchedAllocator<U>; };
   TouchedAllocator() = default;
@@ -81,6 +87,7 @@ template <typename T> struct TouchedAllocator : LargeBlockAllocator<T> {
     return static_cast<T*>(TouchingBlocks::active() ? largeAllocateTouched(bytes)
                                                     : largeAllocate(bytes));
   }
+  void deallocate(T* p, size_t) noexcept { largeFreeNow(p); }
   template <typename U> void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
     if constexpr (!(std::is_trivially_copyable_v<U> && std::is_trivially_destructible_v<U>))
       ::new (static_cast<void*>(p)) U;
