@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <numeric>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 using namespace kst;
@@ -76,6 +80,29 @@ TEST(Parallel, ThreadCountAboveTheCoresUsesTheCores) {
   EXPECT_EQ(covered, 100000u);
 }
 
+// Workers hand over from one loop to the next without sleeping: a worker that wakes late
+// must neither run a finished loop's body nor miss the next loop's chunks.
+TEST(Parallel, LoopsInQuickSuccessionFromTwoThreads) {
+  auto loops = [](unsigned seed, int count) {
+    long failures = 0;
+    for (int k = 0; k < count; ++k) {
+      const size_t n = 1 + (seed + size_t(k) * 37) % 400;
+      std::vector<int> hits(n, 0);
+      parallelFor(n, 1 + k % 7, 1 + unsigned(k) % 6, [&](size_t b, size_t e) {
+        for (size_t i = b; i < e; ++i)
+          ++hits[i];
+      });
+      failures += std::count_if(hits.begin(), hits.end(), [](int h) { return h != 1; });
+    }
+    return failures;
+  };
+  long other = -1;
+  std::thread second([&] { other = loops(11, 3000); });
+  EXPECT_EQ(loops(3, 3000), 0);
+  second.join();
+  EXPECT_EQ(other, 0);
+}
+
 TEST(LargeArray, SmallAndHugeBlocksHoldWhatIsWritten) {
   for (size_t n : {size_t(0), size_t(10), size_t(3) << 20}) {
     LargeArray<uint32_t> a = makeLargeArray<uint32_t>(n);
@@ -93,6 +120,27 @@ TEST(LargeArray, SmallAndHugeBlocksHoldWhatIsWritten) {
   copy.resize(700000);
   EXPECT_EQ(copy[599999], node(599999));
   EXPECT_EQ(copy[650000], node()); // a constructor runs when there is one
+}
+
+// A freed large block serves the next request of its size (its pages are in), and only
+// requests it is large enough for.
+TEST(LargeArray, FreedBlockServesTheNextRequestOfItsSize) {
+  constexpr size_t mib = size_t(1) << 20;
+  void* first = largeAllocate(5 * mib);
+  largeFree(first);
+  void* again = largeAllocate(5 * mib);
+#if !defined(__SANITIZE_ADDRESS__)
+  EXPECT_EQ(again, first);
+#endif
+  EXPECT_GE(malloc_usable_size(again), 5 * mib);
+  largeFree(again);
+  void* larger = largeAllocate(9 * mib);
+  EXPECT_NE(larger, again);
+  EXPECT_GE(malloc_usable_size(larger), 9 * mib);
+  largeFreeNow(larger);
+  void* smaller = largeAllocate(2 * mib);
+  EXPECT_NE(smaller, again) << "a block twice the size kept for a small request";
+  largeFree(smaller);
 }
 
 TEST(MutableContainer, SetManyMatchesOneByOne) {

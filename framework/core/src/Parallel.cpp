@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <exception>
@@ -17,12 +18,67 @@ namespace {
 // Set on pool workers and on a thread while it runs a loop: loops started there run inline.
 thread_local bool insideLoop = false;
 
+void cpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+// Waits until done() holds: spins for a while (the loops of a layout follow one another
+// within microseconds, and a futex round trip per thread costs far more than a short loop),
+// then yields, and after `spinTime` returns false so the caller may sleep.
+template <typename F> bool spinUntil(F&& done) {
+  constexpr auto spinTime = std::chrono::microseconds(200);
+  constexpr unsigned pauses = 256;
+  for (unsigned k = 0; k < pauses; ++k) {
+    if (done()) return true;
+    cpuRelax();
+  }
+  const auto deadline = std::chrono::steady_clock::now() + spinTime;
+  do {
+    if (done()) return true;
+    std::this_thread::yield();
+  } while (std::chrono::steady_clock::now() < deadline);
+  return done();
+}
+
+// One loop on the pool, on the caller's stack while it runs.
+struct Job {
+  const std::function<void(size_t)>* body;
+  size_t chunks;
+  unsigned helpers; // workers that may join
+  uint64_t generation;
+  std::atomic<size_t> next{0};
+  std::atomic<unsigned> joined{0};
+  std::mutex failureMutex;
+  std::exception_ptr failure;
+};
+
+void drain(Job& job) {
+  for (;;) {
+    const size_t c = job.next.fetch_add(1, std::memory_order_relaxed);
+    if (c >= job.chunks) return;
+    try {
+      (*job.body)(c);
+    } catch (...) {
+      std::lock_guard lock(job.failureMutex);
+      if (!job.failure) job.failure = std::current_exception();
+      job.next.store(job.chunks, std::memory_order_relaxed);
+    }
+  }
+}
+
+// Workers wait for a new generation, spinning first, then asleep. A worker reaches the job
+// only while it counts itself in `users_`, and the caller unpublishes its job and waits for
+// `users_` to drop to 0 before the job leaves its stack. Only workers that join while
+// chunks are left take part, so a worker that wakes late does not hold the caller up.
 class Pool {
 public:
   ~Pool() {
     {
-      std::lock_guard lock(mutex_);
+      std::lock_guard lock(sleepMutex_);
       stopping_ = true;
+      generation_.fetch_add(1);
     }
     wake_.notify_all();
     for (std::thread& t : workers_)
@@ -30,79 +86,78 @@ public:
   }
 
   // Runs the loop on the caller and up to `helpers` workers; false when the pool is busy.
-  // Only workers that join while chunks are left take part: the loop ends when every chunk
-  // is claimed and the workers that joined have finished, so a worker that wakes late finds
-  // nothing to do and does not hold the caller up.
   bool run(size_t chunks, unsigned helpers, const std::function<void(size_t)>& body) {
     std::unique_lock caller(callMutex_, std::try_to_lock);
     if (!caller.owns_lock()) return false;
-    {
-      std::lock_guard lock(mutex_);
-      while (workers_.size() < helpers)
-        workers_.emplace_back([this, index = unsigned(workers_.size())] { work(index); });
-      body_ = &body;
-      chunks_ = chunks;
-      next_.store(0, std::memory_order_relaxed);
-      failure_ = nullptr;
-      helpers_ = helpers;
-      active_ = 0;
-      ++generation_;
+    const uint64_t last = generation_.load();
+    while (workers_.size() < helpers)
+      workers_.emplace_back([this, last] { work(last); });
+    Job job;
+    job.body = &body;
+    job.chunks = chunks;
+    job.helpers = helpers;
+    job.generation = last + 1;
+    current_.store(&job);
+    generation_.store(job.generation);
+    if (sleepers_.load() > 0) {
+      { std::lock_guard lock(sleepMutex_); }
+      wake_.notify_all();
     }
-    wake_.notify_all();
     insideLoop = true;
-    drain();
+    drain(job);
     insideLoop = false;
-    std::unique_lock lock(mutex_);
-    done_.wait(lock, [this] { return active_ == 0; });
-    body_ = nullptr;
-    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+    current_.store(nullptr);
+    auto finished = [this] { return users_.load() == 0; };
+    if (!spinUntil(finished)) {
+      std::unique_lock lock(doneMutex_);
+      callerWaits_ = true;
+      done_.wait(lock, finished);
+      callerWaits_ = false;
+    }
+    if (job.failure) std::rethrow_exception(job.failure);
     return true;
   }
 
 private:
-  void work(unsigned index) {
+  void work(uint64_t seen) {
     insideLoop = true;
-    uint64_t seen = 0;
-    std::unique_lock lock(mutex_);
     for (;;) {
-      wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
+      seen = awaitGeneration(seen);
       if (stopping_) return;
-      seen = generation_;
-      if (index >= helpers_ || next_.load(std::memory_order_relaxed) >= chunks_) continue;
-      ++active_;
-      lock.unlock();
-      drain();
-      lock.lock();
-      if (--active_ == 0) done_.notify_one();
-    }
-  }
-
-  void drain() {
-    for (;;) {
-      const size_t c = next_.fetch_add(1, std::memory_order_relaxed);
-      if (c >= chunks_) return;
-      try {
-        (*body_)(c);
-      } catch (...) {
-        std::lock_guard lock(mutex_);
-        if (!failure_) failure_ = std::current_exception();
-        next_.store(chunks_, std::memory_order_relaxed);
+      users_.fetch_add(1);
+      if (Job* job = current_.load()) {
+        if (job->joined.fetch_add(1, std::memory_order_relaxed) < job->helpers) drain(*job);
+        seen = std::max(seen, job->generation);
+      }
+      if (users_.fetch_sub(1) == 1 && callerWaits_.load()) {
+        std::lock_guard lock(doneMutex_);
+        done_.notify_one();
       }
     }
   }
 
-  std::mutex callMutex_; // one loop at a time
-  std::mutex mutex_;     // guards what follows, except next_ (and chunks_ and body_, which
-                         // change only while no worker is active)
-  std::condition_variable wake_, done_;
+  uint64_t awaitGeneration(uint64_t seen) {
+    auto moved = [&] { return generation_.load() != seen; };
+    if (!spinUntil(moved)) {
+      std::unique_lock lock(sleepMutex_);
+      ++sleepers_;
+      wake_.wait(lock, moved);
+      --sleepers_;
+    }
+    return generation_.load();
+  }
+
+  std::mutex callMutex_; // one loop at a time; guards workers_
   std::vector<std::thread> workers_;
-  const std::function<void(size_t)>* body_ = nullptr;
-  size_t chunks_ = 0;
-  std::atomic<size_t> next_{0};
-  std::exception_ptr failure_;
-  unsigned helpers_ = 0, active_ = 0;
-  uint64_t generation_ = 0;
-  bool stopping_ = false;
+  std::atomic<Job*> current_{nullptr};
+  std::atomic<uint64_t> generation_{0};
+  std::atomic<unsigned> users_{0};
+  // Sleeping workers and a sleeping caller: the atomics are read without the mutexes, which
+  // only make waking and falling asleep exclusive.
+  std::mutex sleepMutex_, doneMutex_;
+  std::condition_variable wake_, done_;
+  std::atomic<unsigned> sleepers_{0};
+  std::atomic<bool> callerWaits_{false}, stopping_{false};
 };
 
 Pool& pool() {
