@@ -153,9 +153,9 @@ bool TreeHierarchy::build(const Graph& graph, const DoubleProperty* metric, Tree
     const uint32_t childDepth = tree.depth[begin] + 1;
     if (end - begin < WideLevel || threads == 1) {
       for (uint32_t head = begin; head < end && !revisit; ++head) {
+        if (index[tree.nodes[head].id] != head) revisit = true; // see the wide levels
         tree.childBegin[head] = placed;
-        graph.forEachOutEdge(tree.nodes[head], [&](edge e) {
-          const node c = graph.target(e);
+        graph.forEachOutNode(tree.nodes[head], [&](node c) {
           if (revisit || index[c.id] != NoParent || placed == n) {
             revisit = true;
             return;
@@ -170,14 +170,24 @@ bool TreeHierarchy::build(const Graph& graph, const DoubleProperty* metric, Tree
       // hands out its children's slots and claims their ids.
       const size_t heads = end - begin, chunks = (heads + LevelGrain - 1) / LevelGrain;
       std::vector<uint64_t> firstSlot(chunks + 1, 0);
+      // A node claimed by two heads of the last level on two threads holds one of the two
+      // slots in `index`: the other slot shows it here (and in the narrow levels' loop).
+      std::atomic<bool> clash = false;
       parallelFor(heads, LevelGrain, threads, [&](size_t b, size_t e) {
         uint64_t children = 0;
         for (uint32_t head = begin + uint32_t(b); head < begin + e; ++head) {
-          tree.childBegin[head] = graph.outdeg(tree.nodes[head]); // a count until the slots
+          const node v = tree.nodes[head];
+          if (std::atomic_ref<uint32_t>(index[v.id]).load(std::memory_order_relaxed) != head)
+            clash.store(true, std::memory_order_relaxed);
+          tree.childBegin[head] = graph.outdeg(v); // a count until the slots
           children += tree.childBegin[head];
         }
         firstSlot[b / LevelGrain + 1] = children;
       });
+      if (clash.load()) {
+        revisit = true;
+        break;
+      }
       firstSlot[0] = placed;
       for (size_t c = 0; c < chunks; ++c)
         firstSlot[c + 1] += firstSlot[c];
@@ -186,22 +196,22 @@ bool TreeHierarchy::build(const Graph& graph, const DoubleProperty* metric, Tree
         break;
       }
       placed = uint32_t(firstSlot[chunks]);
-      std::atomic<bool> clash = false;
+      // Claims are plain stores, not compare-and-swap (which would make every claim wait for
+      // its cache line): a node claimed twice on one thread, or by an earlier level, is seen
+      // here, one claimed on two threads at the start of the next level's pass.
       parallelFor(heads, LevelGrain, threads, [&](size_t b, size_t e) {
         uint32_t slot = uint32_t(firstSlot[b / LevelGrain]);
         for (uint32_t head = begin + uint32_t(b); head < begin + e; ++head) {
           const uint32_t last = slot + tree.childBegin[head];
           tree.childBegin[head] = slot;
           if (slot == last) continue; // most of a wide level are leaves
-          graph.forEachOutEdge(tree.nodes[head], [&](edge out) {
-            const node c = graph.target(out);
-            uint32_t unclaimed = NoParent;
-            if (slot == last ||
-                !std::atomic_ref<uint32_t>(index[c.id])
-                     .compare_exchange_strong(unclaimed, slot, std::memory_order_relaxed)) {
+          graph.forEachOutNode(tree.nodes[head], [&](node c) {
+            std::atomic_ref<uint32_t> claim(index[c.id]);
+            if (slot == last || claim.load(std::memory_order_relaxed) != NoParent) {
               clash.store(true, std::memory_order_relaxed);
               return;
             }
+            claim.store(slot, std::memory_order_relaxed);
             place(slot++, head, childDepth, c);
           });
           if (slot != last) {

@@ -99,6 +99,8 @@ public:
   // Calls f(edge) for each out (in) edge of n in this graph, without building a vector.
   template <typename F> void forEachOutEdge(node n, F&& f) const;
   template <typename F> void forEachInEdge(node n, F&& f) const;
+  // Calls f(target) for the target of each out edge of n in this graph, in edge order.
+  template <typename F> void forEachOutNode(node n, F&& f) const;
   // First node, in node order, without an incoming edge; invalid when there is none.
   node findSourceNode() const;
   // The edge from u to v in this graph (the first added); invalid when there is none.
@@ -300,6 +302,15 @@ template <typename F> void Graph::forEachOutEdge(node n, F&& f) const {
   storage_->forEachIncident(n, [&](edge e) {
     const auto& ends = storage_->ends[e.id];
     if (ends.source == n && (super_ == nullptr ? ends.target.isValid() : isElement(e))) f(e);
+  });
+}
+
+template <typename F> void Graph::forEachOutNode(node n, F&& f) const {
+  if (!isElement(n)) return;
+  storage_->forEachIncident(n, [&](edge e) {
+    const auto& ends = storage_->ends[e.id];
+    if (ends.source == n && (super_ == nullptr ? ends.target.isValid() : isElement(e)))
+      f(ends.target);
   });
 }
 
