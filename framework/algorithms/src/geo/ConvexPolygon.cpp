@@ -82,15 +82,19 @@ bool clipHalfPlane(const LabelledPolygon& in, double a, double b, double c, int 
 }
 
 std::vector<Point> simplified(const std::vector<Point>& points, double tolerance) {
+  // Squared distances: the coordinates are far inside the range where squaring overflows.
+  const double tolerance2 = tolerance * tolerance;
+  auto near = [&](const Point& a, const Point& b) {
+    const double dx = a.x - b.x, dy = a.y - b.y;
+    return dx * dx + dy * dy <= tolerance2;
+  };
   std::vector<Point> kept;
   kept.reserve(points.size());
   for (const Point& p : points) {
-    if (!kept.empty() && std::hypot(p.x - kept.back().x, p.y - kept.back().y) <= tolerance)
-      continue;
+    if (!kept.empty() && near(p, kept.back())) continue;
     kept.push_back(p);
   }
-  while (kept.size() > 1 &&
-         std::hypot(kept.front().x - kept.back().x, kept.front().y - kept.back().y) <= tolerance)
+  while (kept.size() > 1 && near(kept.front(), kept.back()))
     kept.pop_back();
   // Collinear middle vertices: the clip leaves them where a neighbour's edge degenerated.
   // Each vertex is tested against the last one kept, so of two close corners one stays.
@@ -99,7 +103,8 @@ std::vector<Point> simplified(const std::vector<Point>& points, double tolerance
   const size_t n = kept.size();
   auto offLine = [&](const Point& a, const Point& b, const Point& c) {
     const double cross = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
-    return std::abs(cross) > tolerance * std::hypot(c.x - a.x, c.y - a.y);
+    const double dx = c.x - a.x, dy = c.y - a.y;
+    return cross * cross > tolerance2 * (dx * dx + dy * dy);
   };
   for (size_t i = 0; i < n && n >= 3; ++i)
     if (offLine(result.empty() ? kept[n - 1] : result.back(), kept[i], kept[(i + 1) % n]))

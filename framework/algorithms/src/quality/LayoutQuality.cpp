@@ -311,7 +311,7 @@ TreemapQuality measurePolygonTreemap(const TreeHierarchy& tree, const CoordVecto
   const size_t n = tree.size();
   if (n == 0) return q;
   std::vector<QualityBox> boxes(n);
-  std::vector<double> areas(n);
+  std::vector<double> areas(n), aspects(n, 0.0); // aspects of leaves of some area
   parallelFor(n, 1 << 12, threads, [&](size_t b, size_t e) {
     for (size_t i = b; i < e; ++i) {
       const CoordVector& p = polygons.getNodeValue(tree.nodes[i]);
@@ -321,13 +321,14 @@ TreemapQuality measurePolygonTreemap(const TreeHierarchy& tree, const CoordVecto
                std::max(box.x1, double(c.x)), std::max(box.y1, double(c.y))};
       boxes[i] = p.size() >= 3 ? box : QualityBox{NAN, NAN, NAN, NAN};
       areas[i] = p.size() >= 3 ? std::abs(signedArea(p)) : 0.0;
+      if (tree.isLeaf(uint32_t(i)) && areas[i] > 0) aspects[i] = polygonAspect(points(p));
     }
   });
+  // Summed in node order, whatever the threads.
   std::vector<double> ratios;
   double weighted = 0, areaSum = 0;
   for (uint32_t i = 0; i < n; ++i) {
-    if (!tree.isLeaf(i) || !(areas[i] > 0)) continue;
-    const double r = polygonAspect(points(polygons.getNodeValue(tree.nodes[i])));
+    const double r = aspects[i];
     if (!(r > 0)) continue;
     ratios.push_back(r);
     weighted += r * areas[i];
