@@ -30,7 +30,10 @@ constexpr bool keepFreedBlocks = true;
 // Large blocks freed lately, kept for a later request of the same size. Running an algorithm
 // again on the same graph (every reload of a view) asks for the same blocks, and each fresh
 // page costs a fault and a zeroing, more than a simple pass spends on it. The blocks kept
-// take at most a sixteenth of the memory (and 1 GiB); the oldest go first.
+// take at most a sixteenth of the memory and 256 MiB, the oldest going first. None is larger
+// than 32 MiB: a block kept adds its size to the peak of every phase that does not ask for it
+// again, which for the arrays of ten million nodes costs more memory than their faults cost
+// time.
 class RecentBlocks {
 public:
   // A kept block whose usable size fits `bytes` (a multiple of the huge page), or null.
@@ -46,12 +49,12 @@ public:
     return nullptr;
   }
 
-  // Keeps the block, or frees it when it is larger than all that may be kept.
+  // Keeps the block, or frees it when it is too large to keep.
   void keep(void* block, size_t bytes) {
     std::vector<void*> dropped;
     {
       std::lock_guard lock(mutex_);
-      if (bytes > limit_) {
+      if (bytes > maxBlock || bytes > limit_) {
         dropped.push_back(block);
       } else {
         blocks_.push_back({block, bytes});
@@ -71,7 +74,7 @@ private:
   static size_t memoryShare() {
     const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
     const size_t total = pages > 0 && pageSize > 0 ? size_t(pages) * size_t(pageSize) : 0;
-    return std::min(total / 16, size_t(1) << 30);
+    return std::min(total / 16, size_t(256) << 20);
   }
   struct Block {
     void* at;
@@ -80,6 +83,7 @@ private:
   std::mutex mutex_;
   std::vector<Block> blocks_;
   size_t kept_ = 0;
+  static constexpr size_t maxBlock = size_t(32) << 20;
   const size_t limit_ = memoryShare();
 };
 
