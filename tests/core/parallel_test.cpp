@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <malloc.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <memory>
 #include <numeric>
 #include <stdexcept>
@@ -78,6 +80,27 @@ TEST(Parallel, ThreadCountAboveTheCoresUsesTheCores) {
   std::atomic<size_t> covered = 0;
   parallelFor(100000, 64, 999999999u, [&](size_t b, size_t e) { covered += e - b; });
   EXPECT_EQ(covered, 100000u);
+}
+
+// Pins the process to one of its processors, then exits with 0 when the pool sees one.
+[[noreturn]] void exitWithThreadsOnOneProcessor() {
+  cpu_set_t allowed, one;
+  CPU_ZERO(&one);
+  bool pinned = sched_getaffinity(0, sizeof allowed, &allowed) == 0;
+  for (int cpu = 0; pinned && cpu < CPU_SETSIZE; ++cpu)
+    if (CPU_ISSET(cpu, &allowed)) {
+      CPU_SET(cpu, &one);
+      break;
+    }
+  pinned = pinned && sched_setaffinity(0, sizeof one, &one) == 0;
+  std::exit(pinned && hardwareThreadCount() == 1 && defaultThreadCount() == 1 ? 0 : 1);
+}
+
+// Threads follow the processors the process may use (a container's, or `taskset`'s), not
+// the machine's: the count is read once, so a fresh process of this test checks it.
+TEST(Parallel, ThreadCountFollowsTheAllowedProcessors) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(exitWithThreadsOnOneProcessor(), ::testing::ExitedWithCode(0), "");
 }
 
 // Workers hand over from one loop to the next without sleeping: a worker that wakes late

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include <sched.h>
+
 namespace kst {
 
 namespace {
@@ -168,7 +170,16 @@ Pool& pool() {
 } // namespace
 
 unsigned hardwareThreadCount() {
-  static const unsigned count = std::max(1u, std::thread::hardware_concurrency());
+  // The processors this process may run on: a container or `taskset` may allow fewer than
+  // the machine has, and threads beyond them only wait for one another.
+  static const unsigned count = [] {
+    unsigned n = std::max(1u, std::thread::hardware_concurrency());
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+      n = std::min(n, unsigned(std::max(1, CPU_COUNT(&allowed))));
+    return n;
+  }();
   return count;
 }
 

@@ -14,7 +14,7 @@
 
 namespace kst {
 
-// The hardware's thread count (at least 1).
+// The hardware's thread count: the processors this process may run on (at least 1).
 unsigned hardwareThreadCount();
 
 // The threads a loop uses by default: the environment variable KESTRIN_THREADS when it holds
