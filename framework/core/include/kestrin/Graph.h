@@ -306,12 +306,7 @@ template <typename F> void Graph::forEachOutEdge(node n, F&& f) const {
 }
 
 template <typename F> void Graph::forEachOutNode(node n, F&& f) const {
-  if (!isElement(n)) return;
-  storage_->forEachIncident(n, [&](edge e) {
-    const auto& ends = storage_->ends[e.id];
-    if (ends.source == n && (super_ == nullptr ? ends.target.isValid() : isElement(e)))
-      f(ends.target);
-  });
+  forEachOutEdge(n, [&](edge e) { f(storage_->ends[e.id].target); });
 }
 
 template <typename F> void Graph::forEachInEdge(node n, F&& f) const {
