@@ -214,6 +214,15 @@ TEST(LayoutQuality, TreemapFiguresSeeOverlapsAndCellsOutside) {
   p = measurePolygonTreemap(h, *polygons);
   EXPECT_EQ(p.siblingOverlaps, 1u);
   EXPECT_EQ(p.outsideParent, 1u);
+  // The same cells wound clockwise.
+  for (node v : t.nodes) {
+    CoordVector outline = polygons->getNodeValue(v);
+    std::reverse(outline.begin(), outline.end());
+    polygons->setNodeValue(v, outline);
+  }
+  p = measurePolygonTreemap(h, *polygons);
+  EXPECT_EQ(p.siblingOverlaps, 1u);
+  EXPECT_EQ(p.outsideParent, 1u);
 }
 
 TEST(LayoutQuality, PolygonCellsMeetWithinTheRoundingOfTheirCorners) {

@@ -134,16 +134,59 @@ double area(const std::vector<Point>& p) {
 // Counter-clockwise points of an outline, whatever its own orientation, less the corners
 // within `merge` of the last one kept: two corners that rounding left a float apart make an
 // edge of arbitrary direction, and clipping by its line would cut the polygon anywhere.
-std::vector<Point> points(const CoordVector& outline, double merge = 0) {
-  std::vector<Point> p;
+void points(const CoordVector& outline, double merge, std::vector<Point>& p) {
+  p.clear();
   p.reserve(outline.size());
-  auto near = [&](Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y) <= merge; };
+  const double merge2 = merge * merge;
+  auto near = [&](Point a, Point b) {
+    const double dx = a.x - b.x, dy = a.y - b.y;
+    return dx * dx + dy * dy <= merge2;
+  };
   for (const Coord& c : outline)
     if (const Point at{c.x, c.y}; p.empty() || !near(p.back(), at)) p.push_back(at);
   while (p.size() > 1 && near(p.back(), p.front()))
     p.pop_back();
   if (signedArea(outline) < 0) std::reverse(p.begin(), p.end());
+}
+
+std::vector<Point> points(const CoordVector& outline, double merge) {
+  std::vector<Point> p;
+  points(outline, merge, p);
   return p;
+}
+
+// Whether every corner of `b` lies beyond the line of one edge of `a`, or at most `slack` inside
+// it; `orientation` is the sign of `a`'s area. Such polygons share at most a band `slack` wide
+// along that edge, so the exact clip can be skipped.
+bool beyondSomeEdge(const CoordVector& a, double orientation, const CoordVector& b, double slack) {
+  for (size_t i = 0, n = a.size(); i < n; ++i) {
+    const Coord &u = a[i], &v = a[(i + 1) % n];
+    const double dx = double(v.x) - u.x, dy = double(v.y) - u.y;
+    const double limit = slack * std::sqrt(dx * dx + dy * dy);
+    if (!(limit > 0)) continue;
+    bool all = true;
+    for (const Coord& w : b)
+      if (orientation * (dx * (double(w.y) - u.y) - dy * (double(w.x) - u.x)) > limit) {
+        all = false;
+        break;
+      }
+    if (all) return true;
+  }
+  return false;
+}
+
+// Whether every corner of `inner` lies inside every edge line of `outer`, or at most `slack`
+// beyond it.
+bool withinEdges(const CoordVector& outer, double orientation, const CoordVector& inner,
+                 double slack) {
+  for (size_t i = 0, n = outer.size(); i < n; ++i) {
+    const Coord &u = outer[i], &v = outer[(i + 1) % n];
+    const double dx = double(v.x) - u.x, dy = double(v.y) - u.y;
+    const double limit = -slack * std::sqrt(dx * dx + dy * dy);
+    for (const Coord& w : inner)
+      if (orientation * (dx * (double(w.y) - u.y) - dy * (double(w.x) - u.x)) < limit) return false;
+  }
+  return true;
 }
 
 // Longer over shorter side of the smallest-area rectangle around a convex polygon: one of
@@ -152,7 +195,7 @@ double polygonAspect(const std::vector<Point>& p) {
   double best = HUGE_VAL, ratio = 0;
   for (size_t i = 0, n = p.size(); i < n; ++i) {
     const Point a = p[i], b = p[(i + 1) % n];
-    const double len = std::hypot(b.x - a.x, b.y - a.y);
+    const double len = std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y));
     if (!(len > 0)) continue;
     const double ux = (b.x - a.x) / len, uy = (b.y - a.y) / len;
     double lo = HUGE_VAL, hi = -HUGE_VAL, top = 0;
@@ -312,7 +355,9 @@ TreemapQuality measurePolygonTreemap(const TreeHierarchy& tree, const CoordVecto
   if (n == 0) return q;
   std::vector<QualityBox> boxes(n);
   std::vector<double> areas(n), aspects(n, 0.0); // aspects of leaves of some area
+  std::vector<int8_t> orientations(n);
   parallelFor(n, 1 << 12, threads, [&](size_t b, size_t e) {
+    std::vector<Point> corners;
     for (size_t i = b; i < e; ++i) {
       const CoordVector& p = polygons.getNodeValue(tree.nodes[i]);
       QualityBox box{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
@@ -320,20 +365,41 @@ TreemapQuality measurePolygonTreemap(const TreeHierarchy& tree, const CoordVecto
         box = {std::min(box.x0, double(c.x)), std::min(box.y0, double(c.y)),
                std::max(box.x1, double(c.x)), std::max(box.y1, double(c.y))};
       boxes[i] = p.size() >= 3 ? box : QualityBox{NAN, NAN, NAN, NAN};
-      areas[i] = p.size() >= 3 ? std::abs(signedArea(p)) : 0.0;
-      if (tree.isLeaf(uint32_t(i)) && areas[i] > 0) aspects[i] = polygonAspect(points(p));
+      const double signed_ = p.size() >= 3 ? signedArea(p) : 0.0;
+      areas[i] = std::abs(signed_);
+      orientations[i] = signed_ < 0 ? -1 : 1;
+      if (tree.isLeaf(uint32_t(i)) && areas[i] > 0) {
+        points(p, 0, corners);
+        aspects[i] = polygonAspect(corners);
+      }
     }
   });
-  // Summed in node order, whatever the threads.
-  std::vector<double> ratios;
+  // Summed in chunks of a fixed size, added in chunk order: the same figures on any number of
+  // threads.
+  constexpr size_t Chunk = size_t(1) << 16;
+  const size_t chunks = (n + Chunk - 1) / Chunk;
+  std::vector<double> chunkWeighted(chunks), chunkArea(chunks);
+  std::vector<size_t> chunkStart(chunks + 1, 0);
+  parallelFor(chunks, 1, threads, [&](size_t b, size_t e) {
+    for (size_t c = b; c < e; ++c) {
+      double w = 0, a = 0;
+      size_t count = 0;
+      for (size_t i = c * Chunk, end = std::min(n, i + Chunk); i < end; ++i)
+        if (const double r = aspects[i]; r > 0) w += r * areas[i], a += areas[i], ++count;
+      chunkWeighted[c] = w, chunkArea[c] = a, chunkStart[c + 1] = count;
+    }
+  });
   double weighted = 0, areaSum = 0;
-  for (uint32_t i = 0; i < n; ++i) {
-    const double r = aspects[i];
-    if (!(r > 0)) continue;
-    ratios.push_back(r);
-    weighted += r * areas[i];
-    areaSum += areas[i];
-  }
+  for (size_t c = 0; c < chunks; ++c)
+    weighted += chunkWeighted[c], areaSum += chunkArea[c], chunkStart[c + 1] += chunkStart[c];
+  std::vector<double> ratios(chunkStart[chunks]);
+  parallelFor(chunks, 1, threads, [&](size_t b, size_t e) {
+    for (size_t c = b; c < e; ++c) {
+      size_t at = chunkStart[c];
+      for (size_t i = c * Chunk, end = std::min(n, i + Chunk); i < end; ++i)
+        if (aspects[i] > 0) ratios[at++] = aspects[i];
+    }
+  });
   summariseAspects(ratios, weighted, areaSum, q);
   // Outlines meet within the same tolerance as boxes do, a millionth of the drawing: the
   // area a cell may share with a neighbour, or have outside its parent, is a band that wide
@@ -346,15 +412,30 @@ TreemapQuality measurePolygonTreemap(const TreeHierarchy& tree, const CoordVecto
                            points(polygons.getNodeValue(tree.nodes[b]), tol)));
   };
   auto band = [&](uint32_t i) { return tol * perimeter(polygons.getNodeValue(tree.nodes[i])); };
+  // Most cells pass a quick test against edge lines: neighbours meet along an edge, and a child
+  // keeps to its parent's edges. Siblings within a tenth of the tolerance of an edge line share
+  // at most a twentieth of the band; a child is allowed that much beyond each of its parent's
+  // k edges divided by k, so that all of them together stay within the band too.
+  const double slack = tol / 10;
+  auto outline = [&](uint32_t i) -> const CoordVector& {
+    return polygons.getNodeValue(tree.nodes[i]);
+  };
   checkFamilies(
       tree, boxes, threads,
       [&](uint32_t a, uint32_t b) {
         if (!(std::min(areas[a], areas[b]) > 0) || !overlapBeyond(boxes[a], boxes[b], tol))
           return false;
+        if (beyondSomeEdge(outline(a), orientations[a], outline(b), slack) ||
+            beyondSomeEdge(outline(b), orientations[b], outline(a), slack))
+          return false;
         return shared(a, b) > std::min(band(a), band(b));
       },
       [&](uint32_t p, uint32_t c) {
         if (!(areas[c] > 0)) return false;
+        const CoordVector& parent = outline(p);
+        if (areas[p] > 0 &&
+            withinEdges(parent, orientations[p], outline(c), slack / double(parent.size())))
+          return false;
         return areas[c] - shared(c, p) > band(c);
       },
       q);
