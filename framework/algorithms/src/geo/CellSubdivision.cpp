@@ -73,17 +73,17 @@ template <typename F> void CellSubdivision::forCellsWithWork(F&& f) {
   });
 }
 
-void CellSubdivision::divide(const std::vector<Point>& parent, const std::vector<double>& shares,
+void CellSubdivision::divide(std::span<const Point> parent, const std::vector<double>& shares,
                              uint64_t seed, const SubdivisionSettings& settings,
                              std::vector<std::vector<Point>>& cells) {
   assert(parent.size() >= 3 && "the parent cell needs at least three vertices");
   const size_t m = shares.size();
   assert(m < (size_t(1) << 32) && "cell indices must fit the marks");
   threads_ = std::max(settings.threads, 1u);
-  cells.assign(m, {});
+  cells.resize(m);
   if (m == 0) return;
   if (m == 1) {
-    cells[0] = parent;
+    cells[0].assign(parent.begin(), parent.end());
     return;
   }
 
@@ -145,12 +145,12 @@ void CellSubdivision::divide(const std::vector<Point>& parent, const std::vector
   }
   newton(settings.tolerance, settings.newtonSteps);
 
-  forCells([&](size_t begin, size_t end) {
+  forCellsWithWork([&](size_t begin, size_t end, CellWork& work) {
     for (size_t i = begin; i < end; ++i) {
-      std::vector<Point> outline = simplified(cells_[i].points, 1e-12);
+      std::vector<Point>& outline = cells[order_[i]];
+      simplified(cells_[i].points, 1e-12, work.kept, outline);
       for (Point& p : outline)
         p = {origin.x + p.x / scale, origin.y + p.y / scale};
-      cells[order_[i]] = std::move(outline);
     }
   });
 }

@@ -2,16 +2,16 @@
 // cell areas match given shares.
 //
 // Power diagrams as in "Computing Voronoi Treemaps: Faster, Simpler, and Resolution-independent"
-// (2012): the cell of site i is the part of the parent where |p - s_i|^2 - w_i is smallest. The start is a binary cut of the parent: the shares,
-// heaviest first, are halved by weight and the polygon is cut across its long axis in that
-// ratio, down to one share per piece; each site starts at its piece's centroid with weight
-// area / 4, the weight that makes the bisector of two equal-area squares side by side their
-// common edge. So the first diagram is already close, and compact. The areas are then fitted
-// by a damped Newton iteration on the weights ("Convergence of a Newton algorithm for
-// semi-discrete optimal transport", 2019: the Jacobian of the areas is the Laplacian of the
-// diagram weighted by shared edge length / (2 * site distance), solved inexactly by
-// conjugate gradients (Jacobi-preconditioned, multigrid for wide families); steps are halved until
-// no cell falls below half the smallest area and the residual decreases), which converges
+// (2012): the cell of site i is the part of the parent where |p - s_i|^2 - w_i is smallest. The
+// start is a binary cut of the parent: the shares, heaviest first, are halved by weight and the
+// polygon is cut across its long axis in that ratio, down to one share per piece; each site starts
+// at its piece's centroid with weight area / 4, the weight that makes the bisector of two
+// equal-area squares side by side their common edge. So the first diagram is already close, and
+// compact. The areas are then fitted by a damped Newton iteration on the weights ("Convergence of a
+// Newton algorithm for semi-discrete optimal transport", 2019: the Jacobian of the areas is the
+// Laplacian of the diagram weighted by shared edge length / (2 * site distance), solved inexactly
+// by conjugate gradients (Jacobi-preconditioned, multigrid for wide families); steps are halved
+// until no cell falls below half the smallest area and the residual decreases), which converges
 // quadratically where that paper's multiplicative weight update creeps, above all for skewed
 // weights. Rounds that move each site to its cell's centroid and refit coarsely make the cells
 // round (fewer for wide families, whose start is compact already and where each round is costly); a
@@ -66,7 +66,8 @@ class CellSubdivision {
 public:
   // Fills `cells` with one polygon per share (shares positive, any scale), inside `parent`
   // (convex, counter-clockwise, at least three vertices). Deterministic for a given seed.
-  void divide(const std::vector<Point>& parent, const std::vector<double>& shares, uint64_t seed,
+  // The polygons of `cells` keep their memory from call to call.
+  void divide(std::span<const Point> parent, const std::vector<double>& shares, uint64_t seed,
               const SubdivisionSettings& settings, std::vector<std::vector<Point>>& cells);
 
 private:
@@ -91,6 +92,7 @@ private:
     LabelledPolygon scratch;
     std::vector<unsigned> candidates;
     std::vector<uint64_t> mark; // (epoch << 32) | cell once the cell looked at the index
+    std::vector<Point> kept;    // of the outlines' simplification
   };
   // Calls f(begin, end) for chunks of the cells, on up to `threads_` threads.
   template <typename F> void forCells(F&& f);

@@ -4,7 +4,7 @@
 
 namespace kst::geo {
 
-double signedArea(const std::vector<Point>& points) {
+double signedArea(std::span<const Point> points) {
   const size_t n = points.size();
   if (n < 3) return 0;
   // Relative to the first vertex, which keeps the cross products small and exact-ish.
@@ -18,7 +18,7 @@ double signedArea(const std::vector<Point>& points) {
   return twice / 2;
 }
 
-Point centroid(const std::vector<Point>& points) {
+Point centroid(std::span<const Point> points) {
   const size_t n = points.size();
   if (n == 0) return {};
   const Point o = points[0];
@@ -82,13 +82,20 @@ bool clipHalfPlane(const LabelledPolygon& in, double a, double b, double c, int 
 }
 
 std::vector<Point> simplified(const std::vector<Point>& points, double tolerance) {
+  std::vector<Point> kept, result;
+  simplified(points, tolerance, kept, result);
+  return result;
+}
+
+void simplified(const std::vector<Point>& points, double tolerance, std::vector<Point>& kept,
+                std::vector<Point>& result) {
   // Squared distances: the coordinates are far inside the range where squaring overflows.
   const double tolerance2 = tolerance * tolerance;
   auto near = [&](const Point& a, const Point& b) {
     const double dx = a.x - b.x, dy = a.y - b.y;
     return dx * dx + dy * dy <= tolerance2;
   };
-  std::vector<Point> kept;
+  kept.clear();
   kept.reserve(points.size());
   for (const Point& p : points) {
     if (!kept.empty() && near(p, kept.back())) continue;
@@ -98,7 +105,7 @@ std::vector<Point> simplified(const std::vector<Point>& points, double tolerance
     kept.pop_back();
   // Collinear middle vertices: the clip leaves them where a neighbour's edge degenerated.
   // Each vertex is tested against the last one kept, so of two close corners one stays.
-  std::vector<Point> result;
+  result.clear();
   result.reserve(kept.size());
   const size_t n = kept.size();
   auto offLine = [&](const Point& a, const Point& b, const Point& c) {
@@ -112,7 +119,6 @@ std::vector<Point> simplified(const std::vector<Point>& points, double tolerance
   if (result.size() >= 3 && !offLine(result.back(), result.front(), result[1]))
     result.erase(result.begin());
   if (result.size() < 3) result.clear();
-  return result;
 }
 
 } // namespace kst::geo

@@ -6,6 +6,7 @@
 // neighbouring cells, which the Newton step needs, is read off the clipped polygon.
 #pragma once
 
+#include <span>
 #include <vector>
 
 namespace kst::geo {
@@ -28,9 +29,9 @@ struct LabelledPolygon {
 };
 
 // Area of a counter-clockwise polygon (negative for a clockwise one).
-double signedArea(const std::vector<Point>& points);
+double signedArea(std::span<const Point> points);
 // Area centroid; the vertex mean when the polygon has (almost) no area.
-Point centroid(const std::vector<Point>& points);
+Point centroid(std::span<const Point> points);
 // Writes into `out` the part of `in` where a * x + b * y <= c; edges along the line get
 // `label`. False, with `out` untouched, when `in` lies in the half-plane already. `in` must
 // be convex; `out` may not alias `in`.
@@ -38,5 +39,8 @@ bool clipHalfPlane(const LabelledPolygon& in, double a, double b, double c, int 
                    LabelledPolygon& out);
 // Drops vertices closer than `tolerance` to their successor and collinear middle vertices.
 std::vector<Point> simplified(const std::vector<Point>& points, double tolerance);
+// The same into `result`, with `kept` as work space: both keep their memory between calls.
+void simplified(const std::vector<Point>& points, double tolerance, std::vector<Point>& kept,
+                std::vector<Point>& result);
 
 } // namespace kst::geo

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <span>
 
 namespace kst {
 
@@ -40,12 +42,35 @@ constexpr uint32_t WideFamily = 2048;
 constexpr uint32_t ProgressSlice = 4096;
 constexpr uint32_t NoCell = std::numeric_limits<uint32_t>::max();
 
-// Work space of one family's division; reused by the families a thread divides in turn.
+// Outline corners kept in large blocks that never move: millions of cells cost a few hundred
+// allocations instead of one each, and are freed at once.
+class PointArena {
+public:
+  std::span<geo::Point> allocate(size_t count) {
+    if (blocks_.empty() || used_ + count > capacity_) {
+      capacity_ = std::max(BlockPoints, count);
+      blocks_.push_back(std::make_unique_for_overwrite<geo::Point[]>(capacity_));
+      used_ = 0;
+    }
+    geo::Point* at = blocks_.back().get() + used_;
+    used_ += count;
+    return {at, count};
+  }
+
+private:
+  static constexpr size_t BlockPoints = size_t(1) << 16;
+  std::vector<std::unique_ptr<geo::Point[]>> blocks_;
+  size_t used_ = 0, capacity_ = 0;
+};
+
+// Work space of one family's division; reused by the families a thread divides in turn. Its
+// arena holds the outlines of the cells it made until the layout is written.
 struct Workspace {
   geo::CellSubdivision subdivision;
   std::vector<double> shares;
   std::vector<uint32_t> members;
   std::vector<std::vector<geo::Point>> parts;
+  PointArena arena;
 };
 
 // Outline facts of one cell.
@@ -113,11 +138,13 @@ bool GeoTreemap::run() {
   const auto& weight = tree.weight;
 
   // A node's outline is cell[owner[i]]: a lone child with weight shares its parent's cell
-  // instead of copying it, so chains cost next to nothing. NoCell: no area.
-  std::vector<std::vector<geo::Point>> cell(n);
+  // instead of copying it, so chains cost next to nothing. NoCell: no area. The outlines live
+  // in the arenas of the work spaces that made them.
+  std::vector<std::span<const geo::Point>> cell(n);
   std::vector<uint32_t> owner(n, NoCell);
   const double half = RootSide / 2;
-  cell[0] = {{-half, -half}, {half, -half}, {half, half}, {-half, half}};
+  const geo::Point rootCell[] = {{-half, -half}, {half, -half}, {half, half}, {-half, half}};
+  cell[0] = rootCell;
   owner[0] = 0;
 
   geo::SubdivisionSettings settings;
@@ -143,9 +170,13 @@ bool GeoTreemap::run() {
     w.subdivision.divide(cell[owner[i]], w.shares, seed, how, w.parts);
     for (size_t k = 0; k < w.members.size(); ++k) {
       const uint32_t c = w.members[k];
-      cell[c] = std::move(w.parts[k]);
+      const std::vector<geo::Point>& part = w.parts[k];
       // A cell too small to keep three distinct corners has no area either.
-      owner[c] = cell[c].size() >= 3 ? c : NoCell;
+      if (part.size() < 3) continue;
+      const std::span<geo::Point> kept = w.arena.allocate(part.size());
+      std::copy(part.begin(), part.end(), kept.begin());
+      cell[c] = kept;
+      owner[c] = c;
     }
   };
 
@@ -198,7 +229,7 @@ bool GeoTreemap::run() {
   parallelFor(n, 4096, threadCount, [&](size_t begin, size_t end) {
     for (size_t i = begin; i < end; ++i) {
       if (owner[i] != i) continue;
-      const std::vector<geo::Point>& outline = cell[i];
+      const std::span<const geo::Point> outline = cell[i];
       CellFacts& f = facts[i];
       f.area = std::abs(geo::signedArea(outline));
       f.centroid = geo::centroid(outline);
@@ -226,7 +257,7 @@ bool GeoTreemap::run() {
         CoordVector outline;
         if (owner[i] == NoCell) return outline;
         const float z = float(tree.depth[i]);
-        const std::vector<geo::Point>& points = cell[owner[i]];
+        const std::span<const geo::Point> points = cell[owner[i]];
         outline.reserve(points.size());
         for (const geo::Point& p : points)
           outline.emplace_back(float(p.x), float(p.y), z);
