@@ -34,6 +34,45 @@ void cut(const LabelledPolygon& in, double a, double b, double c, int label, Lab
   if (!clipHalfPlane(in, a, b, c, label, out)) out = in;
 }
 
+// The area of the part of `q` where a * x + b * y <= c: the clip of clipHalfPlane and the sum of
+// signedArea, in the same order, without building the polygon.
+double areaBelow(const std::vector<Point>& q, double a, double b, double c) {
+  const size_t n = q.size();
+  auto side = [&](const Point& p) { return a * p.x + b * p.y - c; };
+  bool inside = true;
+  for (size_t i = 0; i < n && inside; ++i)
+    inside = side(q[i]) <= 0;
+  if (inside) return signedArea(q);
+  if (n < 3) return 0;
+  size_t count = 0;
+  Point first, previous;
+  double twice = 0;
+  auto emit = [&](const Point& v) {
+    if (count == 0) first = v;
+    if (count >= 2) {
+      const double ax = previous.x - first.x, ay = previous.y - first.y;
+      const double bx = v.x - first.x, by = v.y - first.y;
+      twice += ax * by - ay * bx;
+    }
+    previous = v;
+    ++count;
+  };
+  Point p = q[n - 1];
+  double sp = side(p);
+  for (size_t i = 0; i < n; ++i) {
+    const Point r = q[i];
+    const double sr = side(r);
+    if (sp <= 0) emit(p);
+    if ((sp <= 0) != (sr <= 0)) {
+      const double t = sp / (sp - sr);
+      emit({p.x + t * (r.x - p.x), p.y + t * (r.y - p.y)});
+    }
+    p = r;
+    sp = sr;
+  }
+  return count >= 3 ? twice / 2 : 0;
+}
+
 // Edges of the binary cut's pieces are labelled by the cut that made them: below
 // BoundaryLabel, two labels per cut, one for each side.
 int cutLabel(unsigned cut, unsigned side) {
@@ -192,10 +231,7 @@ void splitPiece(Piece& piece, Piece& upper, const std::vector<double>& prefix,
   // The cut position by false position (Illinois) on the area below the line; an
   // approximate cut is enough, the fit corrects it.
   const double wanted = fraction * area;
-  auto below = [&](double t) {
-    cut(piece.polygon, ux, uy, t, BoundaryLabel, scratch);
-    return std::max(signedArea(scratch.points), 0.0) - wanted;
-  };
+  auto below = [&](double t) { return std::max(areaBelow(q, ux, uy, t), 0.0) - wanted; };
   double a = low, fa = -wanted, b = high, fb = area - wanted, t = low + fraction * (high - low);
   const double accuracy = 1e-3 * std::min(fraction, 1 - fraction) * area;
   int side = 0;
