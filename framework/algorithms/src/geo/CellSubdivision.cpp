@@ -3,6 +3,7 @@
 #include <kestrin/Parallel.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cmath>
 #include <limits>
@@ -79,6 +80,14 @@ int cutLabel(unsigned cut, unsigned side) {
   return BoundaryLabel - 1 - int(2 * cut + side);
 }
 
+// A cell's edge along the parent's outline is labelled by the parent edge's index.
+int parentEdgeLabel(size_t edge) {
+  return BoundaryLabel - int(edge);
+}
+size_t parentEdge(int label) {
+  return size_t(BoundaryLabel - label);
+}
+
 // A piece of the binary cut: a convex polygon for the shares [begin, end).
 struct Piece {
   LabelledPolygon polygon;
@@ -93,6 +102,14 @@ constexpr size_t RetrySize = 1024;
 constexpr size_t ParallelCutSize = 4096, TopPieces = 64;
 // Cells per chunk of the per-cell loops.
 constexpr size_t CellGrain = 512;
+
+// A cell of few corners clipped in two buffers on the stack, with each corner's side of the
+// line computed once: the same arithmetic as clipHalfPlane without its vector growth.
+constexpr size_t SmallCell = 64;
+struct Corner {
+  double x, y;
+  int label;
+};
 
 } // namespace
 
@@ -136,6 +153,12 @@ void CellSubdivision::divide(std::span<const Point> parent, const std::vector<do
     parent_.labels.push_back(BoundaryLabel);
   }
   parentArea_ = std::abs(signedArea(parent_.points));
+  // The cells' copy of the parent names each edge, so that a cell's boundary edge can be
+  // found again from its label.
+  cellParent_ = parent_;
+  for (size_t k = 0; k < cellParent_.labels.size(); ++k)
+    cellParent_.labels[k] = parentEdgeLabel(k);
+  edgesCurrent_ = false;
 
   // Heaviest first (ties in child order): the binary cut then separates shares of similar
   // size (a cut between a huge and a tiny share leaves the tiny one a sliver), and
@@ -178,6 +201,7 @@ void CellSubdivision::divide(std::span<const Point> parent, const std::vector<do
       // The fit stalled after the move (very skewed shares can leave a tiny cell wedged
       // between big ones): keep the fitted diagram from before it, and stop rounding.
       sites_ = roundStart_;
+      edgesCurrent_ = false;
       computeCells();
       break;
     }
@@ -391,6 +415,7 @@ void CellSubdivision::adjacencyFromCuts() {
 }
 
 void CellSubdivision::moveSitesToCentroids() {
+  edgesCurrent_ = false;
   for (size_t i = 0; i < sites_.size(); ++i)
     if (area_[i] > 0) {
       const Point c = centroid(cells_[i].points);
@@ -402,6 +427,8 @@ void CellSubdivision::computeCells() {
   const size_t m = sites_.size();
   cells_.resize(m);
   area_.resize(m);
+  // The edges keep their neighbours as long as the sites stay; the neighbour lists too.
+  if (edgesCurrent_ && updateAlongEdges()) return;
   bool exact = knownValid_ && clipByKnownNeighbours();
   if (!exact && knownValid_ && m > RetrySize) {
     // A missed neighbour is most often one ring further out: the neighbours of the too
@@ -411,6 +438,74 @@ void CellSubdivision::computeCells() {
   }
   if (!exact) clipByTriangulation();
   recordNeighbours();
+  edgesCurrent_ = knownValid_;
+}
+
+bool CellSubdivision::updateAlongEdges() {
+  const size_t m = sites_.size();
+  chunkArea_.assign((m + CellGrain - 1) / CellGrain, 0.0);
+  std::atomic<bool> valid{true};
+  forCells([&](size_t begin, size_t end) {
+    double sum = 0;
+    for (size_t i = begin; i < end && valid.load(std::memory_order_relaxed); ++i) {
+      if (!updateCellAlongEdges(i)) {
+        valid = false;
+        break;
+      }
+      sum += area_[i];
+    }
+    chunkArea_[begin / CellGrain] = sum;
+  });
+  if (!valid) return false;
+  // A cell bounded by some of its lines only contains the true one, so as with the clipping by
+  // known neighbours the areas add up to the parent's exactly when no neighbour is new.
+  double sum = 0;
+  for (double a : chunkArea_)
+    sum += a;
+  return sum <= parentArea_ * (1 + 1e-9);
+}
+
+bool CellSubdivision::updateCellAlongEdges(size_t i) {
+  LabelledPolygon& cell = cells_[i];
+  const size_t k = cell.labels.size();
+  if (k < 3 || k > SmallCell) return false;
+  // The line of each edge as a * x + b * y <= c, the cell on its left going round.
+  double a[SmallCell], b[SmallCell], c[SmallCell];
+  const WeightedSite& si = sites_[i];
+  const double ni = si.x * si.x + si.y * si.y;
+  for (size_t e = 0; e < k; ++e) {
+    const int label = cell.labels[e];
+    if (label >= 0) {
+      const WeightedSite& sj = sites_[unsigned(label)];
+      a[e] = 2 * (sj.x - si.x), b[e] = 2 * (sj.y - si.y);
+      c[e] = sj.x * sj.x + sj.y * sj.y - ni - sj.w + si.w;
+    } else {
+      const std::vector<Point>& q = cellParent_.points;
+      const size_t edge = parentEdge(label);
+      const Point& from = q[edge];
+      const Point& to = q[edge + 1 < q.size() ? edge + 1 : 0];
+      a[e] = to.y - from.y, b[e] = from.x - to.x;
+      c[e] = a[e] * from.x + b[e] * from.y;
+    }
+  }
+  // Corner e starts edge e: where the lines of edges e - 1 and e meet. The sites stayed, so the
+  // lines keep their directions and their order round the cell; the cell is still the
+  // intersection of their half-planes if every edge keeps a positive length along its line.
+  Point corner[SmallCell];
+  for (size_t e = 0; e < k; ++e) {
+    const size_t d = e > 0 ? e - 1 : k - 1;
+    const double det = a[d] * b[e] - a[e] * b[d];
+    if (!(det > 0)) return false;
+    corner[e] = {(c[d] * b[e] - c[e] * b[d]) / det, (a[d] * c[e] - a[e] * c[d]) / det};
+  }
+  for (size_t e = 0; e < k; ++e) {
+    const Point& from = corner[e];
+    const Point& to = corner[e + 1 < k ? e + 1 : 0];
+    if (!((to.x - from.x) * -b[e] + (to.y - from.y) * a[e] > 0)) return false;
+  }
+  cell.points.assign(corner, corner + k);
+  area_[i] = std::max(signedArea(cell.points), 0.0);
+  return area_[i] > 0;
 }
 
 bool CellSubdivision::clipByKnownNeighbours() {
@@ -451,32 +546,20 @@ bool CellSubdivision::clipByKnownNeighbours() {
   return sum <= parentArea_ * (1 + 1e-9);
 }
 
-namespace {
-
-// A cell of few corners clipped in two buffers on the stack, with each corner's side of the
-// line computed once: the same arithmetic as clipHalfPlane without its vector growth.
-constexpr size_t SmallCell = 64;
-struct Corner {
-  double x, y;
-  int label;
-};
-
-} // namespace
-
 void CellSubdivision::clipCell(size_t i, std::span<const unsigned> by, LabelledPolygon& scratch) {
   LabelledPolygon& cell = cells_[i];
   const WeightedSite& si = sites_[i];
-  if (parent_.points.size() + by.size() <= SmallCell) {
+  if (cellParent_.points.size() + by.size() <= SmallCell) {
     // Each clip adds at most one corner, so the buffers cannot overflow.
     Corner first[SmallCell], second[SmallCell];
     cell.clear();
-    size_t n = parent_.points.size();
+    size_t n = cellParent_.points.size();
     Corner* result = first;
     {
       Corner* in = first;
       Corner* out = second;
       for (size_t k = 0; k < n; ++k)
-        in[k] = {parent_.points[k].x, parent_.points[k].y, parent_.labels[k]};
+        in[k] = {cellParent_.points[k].x, cellParent_.points[k].y, cellParent_.labels[k]};
       const double ni = si.x * si.x + si.y * si.y;
       double side[SmallCell];
       for (unsigned j : by) {
@@ -520,7 +603,7 @@ void CellSubdivision::clipCell(size_t i, std::span<const unsigned> by, LabelledP
     area_[i] = cell.empty() ? 0 : std::max(signedArea(cell.points), 0.0);
     return;
   }
-  cell = parent_;
+  cell = cellParent_;
   const double ni = si.x * si.x + si.y * si.y;
   for (unsigned j : by) {
     const WeightedSite& sj = sites_[j];

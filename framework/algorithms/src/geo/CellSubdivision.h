@@ -80,6 +80,10 @@ private:
   // Clips every cell by its previous neighbours and theirs; false when that missed one.
   bool clipByKnownNeighbours();
   void clipByTriangulation();
+  // Every cell again from the lines of its own edges, after the weights changed and the sites
+  // stayed; false when an edge vanished or a neighbour is new (the areas overshoot).
+  bool updateAlongEdges();
+  bool updateCellAlongEdges(size_t i);
   // Cell i: the parent clipped by the power half-planes of the sites `by`; sets its area.
   void clipCell(size_t i, std::span<const unsigned> by, LabelledPolygon& scratch);
   void recordNeighbours();
@@ -105,7 +109,8 @@ private:
   CellWork ownWork_;
   std::vector<double> chunkArea_;
   PowerNeighbours neighbours_;
-  LabelledPolygon parent_;
+  LabelledPolygon parent_, cellParent_; // the cells' copy labels each edge by its index
+  bool edgesCurrent_ = false;           // the cells' edges were made at the sites' places
   double parentArea_ = 0;
   std::vector<LabelledPolygon> cells_;
   std::vector<WeightedSite> sites_;
