@@ -415,7 +415,6 @@ void CellSubdivision::adjacencyFromCuts() {
 }
 
 void CellSubdivision::moveSitesToCentroids() {
-  edgesCurrent_ = false;
   for (size_t i = 0; i < sites_.size(); ++i)
     if (area_[i] > 0) {
       const Point c = centroid(cells_[i].points);
@@ -427,7 +426,8 @@ void CellSubdivision::computeCells() {
   const size_t m = sites_.size();
   cells_.resize(m);
   area_.resize(m);
-  // The edges keep their neighbours as long as the sites stay; the neighbour lists too.
+  // Most steps keep every cell's neighbours: then the cells follow from their edges' lines,
+  // and the neighbour lists stay.
   if (edgesCurrent_ && updateAlongEdges()) return;
   bool exact = knownValid_ && clipByKnownNeighbours();
   if (!exact && knownValid_ && m > RetrySize) {
@@ -488,16 +488,20 @@ bool CellSubdivision::updateCellAlongEdges(size_t i) {
       c[e] = a[e] * from.x + b[e] * from.y;
     }
   }
-  // Corner e starts edge e: where the lines of edges e - 1 and e meet. The sites stayed, so the
-  // lines keep their directions and their order round the cell; the cell is still the
-  // intersection of their half-planes if every edge keeps a positive length along its line.
+  // Corner e starts edge e: where the lines of edges e - 1 and e meet. The cell is still the
+  // intersection of their half-planes if it is convex, turning left at every corner and once
+  // round in all (the edge directions (-b, a) cross the positive x axis once), and every
+  // edge keeps a positive length along its line.
   Point corner[SmallCell];
+  unsigned turns = 0;
   for (size_t e = 0; e < k; ++e) {
     const size_t d = e > 0 ? e - 1 : k - 1;
     const double det = a[d] * b[e] - a[e] * b[d];
     if (!(det > 0)) return false;
+    turns += a[d] < 0 && a[e] >= 0;
     corner[e] = {(c[d] * b[e] - c[e] * b[d]) / det, (a[d] * c[e] - a[e] * c[d]) / det};
   }
+  if (turns != 1) return false;
   for (size_t e = 0; e < k; ++e) {
     const Point& from = corner[e];
     const Point& to = corner[e + 1 < k ? e + 1 : 0];

@@ -80,8 +80,8 @@ private:
   // Clips every cell by its previous neighbours and theirs; false when that missed one.
   bool clipByKnownNeighbours();
   void clipByTriangulation();
-  // Every cell again from the lines of its own edges, after the weights changed and the sites
-  // stayed; false when an edge vanished or a neighbour is new (the areas overshoot).
+  // Every cell again from the lines of its own edges, after the sites or weights changed;
+  // false when an edge vanished or a neighbour is new (the areas overshoot).
   bool updateAlongEdges();
   bool updateCellAlongEdges(size_t i);
   // Cell i: the parent clipped by the power half-planes of the sites `by`; sets its area.
