@@ -39,7 +39,7 @@ bool metricParameter(const DataSet* dataSet, DoubleProperty*& metric) {
 // thread inside it; smaller ones are shared among threads, one family per thread at a time.
 constexpr uint32_t WideFamily = 2048;
 // Inner nodes divided between two progress reports (and two checks for cancel).
-constexpr uint32_t ProgressSlice = 4096;
+constexpr uint32_t ProgressSlice = 16384;
 constexpr uint32_t NoCell = std::numeric_limits<uint32_t>::max();
 
 // Outline corners kept in large blocks that never move: millions of cells cost a few hundred
