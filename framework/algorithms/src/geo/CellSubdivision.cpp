@@ -556,53 +556,44 @@ void CellSubdivision::clipCell(size_t i, std::span<const unsigned> by, LabelledP
   if (cellParent_.points.size() + by.size() <= SmallCell) {
     // Each clip adds at most one corner, so the buffers cannot overflow.
     Corner first[SmallCell], second[SmallCell];
-    cell.clear();
+    Corner *in = first, *out = second;
     size_t n = cellParent_.points.size();
-    Corner* result = first;
-    {
-      Corner* in = first;
-      Corner* out = second;
-      for (size_t k = 0; k < n; ++k)
-        in[k] = {cellParent_.points[k].x, cellParent_.points[k].y, cellParent_.labels[k]};
-      const double ni = si.x * si.x + si.y * si.y;
-      double side[SmallCell];
-      for (unsigned j : by) {
-        const WeightedSite& sj = sites_[j];
-        const double a = 2 * (sj.x - si.x), b = 2 * (sj.y - si.y);
-        const double c = sj.x * sj.x + sj.y * sj.y - ni - sj.w + si.w;
-        bool inside = true;
-        for (size_t k = 0; k < n; ++k) {
-          side[k] = a * in[k].x + b * in[k].y - c;
-          inside = inside && side[k] <= 0;
-        }
-        if (inside) continue;
-        size_t m = 0, last = n - 1;
-        for (size_t k = 0; k < n; ++k) {
-          const double sp = side[last], sq = side[k];
-          const Corner& p = in[last];
-          if (sp <= 0) out[m++] = p;
-          if ((sp <= 0) != (sq <= 0)) {
-            const double t = sp / (sp - sq);
-            const Corner& q = in[k];
-            // Leaving the half-plane starts an edge on the clip line; entering it resumes the
-            // original edge.
-            out[m++] = {p.x + t * (q.x - p.x), p.y + t * (q.y - p.y), sp <= 0 ? int(j) : p.label};
-          }
-          last = k;
-        }
-        std::swap(in, out);
-        n = m;
-        if (n < 3) break;
-      }
-      result = in;
-    }
-    if (n >= 3) {
-      cell.points.resize(n);
-      cell.labels.resize(n);
+    for (size_t k = 0; k < n; ++k)
+      in[k] = {cellParent_.points[k].x, cellParent_.points[k].y, cellParent_.labels[k]};
+    const double ni = si.x * si.x + si.y * si.y;
+    double side[SmallCell];
+    for (unsigned j : by) {
+      const WeightedSite& sj = sites_[j];
+      const double a = 2 * (sj.x - si.x), b = 2 * (sj.y - si.y);
+      const double c = sj.x * sj.x + sj.y * sj.y - ni - sj.w + si.w;
+      bool inside = true;
       for (size_t k = 0; k < n; ++k) {
-        cell.points[k] = {result[k].x, result[k].y};
-        cell.labels[k] = result[k].label;
+        side[k] = a * in[k].x + b * in[k].y - c;
+        inside = inside && side[k] <= 0;
       }
+      if (inside) continue;
+      size_t m = 0, last = n - 1;
+      for (size_t k = 0; k < n; ++k) {
+        const double sp = side[last], sq = side[k];
+        const Corner& p = in[last];
+        if (sp <= 0) out[m++] = p;
+        if ((sp <= 0) != (sq <= 0)) {
+          const double t = sp / (sp - sq);
+          const Corner& q = in[k];
+          // Leaving the half-plane starts an edge on the clip line; entering it resumes the
+          // original edge.
+          out[m++] = {p.x + t * (q.x - p.x), p.y + t * (q.y - p.y), sp <= 0 ? int(j) : p.label};
+        }
+        last = k;
+      }
+      std::swap(in, out);
+      n = m;
+      if (n < 3) break;
+    }
+    cell.clear();
+    for (size_t k = 0; n >= 3 && k < n; ++k) {
+      cell.points.push_back({in[k].x, in[k].y});
+      cell.labels.push_back(in[k].label);
     }
     area_[i] = cell.empty() ? 0 : std::max(signedArea(cell.points), 0.0);
     return;

@@ -23,7 +23,9 @@
 // binary cut of a wide family, finished piece by piece side by side, seeds each site's jitter
 // by its share, so the result does not depend on the thread count.
 //
-// Between Newton steps the diagram's adjacency barely changes, so a cell is first clipped by
+// Between Newton steps and centroid moves the diagram's adjacency barely changes. Most often
+// every cell keeps its neighbours: each is then recomputed from the lines of its own edges,
+// which holds while it stays convex and keeps every edge. Otherwise a cell is clipped by
 // its previous neighbours and theirs only; every such cell contains the true one, so the
 // cells are exact when their areas add up to the parent's. The first diagram of a family of
 // more than PowerNeighbours::AllPairsLimit shares takes the adjacency of the cut's pieces as
@@ -110,7 +112,7 @@ private:
   std::vector<double> chunkArea_;
   PowerNeighbours neighbours_;
   LabelledPolygon parent_, cellParent_; // the cells' copy labels each edge by its index
-  bool edgesCurrent_ = false;           // the cells' edges were made at the sites' places
+  bool edgesCurrent_ = false;           // the cells' edges are those of a whole diagram
   double parentArea_ = 0;
   std::vector<LabelledPolygon> cells_;
   std::vector<WeightedSite> sites_;
