@@ -155,22 +155,24 @@ std::vector<Point> points(const CoordVector& outline, double merge) {
   return p;
 }
 
+// How far `w` lies on the inner side of the line through `u` along (dx, dy), times the edge's
+// length; `orientation` is the sign of the polygon's area.
+double inward(const Coord& u, double dx, double dy, double orientation, const Coord& w) {
+  return orientation * (dx * (double(w.y) - u.y) - dy * (double(w.x) - u.x));
+}
+
 // Whether every corner of `b` lies beyond the line of one edge of `a`, or at most `slack` inside
-// it; `orientation` is the sign of `a`'s area. Such polygons share at most a band `slack` wide
-// along that edge, so the exact clip can be skipped.
+// it. Such polygons share at most a band `slack` wide along that edge, so the exact clip can be
+// skipped.
 bool beyondSomeEdge(const CoordVector& a, double orientation, const CoordVector& b, double slack) {
   for (size_t i = 0, n = a.size(); i < n; ++i) {
     const Coord &u = a[i], &v = a[(i + 1) % n];
     const double dx = double(v.x) - u.x, dy = double(v.y) - u.y;
     const double limit = slack * std::sqrt(dx * dx + dy * dy);
     if (!(limit > 0)) continue;
-    bool all = true;
-    for (const Coord& w : b)
-      if (orientation * (dx * (double(w.y) - u.y) - dy * (double(w.x) - u.x)) > limit) {
-        all = false;
-        break;
-      }
-    if (all) return true;
+    if (std::all_of(b.begin(), b.end(),
+                    [&](const Coord& w) { return inward(u, dx, dy, orientation, w) <= limit; }))
+      return true;
   }
   return false;
 }
@@ -184,7 +186,7 @@ bool withinEdges(const CoordVector& outer, double orientation, const CoordVector
     const double dx = double(v.x) - u.x, dy = double(v.y) - u.y;
     const double limit = -slack * std::sqrt(dx * dx + dy * dy);
     for (const Coord& w : inner)
-      if (orientation * (dx * (double(w.y) - u.y) - dy * (double(w.x) - u.x)) < limit) return false;
+      if (inward(u, dx, dy, orientation, w) < limit) return false;
   }
   return true;
 }
@@ -365,9 +367,9 @@ TreemapQuality measurePolygonTreemap(const TreeHierarchy& tree, const CoordVecto
         box = {std::min(box.x0, double(c.x)), std::min(box.y0, double(c.y)),
                std::max(box.x1, double(c.x)), std::max(box.y1, double(c.y))};
       boxes[i] = p.size() >= 3 ? box : QualityBox{NAN, NAN, NAN, NAN};
-      const double signed_ = p.size() >= 3 ? signedArea(p) : 0.0;
-      areas[i] = std::abs(signed_);
-      orientations[i] = signed_ < 0 ? -1 : 1;
+      const double oriented = p.size() >= 3 ? signedArea(p) : 0.0;
+      areas[i] = std::abs(oriented);
+      orientations[i] = oriented < 0 ? -1 : 1;
       if (tree.isLeaf(uint32_t(i)) && areas[i] > 0) {
         points(p, 0, corners);
         aspects[i] = polygonAspect(corners);
@@ -407,19 +409,18 @@ TreemapQuality measurePolygonTreemap(const TreeHierarchy& tree, const CoordVecto
   // every small cell's corners.
   const QualityBox& all = boxes[0];
   const double tol = std::isnan(all.x0) ? 0 : 1e-6 * std::max(all.x1 - all.x0, all.y1 - all.y0);
-  auto shared = [&](uint32_t a, uint32_t b) {
-    return area(clipConvex(points(polygons.getNodeValue(tree.nodes[a]), tol),
-                           points(polygons.getNodeValue(tree.nodes[b]), tol)));
+  auto outline = [&](uint32_t i) -> const CoordVector& {
+    return polygons.getNodeValue(tree.nodes[i]);
   };
-  auto band = [&](uint32_t i) { return tol * perimeter(polygons.getNodeValue(tree.nodes[i])); };
+  auto shared = [&](uint32_t a, uint32_t b) {
+    return area(clipConvex(points(outline(a), tol), points(outline(b), tol)));
+  };
+  auto band = [&](uint32_t i) { return tol * perimeter(outline(i)); };
   // Most cells pass a quick test against edge lines: neighbours meet along an edge, and a child
   // keeps to its parent's edges. Siblings within a tenth of the tolerance of an edge line share
   // at most a twentieth of the band; a child is allowed that much beyond each of its parent's
   // k edges divided by k, so that all of them together stay within the band too.
   const double slack = tol / 10;
-  auto outline = [&](uint32_t i) -> const CoordVector& {
-    return polygons.getNodeValue(tree.nodes[i]);
-  };
   checkFamilies(
       tree, boxes, threads,
       [&](uint32_t a, uint32_t b) {
