@@ -442,17 +442,22 @@ TEST(Compression, DeclaredWindowIsBoundedByTheLimit) {
       "\xfd\x37\x7a\x58\x5a\x00\x00\x00\xff\x12\xd9\x41\x02\x00\x21\x01\x28\x00\x00\x00"
       "\xe6\xa0\x11\xb3\x01\x00\x07graph{x}\x00\x00\x01\x18\x08\x40\xa5\x46\xac\x06\x72"
       "\x9e\x7a\x01\x00\x00\x00\x00\x00\x59\x5a"s;
+  // The same frame, then a frame of zstd's format before 1.0 declaring 128 MiB (found by the
+  // deb822 fuzzer: its decoder took no window limit).
+  const std::string legacy = zstd + "\x27\xb5\x2f\xfd\x00\x88\x63\x00\x00\x01"s;
   struct Case {
     const char* what;
     const std::string& data;
     uint64_t limit; // 0: the default
     bool accepted;
+    const char* refusal = "the limit for compressed files";
   };
   const Case cases[] = {
       {"zstd, default limit", zstd, 0, true},
       {"zstd, 1 MiB limit", zstd, 1 << 20, false},
       {"xz, default limit", xz, 0, false},
       {"xz, 1 MiB limit", xz, 1 << 20, false},
+      {"zstd before 1.0 after a current frame", legacy, 0, false, "older than zstd 1.0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -464,7 +469,7 @@ TEST(Compression, DeclaredWindowIsBoundedByTheLimit) {
       EXPECT_EQ(r.graph->numberOfNodes(), 1u);
     } else {
       EXPECT_FALSE(r);
-      EXPECT_NE(r.error.find("the limit for compressed files"), std::string::npos) << r.error;
+      EXPECT_NE(r.error.find(c.refusal), std::string::npos) << r.error;
     }
   }
 }

@@ -144,6 +144,14 @@ bool inflateXz(std::string_view in, uint64_t limit, std::string& out, std::strin
   }
 }
 
+// Frames of zstd's formats before 1.0 (magic bytes 0x1E..0x27, B5 2F FD). The library decodes
+// them without the window limit that it applies to current frames, so a few bytes can make it
+// allocate 128 MiB; files in those formats are not taken.
+bool isLegacyZstdFrame(std::string_view frame) {
+  return frame.size() >= 4 && uint8_t(frame[0]) >= 0x1E && uint8_t(frame[0]) <= 0x27 &&
+         frame.substr(1, 3) == "\xB5\x2F\xFD";
+}
+
 bool inflateZstd(std::string_view in, uint64_t limit, std::string& out, std::string& error) {
   std::unique_ptr<ZSTD_DStream, size_t (*)(ZSTD_DStream*)> zs(ZSTD_createDStream(),
                                                               ZSTD_freeDStream);
@@ -159,8 +167,12 @@ bool inflateZstd(std::string_view in, uint64_t limit, std::string& out, std::str
   ZSTD_DCtx_setParameter(zs.get(), ZSTD_d_windowLogMax, windowLog);
   ZSTD_inBuffer input{in.data(), in.size(), 0};
   char buffer[bufferSize];
-  size_t ret = 1;
+  size_t ret = 0; // 0 at a frame's start: the decoder stops at the end of every frame
   while (input.pos < input.size || ret != 0) {
+    if (ret == 0 && isLegacyZstdFrame(in.substr(input.pos))) {
+      error = "zstd data in a format older than zstd 1.0, which is not supported";
+      return false;
+    }
     ZSTD_outBuffer output{buffer, sizeof buffer, 0};
     const size_t before = input.pos;
     ret = ZSTD_decompressStream(zs.get(), &output, &input);
