@@ -49,8 +49,17 @@ std::unique_ptr<kst::Graph> smallGraph() {
   return g;
 }
 
-std::unique_ptr<kst::View> newView() {
-  return std::unique_ptr<kst::View>(
+// The view's panels are its caller's, as they are the workspace's: deleted after the view.
+struct CloseView {
+  void operator()(kst::View* view) const {
+    const QList<QWidget*> panels = view->configurationWidgets();
+    delete view;
+    qDeleteAll(panels);
+  }
+};
+
+std::unique_ptr<kst::View, CloseView> newView() {
+  return std::unique_ptr<kst::View, CloseView>(
       kst::PluginLister::instance()->getPluginObject<kst::View>(viewName, nullptr));
 }
 
