@@ -20,7 +20,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
-#include <sstream>
+#include <streambuf>
 #include <unordered_set>
 
 namespace {
@@ -101,8 +101,12 @@ void setUpOnce() {
   static char* argv[] = {name, nullptr};
   // Never destroyed: Qt's exit routines must not run after the statics they use are gone.
   new QApplication(argc, argv);
-  static std::ostringstream discarded;
-  std::cout.rdbuf(discarded.rdbuf());
+  // Dropped, not kept: the trace lines of a long run would grow a buffer without end.
+  struct Discard : std::streambuf {
+    int overflow(int c) override { return traits_type::not_eof(c); }
+  };
+  static Discard discarded;
+  std::cout.rdbuf(&discarded);
   static QTimer closer;
   QObject::connect(&closer, &QTimer::timeout, [] {
     if (QWidget* box = QApplication::activeModalWidget()) box->close();
