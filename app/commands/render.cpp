@@ -145,14 +145,8 @@ int render(const Options& o) {
   app::labelUnlabelledGraph(graph);
 
   app::loadApplicationPlugins();
-  // The view's panels are the caller's to delete, after the view.
-  const auto closeView = [](View* v) {
-    const QList<QWidget*> panels = v->configurationWidgets();
-    delete v;
-    qDeleteAll(panels);
-  };
-  std::unique_ptr<View, decltype(closeView)> view(
-      PluginLister::instance()->getPluginObject<View>(viewName, nullptr), closeView);
+  std::unique_ptr<View, decltype(&deleteViewAndPanels)> view(
+      PluginLister::instance()->getPluginObject<View>(viewName, nullptr), deleteViewAndPanels);
   auto* glView = dynamic_cast<GlMainView*>(view.get());
   if (!glView) {
     std::cerr << "kestrin render: the view \"" << viewName << "\" is not installed\n";

@@ -50,17 +50,11 @@ std::unique_ptr<kst::Graph> smallGraph() {
 }
 
 // The view's panels are its caller's, as they are the workspace's: deleted after the view.
-struct CloseView {
-  void operator()(kst::View* view) const {
-    const QList<QWidget*> panels = view->configurationWidgets();
-    delete view;
-    qDeleteAll(panels);
-  }
-};
+using ViewPointer = std::unique_ptr<kst::View, decltype(&kst::deleteViewAndPanels)>;
 
-std::unique_ptr<kst::View, CloseView> newView() {
-  return std::unique_ptr<kst::View, CloseView>(
-      kst::PluginLister::instance()->getPluginObject<kst::View>(viewName, nullptr));
+ViewPointer newView() {
+  return ViewPointer(kst::PluginLister::instance()->getPluginObject<kst::View>(viewName, nullptr),
+                     kst::deleteViewAndPanels);
 }
 
 struct Fixture {

@@ -704,11 +704,7 @@ std::vector<Case> fullSizeCases() {
 
 class HostileView : public ::testing::TestWithParam<Case> {
 protected:
-  ~HostileView() override {
-    const QList<QWidget*> panels = view->configurationWidgets();
-    view.reset();
-    qDeleteAll(panels);
-  }
+  ~HostileView() override { deleteViewAndPanels(view.release()); }
   std::unique_ptr<Hierarchical> view = std::make_unique<Hierarchical>(nullptr);
 };
 

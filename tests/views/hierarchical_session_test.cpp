@@ -92,11 +92,7 @@ size_t heapInUse() {
 // A view made by its plug-in factory, as the framework makes them; the framework deletes
 // the panels it was given, so this does too.
 struct ViewDeleter {
-  void operator()(Hierarchical* view) const {
-    const QList<QWidget*> panels = view->configurationWidgets();
-    delete view;
-    qDeleteAll(panels);
-  }
+  void operator()(Hierarchical* view) const { deleteViewAndPanels(view); }
 };
 using ViewPtr = std::unique_ptr<Hierarchical, ViewDeleter>;
 

@@ -129,9 +129,7 @@ protected:
 
   // The framework deletes the panels it was given; so do the tests.
   static void closeView(std::unique_ptr<Hierarchical>& view) {
-    const QList<QWidget*> panels = view->configurationWidgets();
-    view.reset();
-    qDeleteAll(panels);
+    deleteViewAndPanels(view.release());
   }
   ~HierarchicalTest() override { closeView(view); }
 

@@ -3,6 +3,8 @@
 #include "kestrin/Graph.h"
 #include "kestrin/Interactor.h"
 
+#include <QWidget>
+
 #include <algorithm>
 
 namespace kst {
@@ -26,6 +28,13 @@ void View::setGraph(Graph* graph) {
 
 QList<QWidget*> View::configurationWidgets() const {
   return {};
+}
+
+void deleteViewAndPanels(View* view) {
+  if (!view) return;
+  const QList<QWidget*> panels = view->configurationWidgets();
+  delete view;
+  qDeleteAll(panels);
 }
 
 DataSet View::state() const {

@@ -95,4 +95,8 @@ private:
   Interactor* currentInteractor_ = nullptr;
 };
 
+// Deletes `view` (null: nothing), then the settings panels it handed out: how a caller that
+// owns the panels without showing them ends the view.
+void deleteViewAndPanels(View* view);
+
 } // namespace kst
