@@ -95,12 +95,12 @@ void setUpOnce() {
   static char* argv[] = {name, nullptr};
   // Never destroyed: Qt's exit routines must not run after the statics they use are gone.
   new QApplication(argc, argv);
-  // Dropped, not kept: the trace lines of a long run would grow a buffer without end.
+  // Dropped, not kept: the trace lines of a long run would grow a buffer without end. Never
+  // destroyed either: standard output is flushed into it at exit.
   struct Discard : std::streambuf {
     int overflow(int c) override { return traits_type::not_eof(c); }
   };
-  static Discard discarded;
-  std::cout.rdbuf(&discarded);
+  std::cout.rdbuf(new Discard);
   static QTimer closer;
   QObject::connect(&closer, &QTimer::timeout, [] {
     if (QWidget* box = QApplication::activeModalWidget()) box->close();
