@@ -9,6 +9,7 @@
 #include <kestrin/GlMainWidget.h>
 #include <kestrin/GlScene.h>
 #include <kestrin/Graph.h>
+#include <kestrin/HierarchySettings.h>
 #include <kestrin/Property.h>
 #include <kestrin/QuickAccessBar.h>
 #include <kestrin/TreeTest.h>
@@ -52,6 +53,12 @@ QList<QWidget*> Hierarchical::configurationWidgets() const {
 
 void Hierarchical::graphChanged(Graph*) {
   setState(DataSet());
+}
+
+void Hierarchical::graphChangedWithState(Graph*, const DataSet& state) {
+  measureToSelect = HierarchySettings::fromState(state).measure;
+  setState(state);
+  measureToSelect.reset();
 }
 
 void Hierarchical::setState(const DataSet& dataSet) {
