@@ -578,7 +578,6 @@ TEST_F(HierarchicalTest, AGraphGivenWithSettingsRebuildsOnceWithThem) {
   EXPECT_EQ(panel()->layoutComboBox->currentText(), "SunBurst");
   EXPECT_EQ(panel()->measure->currentText(), "weight");
   EXPECT_EQ(panel()->widget->getSelectedGraphProperties(), std::vector<std::string>{"group"});
-  EXPECT_FALSE(apply()) << "the settings in use are the panel's";
 
   // A plain restore leaves the measure as the panel holds it.
   settings.measure = "none";

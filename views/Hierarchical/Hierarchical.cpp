@@ -55,7 +55,10 @@ void Hierarchical::graphChanged(Graph*) {
   setState(DataSet());
 }
 
-void Hierarchical::graphChangedWithState(Graph*, const DataSet& state) {
+void Hierarchical::graphChangedWithState(Graph* graph, const DataSet& state) {
+  if (!configWidget) configWidget = new HierarchicalConfigWidget(this);
+  // The property list offers the graph's properties before the state chooses among them.
+  configWidget->widget->setWidgetParameters(graph, {});
   measureToSelect = HierarchySettings::fromState(state).measure;
   setState(state);
   measureToSelect.reset();
