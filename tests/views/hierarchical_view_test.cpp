@@ -578,12 +578,6 @@ TEST_F(HierarchicalTest, AGraphGivenWithSettingsRebuildsOnceWithThem) {
   EXPECT_EQ(panel()->layoutComboBox->currentText(), "SunBurst");
   EXPECT_EQ(panel()->measure->currentText(), "weight");
   EXPECT_EQ(panel()->widget->getSelectedGraphProperties(), std::vector<std::string>{"group"});
-
-  // A plain restore leaves the measure as the panel holds it.
-  settings.measure = "none";
-  settings.writeState(state);
-  view->setState(state);
-  EXPECT_EQ(panel()->measure->currentText(), "weight");
 }
 
 TEST_F(HierarchicalTest, TwoRebuildsInARowGiveTheDisplayOfOne) {

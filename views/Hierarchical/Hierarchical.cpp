@@ -9,7 +9,6 @@
 #include <kestrin/GlMainWidget.h>
 #include <kestrin/GlScene.h>
 #include <kestrin/Graph.h>
-#include <kestrin/HierarchySettings.h>
 #include <kestrin/Property.h>
 #include <kestrin/QuickAccessBar.h>
 #include <kestrin/TreeTest.h>
@@ -59,9 +58,7 @@ void Hierarchical::graphChangedWithState(Graph* graph, const DataSet& state) {
   if (!configWidget) configWidget = new HierarchicalConfigWidget(this);
   // The property list offers the graph's properties before the state chooses among them.
   configWidget->widget->setWidgetParameters(graph, {});
-  measureToSelect = HierarchySettings::fromState(state).measure;
   setState(state);
-  measureToSelect.reset();
 }
 
 void Hierarchical::setState(const DataSet& dataSet) {

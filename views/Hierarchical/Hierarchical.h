@@ -37,7 +37,6 @@
 
 #include <QList>
 
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -61,8 +60,7 @@ public:
   void treatEvents(const std::vector<Event>& events) override;
   void setState(const DataSet& dataSet) override;
   void graphChanged(Graph* graph) override;
-  // One rebuild with the state's settings, its measure included (which `setState` leaves as
-  // the panel holds it).
+  // `setState` for the new graph: one rebuild with the state's settings.
   void graphChangedWithState(Graph* graph, const DataSet& state) override;
 
   std::string name() const override { return "Hierarchy explorer"; }
@@ -116,8 +114,6 @@ private:
   MutableContainer<edge> etrm2kst;
   HierarchicalConfigWidget* configWidget = nullptr;
   std::set<Observable*> objObserved;
-  // The measure that the next refill of the measure list selects, when the input has it.
-  std::optional<std::string> measureToSelect;
 };
 
 // Shades the border of every inner node of the subtree of `tree` below `n` by the parity of

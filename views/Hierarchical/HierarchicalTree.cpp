@@ -148,8 +148,8 @@ void Hierarchical::initTree(bool refreshMetrics) {
       PluginLister::instance()->pluginInformation("2D - Circle").id());
 }
 
-// "none", then the input's double properties in its order; the selected measure (or the one
-// a state asked for) stays selected when the input still has it.
+// "none", then the input's double properties in its order; the selected measure stays
+// selected when the input still has it.
 void Hierarchical::refillMeasures() {
   QComboBox* measure = configWidget->measure;
   const QVariant selected = measure->currentData();
@@ -159,11 +159,7 @@ void Hierarchical::refillMeasures() {
   for (const std::string& name : _input->propertyNames())
     if (dynamic_cast<DoubleProperty*>(_input->getProperty(name)))
       measure->addItem(QString::fromStdString(name), QByteArray::fromStdString(name));
-  int index = selected.isValid() ? measure->findData(selected) : -1;
-  if (measureToSelect) {
-    index = measure->findData(QByteArray::fromStdString(*measureToSelect));
-    measureToSelect.reset();
-  }
+  const int index = selected.isValid() ? measure->findData(selected) : -1;
   measure->setCurrentIndex(index < 0 ? 0 : index);
 }
 
