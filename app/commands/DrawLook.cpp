@@ -21,8 +21,6 @@ constexpr std::array<Color, 8> GroupPalette{
     Color(102, 194, 165), Color(252, 141, 98), Color(141, 160, 203), Color(231, 138, 195),
     Color(166, 216, 84),  Color(255, 217, 47), Color(229, 196, 148), Color(179, 179, 179)};
 const Color RootColor(236, 236, 236);
-const Color PlainColor(200, 200, 200);
-const Color BorderColor(60, 60, 60);
 
 uint32_t idBound(const Graph& graph) {
   uint32_t bound = 0;
@@ -84,12 +82,14 @@ Color mix(const Color& c, const Color& with, double t) {
   return Color(channel(c.r, with.r), channel(c.g, with.g), channel(c.b, with.b), c.a);
 }
 
+// Node colours only: an edge's colour (one red edge, say) says nothing of the nodes'.
 bool hasOwnColours(const Graph& graph) {
   const auto* colours = graph.findProperty(ViewColor);
   if (!colours) return false;
+  if (!(colours->getNodeDefaultValue() == NoColor)) return true;
   for (node n : graph.nodes())
     if (n.isValid() && colours->hasNonDefaultNodeValue(n)) return true;
-  return colours->getNodeDefaultValue() != PlainColor;
+  return false;
 }
 
 struct Box {
@@ -263,31 +263,11 @@ DrawingShape drawingShape(const Graph& graph) {
   return shape;
 }
 
-void labelUnlabelledGraph(Graph& graph) {
-  if (graph.existProperty(ViewLabel)) return;
-  for (const char* name : {"name", "id"}) {
-    PropertyInterface* source = graph.getProperty(name);
-    if (!source) continue;
-    StringProperty* label = graph.getProperty(ViewLabel);
-    for (node n : graph.nodes())
-      label->setNodeValue(n, source->getNodeStringValue(n));
-    return;
-  }
-}
-
-void dressUnstyledGraph(Graph& graph, const DrawingShape& shape) {
-  const bool ownBorders =
-      !graph.existProperty(ViewBorderWidth) && !graph.existProperty(ViewBorderColor);
-  if (ownBorders) {
-    graph.getProperty(ViewBorderWidth)->setAllNodeValue(1);
-    graph.getProperty(ViewBorderColor)->setAllNodeValue(BorderColor);
-  }
-  labelUnlabelledGraph(graph);
+void colourUncolouredTree(Graph& graph, const DrawingShape& shape) {
   if (hasOwnColours(graph)) return;
-  ColorProperty* colours = graph.getProperty(ViewColor);
-  colours->setAllNodeValue(PlainColor);
   std::vector<node> parent;
   if (!shape.tree || !parentsOf(graph, shape.nested, parent)) return;
+  ColorProperty* colours = graph.getProperty(ViewColor);
   const TreeWalk w = walk(graph, parent);
   std::unordered_map<uint32_t, size_t> groupIndex;
   for (node n : graph.nodes()) {
@@ -299,13 +279,8 @@ void dressUnstyledGraph(Graph& graph, const DrawingShape& shape) {
     }
     const size_t index = groupIndex.try_emplace(w.group[n.id].id, groupIndex.size()).first->second;
     const double lighter = std::min(0.7, 0.14 * (depth - 1));
-    const Color fill =
-        mix(GroupPalette[index % GroupPalette.size()], Color(255, 255, 255), lighter);
-    colours->setNodeValue(n, fill);
-    // A darker shade of the cell's own colour: visible at every depth, lighter than black
-    // where thin cells crowd.
-    if (ownBorders)
-      graph.getProperty(ViewBorderColor)->setNodeValue(n, mix(fill, BorderColor, 0.6));
+    colours->setNodeValue(
+        n, mix(GroupPalette[index % GroupPalette.size()], Color(255, 255, 255), lighter));
   }
 }
 

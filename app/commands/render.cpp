@@ -12,7 +12,6 @@
 #include "../Command.h"
 #include "../ImageSize.h"
 #include "../InputOutput.h"
-#include "DrawLook.h"
 
 #include <kestrin/DataSetJson.h>
 #include <kestrin/GlMainView.h>
@@ -21,6 +20,7 @@
 #include <kestrin/PluginLister.h>
 #include <kestrin/Property.h>
 #include <kestrin/SceneImage.h>
+#include <kestrin/Style.h>
 #include <kestrin/View.h>
 #include <kestrin/VisualProperties.h>
 
@@ -142,7 +142,8 @@ int render(const Options& o) {
   Graph& graph = *imported.graph;
   checkChoices(o, graph);
   const DataSet state = o.statePath.empty() ? DataSet() : readState(o.statePath);
-  app::labelUnlabelledGraph(graph);
+  // The view copies its input's labels: a graph without them is named by the style's rule.
+  style::labelUnlabelledGraph(graph);
 
   app::loadApplicationPlugins();
   std::unique_ptr<View, decltype(&deleteViewAndPanels)> view(
