@@ -5,7 +5,6 @@
 #include <kestrin/VisualProperties.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <deque>
 #include <limits>
@@ -15,12 +14,6 @@
 namespace kst::app {
 
 namespace {
-
-// ColorBrewer's "Set2", a qualitative palette that stays readable under black text.
-constexpr std::array<Color, 8> GroupPalette{
-    Color(102, 194, 165), Color(252, 141, 98), Color(141, 160, 203), Color(231, 138, 195),
-    Color(166, 216, 84),  Color(255, 217, 47), Color(229, 196, 148), Color(179, 179, 179)};
-const Color RootColor(236, 236, 236);
 
 uint32_t idBound(const Graph& graph) {
   uint32_t bound = 0;
@@ -75,21 +68,6 @@ TreeWalk walk(const Graph& graph, const std::vector<node>& parent) {
   }
   w.tree = reached == graph.numberOfNodes();
   return w;
-}
-
-Color mix(const Color& c, const Color& with, double t) {
-  auto channel = [t](uint8_t a, uint8_t b) { return uint8_t(std::lround(a + (b - a) * t)); };
-  return Color(channel(c.r, with.r), channel(c.g, with.g), channel(c.b, with.b), c.a);
-}
-
-// Node colours only: an edge's colour (one red edge, say) says nothing of the nodes'.
-bool hasOwnColours(const Graph& graph) {
-  const auto* colours = graph.findProperty(ViewColor);
-  if (!colours) return false;
-  if (!(colours->getNodeDefaultValue() == NoColor)) return true;
-  for (node n : graph.nodes())
-    if (n.isValid() && colours->hasNonDefaultNodeValue(n)) return true;
-  return false;
 }
 
 struct Box {
@@ -261,27 +239,6 @@ DrawingShape drawingShape(const Graph& graph) {
                       : layered(graph, w, *layout, true) ? 'x'
                                                          : 0;
   return shape;
-}
-
-void colourUncolouredTree(Graph& graph, const DrawingShape& shape) {
-  if (hasOwnColours(graph)) return;
-  std::vector<node> parent;
-  if (!shape.tree || !parentsOf(graph, shape.nested, parent)) return;
-  ColorProperty* colours = graph.getProperty(ViewColor);
-  const TreeWalk w = walk(graph, parent);
-  std::unordered_map<uint32_t, size_t> groupIndex;
-  for (node n : graph.nodes()) {
-    if (!n.isValid()) continue;
-    const int depth = w.depth[n.id];
-    if (depth == 0) {
-      colours->setNodeValue(n, RootColor);
-      continue;
-    }
-    const size_t index = groupIndex.try_emplace(w.group[n.id].id, groupIndex.size()).first->second;
-    const double lighter = std::min(0.7, 0.14 * (depth - 1));
-    colours->setNodeValue(
-        n, mix(GroupPalette[index % GroupPalette.size()], Color(255, 255, 255), lighter));
-  }
 }
 
 void fitDepthAxis(Graph& graph, const DrawingShape& shape, QSize picture) {

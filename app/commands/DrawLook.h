@@ -23,10 +23,6 @@ struct DrawingShape {
 
 DrawingShape drawingShape(const Graph& graph);
 
-// A tree without node colours of its own is coloured by top-level group (a qualitative
-// palette, lighter with depth); anything else is left to the renderer's style.
-void colourUncolouredTree(Graph& graph, const DrawingShape& shape);
-
 // Stretches a layered tree's depth axis so that the drawing takes the picture's aspect, as a
 // tree fitted to a size is drawn; node sizes are kept.
 void fitDepthAxis(Graph& graph, const DrawingShape& shape, QSize picture);

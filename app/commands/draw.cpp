@@ -19,6 +19,7 @@
 #include "DrawLook.h"
 #include "GraphvizLook.h"
 
+#include <kestrin/ColorMapping.h>
 #include <kestrin/GlGraphComposite.h>
 #include <kestrin/GlScene.h>
 #include <kestrin/Graph.h>
@@ -114,7 +115,8 @@ int draw(const Options& o) {
     dressGraphvizDrawing(graph, graphvizZoom(graphviz, size), o.background);
   } else {
     const DrawingShape shape = drawingShape(graph);
-    colourUncolouredTree(graph, shape);
+    // A tree without fills of its own shows its branches.
+    if (shape.tree && !carriesOwnColors(graph)) colorByBranch(graph, BranchSource::Relation);
     if (o.autoSize)
       size = naturalPictureSize(graph, NodePixels);
     else if (!o.keepAspect)
