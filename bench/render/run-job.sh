@@ -8,8 +8,8 @@
 #   bench/render/run-job.sh [SIZES...]          (leaf counts; default 10000 100000 1000000)
 #
 # KESTRIN  the build's kestrin binary (default build/ci/bin/kestrin)
-# BEFORE   a second kestrin binary to compare with, run in turn with the first (optional); a
-#          copied build runs with LD_LIBRARY_PATH set to its lib folder
+# BEFORE   a second kestrin binary to compare with, run in turn with the first (optional);
+#          each binary runs with LD_LIBRARY_PATH set to the lib folder beside its bin folder
 # RUNS     runs per command (default 3, medians are quoted); PEERS=0 skips the peers
 # LAYOUTS  the layouts to run (default all six); GRAPHVIZ=0 skips Graphviz
 # Raw farm-bench reports go to bench/data/job/, one line per comparison to standard output:
@@ -38,11 +38,11 @@ if [ "$peers" != 0 ] && [ ! -d "$d3/node_modules/d3-array" ]; then
   (cd "$d3" && npm install --no-audit --no-fund --silent)
 fi
 
-# A kestrin binary as a command line: a copied build finds its libraries through the path.
+# A kestrin binary as a command line: a copied build finds its own libraries through the path.
 kcmd() {
   local bin="$1" lib
   lib="$(dirname "$(dirname "$bin")")/lib"
-  if [ "$bin" != "$kestrin" ] && [ -d "$lib" ]; then
+  if [ -d "$lib" ]; then
     echo "env LD_LIBRARY_PATH=$lib $bin"
   else
     echo "$bin"
