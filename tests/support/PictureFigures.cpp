@@ -1,5 +1,8 @@
 #include "PictureFigures.h"
 
+#include <QFont>
+#include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTransform>
@@ -33,8 +36,23 @@ double pixelsOf(const QStringView text) {
 struct Glyph {
   QString text;
   double pixels;
+  QString family;
   QPointF at; // start of the baseline, picture pixels
 };
+
+// The text's box from its baseline start: measured with the font where a Qt GUI application
+// runs, estimated from the number of characters otherwise.
+QRectF textBox(const Glyph& g) {
+  if (QGuiApplication::instance()) {
+    QFont font(g.family);
+    font.setPixelSize(std::max(1, int(std::lround(g.pixels))));
+    const QFontMetricsF metrics(font);
+    return QRectF(g.at.x(), g.at.y() - metrics.ascent(), metrics.horizontalAdvance(g.text),
+                  metrics.ascent() + metrics.descent());
+  }
+  return QRectF(g.at.x(), g.at.y() - 0.76 * g.pixels, EmsPerChar * g.pixels * g.text.size(),
+                g.pixels);
+}
 
 } // namespace
 
@@ -44,8 +62,9 @@ std::vector<PictureText> svgTexts(const QByteArray& svg) {
   struct Group {
     QTransform transform;
     double pixels;
+    QString family;
   };
-  std::vector<Group> groups{{QTransform(), 12}};
+  std::vector<Group> groups{{QTransform(), 12, QString()}};
   while (!xml.atEnd()) {
     const QXmlStreamReader::TokenType token = xml.readNext();
     if (token == QXmlStreamReader::StartElement) {
@@ -54,10 +73,12 @@ std::vector<PictureText> svgTexts(const QByteArray& svg) {
       if (a.hasAttribute("transform"))
         g.transform = transformOf(a.value("transform")) * g.transform;
       if (a.hasAttribute("font-size")) g.pixels = pixelsOf(a.value("font-size"));
+      if (a.hasAttribute("font-family")) g.family = a.value("font-family").toString();
       if (xml.name() == QLatin1String("text")) {
         const QPointF at(a.value("x").toDouble(), a.value("y").toDouble());
         const QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
-        if (!text.trimmed().isEmpty()) glyphs.push_back({text, g.pixels, g.transform.map(at)});
+        if (!text.trimmed().isEmpty())
+          glyphs.push_back({text, g.pixels, g.family, g.transform.map(at)});
         continue; // readElementText consumed the end element
       }
       groups.push_back(g);
@@ -70,8 +91,7 @@ std::vector<PictureText> svgTexts(const QByteArray& svg) {
     const Glyph& g = glyphs[i];
     PictureText t{g.text, g.pixels, QRectF()};
     if (g.text.size() > 1) {
-      const double w = EmsPerChar * g.pixels * g.text.size();
-      t.box = QRectF(g.at.x(), g.at.y() - 0.76 * g.pixels, w, g.pixels);
+      t.box = textBox(g);
       texts.push_back(t);
       ++i;
       continue;

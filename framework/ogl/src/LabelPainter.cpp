@@ -233,14 +233,22 @@ int paintLabels(const SceneData& data, const GlGraphRenderingParameters& paramet
     if (beside) w = std::max(w, style::MinNodePixels), h = std::max(h, style::MinNodePixels);
     QRectF box(anchor.x() - w / 2, anchor.y() - h / 2, w, h);
     if (label.band > 0) box.setHeight(std::min(h, std::max(label.band * view.zoom, 1.0)));
-    const QPointF centre = box.center();
+    QPointF centre = box.center();
     if (!beside && placed.covers(centre)) continue;
     double px = std::max(double(label.fontSize), minSize);
     if (beside) {
       if (scaled) px = std::clamp(box.height() * 0.8, minSize, std::max(minSize, px));
     } else {
       // The height bound first: most labels of a large scene stop here, unmeasured.
-      const double high = box.height() * 0.8 / (reference.height() / 100);
+      const double emHeight = reference.height() / 100;
+      double high = box.height() * 0.8 / emHeight;
+      if (label.band > 0 && high < minSize && h >= 4 * minSize * emHeight) {
+        // A band too thin for its title on a large container: the title goes along the
+        // container's top, over its first children.
+        box.setHeight(minSize * emHeight / 0.8);
+        centre = box.center();
+        high = minSize;
+      }
       px = scaled ? high : std::min(px, high);
       if (px < minSize) continue;
       if (label.referenceWidth < 0)
