@@ -89,7 +89,7 @@ std::vector<PictureText> svgTexts(const QByteArray& svg) {
   std::vector<PictureText> texts;
   for (size_t i = 0; i < glyphs.size();) {
     const Glyph& g = glyphs[i];
-    PictureText t{g.text, g.pixels, QRectF()};
+    PictureText t{g.text, g.pixels, QRectF(), {}};
     if (g.text.size() > 1) {
       t.box = textBox(g);
       texts.push_back(t);
@@ -98,13 +98,16 @@ std::vector<PictureText> svgTexts(const QByteArray& svg) {
     }
     // One glyph of a word along a path: the next glyphs follow within a glyph's size.
     QRectF box(g.at - QPointF(g.pixels / 2, g.pixels / 2), QSizeF(g.pixels, g.pixels));
+    t.glyphs.push_back(box);
     QPointF last = g.at;
     size_t j = i + 1;
     while (j < glyphs.size() && glyphs[j].text.size() == 1 && glyphs[j].pixels == g.pixels &&
            QLineF(last, glyphs[j].at).length() < 1.2 * g.pixels) {
       t.text += glyphs[j].text;
       last = glyphs[j].at;
-      box |= QRectF(last - QPointF(g.pixels / 2, g.pixels / 2), QSizeF(g.pixels, g.pixels));
+      t.glyphs.push_back(
+          QRectF(last - QPointF(g.pixels / 2, g.pixels / 2), QSizeF(g.pixels, g.pixels)));
+      box |= t.glyphs.back();
       ++j;
     }
     t.box = box;
@@ -113,6 +116,19 @@ std::vector<PictureText> svgTexts(const QByteArray& svg) {
   }
   return texts;
 }
+
+namespace {
+
+bool overlap(const PictureText& a, const PictureText& b) {
+  const std::vector<QRectF> one = a.glyphs.empty() ? std::vector<QRectF>{a.box} : a.glyphs;
+  const std::vector<QRectF> other = b.glyphs.empty() ? std::vector<QRectF>{b.box} : b.glyphs;
+  for (const QRectF& x : one)
+    for (const QRectF& y : other)
+      if (x.adjusted(1, 1, -1, -1).intersects(y.adjusted(1, 1, -1, -1))) return true;
+  return false;
+}
+
+} // namespace
 
 int overlappingPairs(const std::vector<PictureText>& texts) {
   std::vector<size_t> order(texts.size());
@@ -126,7 +142,7 @@ int overlappingPairs(const std::vector<PictureText>& texts) {
     for (size_t l = k + 1; l < order.size(); ++l) {
       const QRectF b = texts[order[l]].box.adjusted(1, 1, -1, -1);
       if (b.left() >= a.right()) break;
-      if (a.intersects(b)) ++pairs;
+      if (a.intersects(b) && overlap(texts[order[k]], texts[order[l]])) ++pairs;
     }
   }
   return pairs;

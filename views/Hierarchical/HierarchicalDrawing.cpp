@@ -14,6 +14,7 @@
 #include <kestrin/Property.h>
 #include <kestrin/VisualProperties.h>
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
 
@@ -73,6 +74,9 @@ void Hierarchical::drawTree() {
       tmpP.setNodeValue(nkst2trm.get(n.id), measure->getNodeValue(n));
     datas.set("metric", &tmpP);
   }
+  // The drawing takes the shape of the picture it is shown in, where its layout can.
+  const Viewport viewport = getScene()->getViewport();
+  datas.set("aspect_ratio", double(viewport.width) / double(std::max(1, viewport.height)));
   traceLine("Squari");
   const auto t1 = std::chrono::steady_clock::now();
 

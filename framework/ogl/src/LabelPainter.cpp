@@ -118,6 +118,16 @@ struct PathPoint {
   double s; // arc length from the start
 };
 
+// The point at arc length `s` along the polyline.
+QPointF pointAt(const std::vector<PathPoint>& path, double s) {
+  size_t seg = 1;
+  while (seg + 1 < path.size() && path[seg].s < s)
+    ++seg;
+  const PathPoint &a = path[seg - 1], &b = path[seg];
+  const double len = b.s - a.s, t = len > 0 ? std::clamp((s - a.s) / len, 0.0, 1.0) : 0.0;
+  return a.p + (b.p - a.p) * t;
+}
+
 // Draws `text` centred along the polyline, one glyph at a time, upright.
 void drawAlongPath(QPainter& painter, const QFont& font, const QString& text,
                    std::vector<PathPoint>& path) {
@@ -202,9 +212,6 @@ int paintLabels(const SceneData& data, const GlGraphRenderingParameters& paramet
         path.push_back({p, s});
       }
       if (path.back().s <= 0) continue;
-      QRectF bounds;
-      for (const PathPoint& p : path)
-        bounds |= QRectF(p.p, QSizeF(1, 1));
       double px = label.pathHeight > 0 ? label.pathHeight * view.zoom * 0.8 : label.fontSize;
       if (label.referenceWidth < 0)
         label.referenceWidth = float(reference.horizontalAdvance(label.text));
@@ -214,10 +221,22 @@ int paintLabels(const SceneData& data, const GlGraphRenderingParameters& paramet
       double fitted = room * 100 / std::max(1.0, double(label.referenceWidth));
       px = std::min({px, fitted, maxSize});
       if (px < minSize) continue;
-      bounds.adjust(-px / 2, -px / 2, px / 2, px / 2);
-      if (!bounds.intersects(screen)) continue;
-      if (placed.overlaps(claim(bounds))) continue;
-      placed.add(claim(bounds));
+      // The text claims squares of its height along the stretch of the path it covers, so
+      // that labels on neighbouring rings or sectors are not kept out by a curve's box.
+      const double textLength = double(label.referenceWidth) * px / 100;
+      const double start = std::max(0.0, (path.back().s - textLength) / 2);
+      std::vector<QRectF> squares;
+      bool onScreen = false, free = true;
+      for (double at = start; free; at = std::min(at + px / 2, start + textLength)) {
+        const QRectF square(pointAt(path, at) - QPointF(px / 2, px / 2), QSizeF(px, px));
+        onScreen = onScreen || square.intersects(screen);
+        free = !placed.overlaps(claim(square));
+        squares.push_back(square);
+        if (at >= start + textLength) break;
+      }
+      if (!free || !onScreen) continue;
+      for (const QRectF& square : squares)
+        placed.add(claim(square));
       QFont f = font;
       f.setPixelSize(int(std::lround(px)));
       painter.setPen(qcolor(colourOn(label, cell)));
