@@ -85,6 +85,8 @@ Color colourOn(const LabelItem& label, const Color& under) {
   return label.ownColor ? style::legibleOn(label.color, under) : style::labelColorOn(under);
 }
 
+// No text of n characters is narrower than MinEmsPerChar * n ems.
+constexpr double MinEmsPerChar = 0.2;
 // No glyph is wider than this many ems, font height taken as the em (a generous bound).
 constexpr double MaxEmsPerChar = 2.0;
 
@@ -288,12 +290,25 @@ int paintLabels(const SceneData& data, const GlGraphRenderingParameters& paramet
       continue;
     if (!beside && placed.overlaps(claim(QRectF(centre.x() - 5e-4, centre.y() - th / 2, 1e-3, th))))
       continue;
+    const double gap = style::LabelGap;
+    if (beside) {
+      // Before measuring: every side is taken already even for the narrowest text of this
+      // length (MinEmsPerChar ems per character), as most are in a crowded drawing.
+      const double least = MinEmsPerChar * px * label.text.size();
+      const QRectF sides[] = {QRectF(box.right() + gap, centre.y() - th / 2, least, th),
+                              QRectF(box.left() - gap - least, centre.y() - th / 2, least, th),
+                              QRectF(centre.x() - least / 2, box.top() - gap - th, least, th),
+                              QRectF(centre.x() - least / 2, box.bottom() + gap, least, th)};
+      if (std::all_of(std::begin(sides), std::end(sides),
+                      [&](const QRectF& r) { return placed.overlaps(claim(r)); }))
+        continue;
+    }
     const int pixels = std::max(1, int(std::lround(px)));
     if (label.width < 0 || label.widthPixels != pixels) {
       label.width = float(f.metrics.horizontalAdvance(label.text));
       label.widthPixels = pixels;
     }
-    const double tw = label.width, gap = style::LabelGap;
+    const double tw = label.width;
     QRectF rect(centre.x() - tw / 2, centre.y() - th / 2, tw, th);
     if (beside) {
       // Right of the glyph, else left, above or below it: the first place that is free.
