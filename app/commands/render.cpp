@@ -17,6 +17,7 @@
 #include <kestrin/DataSetJson.h>
 #include <kestrin/GlMainView.h>
 #include <kestrin/GlScene.h>
+#include <kestrin/HtmlExport.h>
 #include <kestrin/Graph.h>
 #include <kestrin/PluginLister.h>
 #include <kestrin/Property.h>
@@ -135,6 +136,7 @@ void applyOptions(const Options& o, View& view) {
 }
 
 int render(const Options& o) {
+  const bool html = isHtmlPath(o.output);
   ImportResult imported = app::importInput(o.input);
   if (!imported) throw app::UsageError(imported.error);
   for (const std::string& w : imported.warnings)
@@ -175,7 +177,9 @@ int render(const Options& o) {
   // A bundled drawing is not re-centred by the view; the picture shows the whole drawing.
   glView->centerView(false);
   std::string error;
-  if (!saveSceneImage(*glView->getScene(), o.output, QSize(o.width, o.height), error)) {
+  const QSize size(o.width, o.height);
+  if (html ? !saveSceneHtml(*glView->getScene(), o.output, size, {graph.getName()}, error)
+           : !saveSceneImage(*glView->getScene(), o.output, size, error)) {
     std::cerr << "kestrin render: " << error << "\n";
     return 1;
   }
@@ -188,7 +192,7 @@ app::CommandRun declare(CLI::App& command) {
   command.add_option("INPUT", o->input, "graph file to show; - reads standard input")
       ->required()
       ->type_name("FILE");
-  command.add_option("-o,--output", o->output, "OUT.png, OUT.svg, ...")
+  command.add_option("-o,--output", o->output, "OUT.png, OUT.svg, OUT.html (interactive page), ...")
       ->required()
       ->type_name("FILE");
   command.add_option("--layout", o->layout, "the tree layout")
@@ -225,7 +229,7 @@ app::CommandRun declare(CLI::App& command) {
 
 app::KestrinCommand command(
     {.name = "render",
-     .usage = "a graph shown as a hierarchy by the Hierarchy explorer view, to PNG or SVG",
+     .usage = "a graph shown as a hierarchy by the Hierarchy explorer view, to PNG, SVG or HTML",
      .needsGui = true,
      .worksWithoutDisplay = true,
      .declare = declare,
