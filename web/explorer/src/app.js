@@ -14,6 +14,10 @@ import { tooltipLines } from './format.js';
 // Scenes of up to this many elements are drawn as SVG, larger ones on a canvas.
 const SVG_LIMIT = 3000;
 const MARGIN = 0.02;
+// Frames slower than this are stood in for by a scaled copy while the user zooms or pans,
+// until no step came for SETTLE_MS.
+const SLOW_FRAME_MS = 30;
+const SETTLE_MS = 150;
 
 function textMeasurer() {
   const ctx = document.createElement('canvas').getContext('2d');
@@ -50,13 +54,15 @@ export function startExplorer(doc, raw) {
   const $ = (id) => doc.getElementById(id);
   const stage = $('stage'), canvas = $('canvas'), svg = $('svg'), overlay = $('overlay');
   const tooltip = $('tooltip'), crumbs = $('crumbs'), search = $('search'), count = $('count');
-  const useSvg = scene.n + scene.edgeCount <= SVG_LIMIT;
+  // "?render=canvas" or "?render=svg" chooses the back end whatever the size.
+  const forced = /[?&]render=(canvas|svg)\b/.exec(location.search);
+  const useSvg = forced ? forced[1] === 'svg' : scene.n + scene.edgeCount <= SVG_LIMIT;
   (useSvg ? canvas : svg).hidden = true;
   const text = textMeasurer();
   const state = {
     view: null, width: 0, height: 0, ratio: 1, hidden: new Uint8Array(scene.n),
     focus: tree.root, hover: -1, matches: [], matchSet: null, nextMatch: 0,
-    frames: 0, lastDrawMs: 0, labels: 0,
+    frames: 0, previews: 0, lastDrawMs: 0, labels: 0,
   };
   let pending = 0;
 
@@ -92,19 +98,54 @@ export function startExplorer(doc, raw) {
     const t0 = performance.now();
     const view = viewport();
     hiddenNodes(model, view, state.hidden);
+    const t1 = performance.now();
     const out = useSvg ? svgBackend(svg, state.width, state.height)
       : canvasBackend(canvas.getContext('2d'), state.width, state.height, state.ratio);
     drawScene(out, model, view, state.hidden);
+    const t2 = performance.now();
     const labels = placeLabels(model, view, text.measure, text.lineHeight, (i) => state.hidden[i] === 1);
     drawLabels(out, labels);
+    state.timing = { hidden: t1 - t0, cells: t2 - t1, labels: performance.now() - t2 };
     state.labels = labels.length;
     drawOverlay();
     state.frames++;
     state.lastDrawMs = performance.now() - t0;
+    keepSnapshot();
   }
 
   function redraw() {
     if (!pending) pending = requestAnimationFrame(draw);
+  }
+
+  // While the user zooms or pans a scene that takes long to draw, each step shows the last
+  // full picture moved and scaled at once, and the full picture follows when the steps stop.
+  const snapshot = doc.createElement('canvas');
+  let snapshotView = null, settle = 0;
+  function keepSnapshot() {
+    if (useSvg || state.lastDrawMs < SLOW_FRAME_MS) return;
+    snapshot.width = canvas.width;
+    snapshot.height = canvas.height;
+    snapshot.getContext('2d').drawImage(canvas, 0, 0);
+    snapshotView = state.view;
+  }
+  function moved() {
+    tooltip.hidden = true;
+    if (useSvg || !snapshotView || state.lastDrawMs < SLOW_FRAME_MS) {
+      redraw();
+      return;
+    }
+    const ctx = canvas.getContext('2d');
+    const f = state.view.k / snapshotView.k;
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.fillStyle = colorAt(scene.background, 0);
+    ctx.fillRect(0, 0, canvas.width, canvas.height);
+    const r = state.ratio;
+    ctx.drawImage(snapshot, r * (state.view.x - snapshotView.x * f), r * (state.view.y - snapshotView.y * f),
+      snapshot.width * f, snapshot.height * f);
+    drawOverlay();
+    state.previews++;
+    clearTimeout(settle);
+    settle = setTimeout(redraw, SETTLE_MS);
   }
 
   function outline(ctx, i, view, color, width) {
@@ -216,9 +257,8 @@ export function startExplorer(doc, raw) {
   // One level down towards `v`, when that step is a subtree.
   function zoomInto(v) {
     if (v < 0) return;
-    const c = childTowards(tree, state.focus, v);
-    const target = c >= 0 ? c : v;
-    if (target === state.focus || tree.childStart[target + 1] === tree.childStart[target]) return;
+    const target = childTowards(tree, state.focus, v);
+    if (target < 0 || tree.childStart[target + 1] === tree.childStart[target]) return;
     setFocus(target, true);
   }
 
@@ -281,9 +321,15 @@ export function startExplorer(doc, raw) {
   // Pointers: drag pans, a click without motion drills down, two pointers pinch.
   const pointers = new Map();
   let dragged = false, pinch = null;
+  // Event position in the stage's pixels (an event's own offset is relative to its target,
+  // which may be an SVG child).
+  const local = (e) => {
+    const r = stage.getBoundingClientRect();
+    return { x: e.clientX - r.left, y: e.clientY - r.top };
+  };
   stage.addEventListener('pointerdown', (e) => {
     stage.setPointerCapture(e.pointerId);
-    pointers.set(e.pointerId, { x: e.offsetX, y: e.offsetY });
+    pointers.set(e.pointerId, local(e));
     dragged = false;
     if (pointers.size === 2) {
       const [a, b] = [...pointers.values()];
@@ -292,33 +338,34 @@ export function startExplorer(doc, raw) {
   });
   stage.addEventListener('pointermove', (e) => {
     const last = pointers.get(e.pointerId);
+    const at = local(e);
     if (!last) {
-      hoverAt(e.offsetX, e.offsetY);
+      hoverAt(at.x, at.y);
       return;
     }
-    const dx = e.offsetX - last.x, dy = e.offsetY - last.y;
-    last.x = e.offsetX;
-    last.y = e.offsetY;
+    const dx = at.x - last.x, dy = at.y - last.y;
+    last.x = at.x;
+    last.y = at.y;
     if (pinch && pointers.size === 2) {
       const [a, b] = [...pointers.values()];
       const d = Math.hypot(a.x - b.x, a.y - b.y);
       state.view = zoomAt(pinch.view, d / Math.max(1, pinch.d), pinch.cx, pinch.cy);
       dragged = true;
-      redraw();
+      moved();
       return;
     }
     if (Math.abs(dx) + Math.abs(dy) > 0) {
       if (!dragged && Math.abs(dx) + Math.abs(dy) < 3) return;
       dragged = true;
       state.view = { ...state.view, x: state.view.x + dx, y: state.view.y + dy };
-      tooltip.hidden = true;
-      redraw();
+      moved();
     }
   });
   const release = (e) => {
     const had = pointers.delete(e.pointerId);
     if (pointers.size < 2) pinch = null;
-    if (had && e.type === 'pointerup' && !dragged && pointers.size === 0) zoomInto(pickNode(model, viewport(), state.hidden, e.offsetX, e.offsetY));
+    const at = local(e);
+    if (had && e.type === 'pointerup' && !dragged && pointers.size === 0) zoomInto(pickNode(model, viewport(), state.hidden, at.x, at.y));
   };
   stage.addEventListener('pointerup', release);
   stage.addEventListener('pointercancel', release);
@@ -330,9 +377,9 @@ export function startExplorer(doc, raw) {
   stage.addEventListener('wheel', (e) => {
     e.preventDefault();
     const unit = e.deltaMode === 1 ? 16 : e.deltaMode === 2 ? state.height : 1;
-    state.view = zoomAt(state.view, Math.exp(-e.deltaY * unit * (e.ctrlKey ? 0.01 : 0.002)), e.offsetX, e.offsetY);
-    tooltip.hidden = true;
-    redraw();
+    const at = local(e);
+    state.view = zoomAt(state.view, Math.exp(-e.deltaY * unit * (e.ctrlKey ? 0.01 : 0.002)), at.x, at.y);
+    moved();
   }, { passive: false });
 
   crumbs.addEventListener('click', (e) => {

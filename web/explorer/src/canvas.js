@@ -10,9 +10,16 @@ export function canvasBackend(ctx, width, height, ratio) {
       lastFill = c;
     }
   };
+  let lastStroke = null, lastWidth = -1;
   const stroke = (color, width) => {
-    ctx.strokeStyle = color;
-    ctx.lineWidth = width;
+    if (color !== lastStroke) {
+      ctx.strokeStyle = color;
+      lastStroke = color;
+    }
+    if (width !== lastWidth) {
+      ctx.lineWidth = width;
+      lastWidth = width;
+    }
     ctx.stroke();
   };
   const textured = (tex, x, y, w, h, alpha) => {
@@ -30,7 +37,8 @@ export function canvasBackend(ctx, width, height, ratio) {
       ctx.clearRect(0, 0, width, height);
       ctx.fillStyle = background;
       ctx.fillRect(0, 0, width, height);
-      lastFill = null;
+      lastFill = lastStroke = null;
+      lastWidth = -1;
       ctx.lineJoin = 'miter';
     },
     rect(x, y, w, h, fill, border, bw, tex, alpha) {
@@ -45,6 +53,17 @@ export function canvasBackend(ctx, width, height, ratio) {
         stroke(border, bw);
       }
     },
+    // Rectangles [x, y, w, h] filled with one colour.
+    rects(fill, list) {
+      setFill(fill);
+      for (const [x, y, w, h] of list) ctx.fillRect(x, y, w, h);
+    },
+    // Rectangle outlines in one colour and width, as one path.
+    outlines(color, width, list) {
+      ctx.beginPath();
+      for (const [x, y, w, h] of list) ctx.rect(x, y, w, h);
+      stroke(color, width);
+    },
     ellipse(cx, cy, rx, ry, fill, border, bw, tex, alpha) {
       ctx.beginPath();
       ctx.ellipse(cx, cy, Math.max(rx, 0.5), Math.max(ry, 0.5), 0, 0, 2 * Math.PI);
@@ -55,7 +74,8 @@ export function canvasBackend(ctx, width, height, ratio) {
         ctx.clip();
         textured(tex, cx - rx, cy - ry, 2 * rx, 2 * ry, alpha);
         ctx.restore();
-        lastFill = null;
+        lastFill = lastStroke = null;
+        lastWidth = -1;
       }
       if (border && bw > 0) stroke(border, bw);
     },
@@ -88,6 +108,8 @@ export function canvasBackend(ctx, width, height, ratio) {
         ctx.fillText(label.text, label.x, label.y);
         return;
       }
+      lastStroke = null;
+      lastWidth = -1;
       for (const gl of label.glyphs) {
         ctx.save();
         ctx.translate(gl.x, gl.y);

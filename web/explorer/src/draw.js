@@ -4,7 +4,8 @@
 
 const SQUARE = 0, CIRCLE = 1, WINDOW = 2, POLYGON = 3;
 const WINDOW_FRAME = 0.03, WINDOW_TITLE = 0.1;
-// Textures and window frames are left out below this many pixels.
+// Textures, window frames and borders are left out of cells narrower than this many pixels,
+// where they would only darken the picture and cost time.
 const DETAIL_PIXELS = 4;
 
 const colorStrings = new Map();
@@ -68,8 +69,8 @@ function drawNode(out, model, i, view) {
   const w = scene.box[4 * i + 2] * view.k, h = scene.box[4 * i + 3] * view.k;
   const fill = colorAt(scene.fill, i);
   const bw = scene.borderWidth[i];
-  const border = bw > 0 ? colorAt(scene.border, i) : null;
-  const detailed = Math.min(w, h) >= DETAIL_PIXELS;
+  const detailed = Math.min(w, h) >= DETAIL_PIXELS || !model.tree.nested;
+  const border = bw > 0 && detailed ? colorAt(scene.border, i) : null;
   const tex = scene.texture[i] >= 0 && detailed ? model.textures[scene.texture[i]] : null;
   const alpha = scene.fill[4 * i + 3] / 255;
   switch (scene.shape[i]) {
@@ -99,10 +100,69 @@ function drawNode(out, model, i, view) {
   }
 }
 
+function bucket(map, key, i) {
+  const list = map.get(key);
+  if (list) list.push(i);
+  else map.set(key, [i]);
+}
+
+// A nested drawing without edges, level by level from the root: the cells of one level do
+// not overlap, so each level's fills, textures, frames and borders go out grouped by colour,
+// with a style change per colour rather than per cell.
+function drawLevels(out, model, view, hidden) {
+  const { scene, tree } = model;
+  const order = tree.order;
+  let o = 0;
+  while (o < order.length) {
+    const depth = tree.depth[order[o]];
+    const fills = new Map(), frames = new Map(), borders = new Map(), textured = [], single = [];
+    for (; o < order.length && tree.depth[order[o]] === depth; o++) {
+      const i = order[o];
+      if (i >= scene.n || hidden[i]) continue;
+      const shape = scene.shape[i];
+      if (shape !== SQUARE && shape !== WINDOW) {
+        single.push(i);
+        continue;
+      }
+      const w = scene.box[4 * i + 2] * view.k, h = scene.box[4 * i + 3] * view.k;
+      bucket(fills, colorAt(scene.fill, i), i);
+      if (Math.min(w, h) < DETAIL_PIXELS) continue;
+      if (scene.texture[i] >= 0 && model.textures[scene.texture[i]]) textured.push(i);
+      if (shape === WINDOW) bucket(frames, colorAt(scene.border, i), i);
+      if (scene.borderWidth[i] > 0) bucket(borders, `${colorAt(scene.border, i)} ${scene.borderWidth[i]}`, i);
+    }
+    const at = (i) => [scene.box[4 * i] * view.k + view.x, scene.box[4 * i + 1] * view.k + view.y,
+      scene.box[4 * i + 2] * view.k, scene.box[4 * i + 3] * view.k];
+    for (const [color, cells] of fills) out.rects(color, cells.map(at));
+    for (const i of textured) {
+      const [x, y, w, h] = at(i);
+      out.rect(x, y, w, h, null, null, 0, model.textures[scene.texture[i]], scene.fill[4 * i + 3] / 255);
+    }
+    for (const [color, cells] of frames) {
+      const bars = [];
+      for (const i of cells) {
+        const [x, y, w, h] = at(i);
+        const f = Math.min(w, h) * WINDOW_FRAME, t = h * WINDOW_TITLE;
+        bars.push([x, y, w, Math.max(t, f)], [x, y + h - f, w, f], [x, y, f, h], [x + w - f, y, f, h]);
+      }
+      out.rects(color, bars);
+    }
+    for (const [key, cells] of borders) {
+      const split = key.lastIndexOf(' ');
+      out.outlines(key.slice(0, split), Number(key.slice(split + 1)), cells.map(at));
+    }
+    for (const i of single) drawNode(out, model, i, view);
+  }
+}
+
 // Draws the whole scene; returns the hidden flags used (for labels and picking).
 export function drawScene(out, model, view, hidden) {
   const { scene } = model;
   out.begin(colorAt(scene.background, 0));
+  if (out.rects && model.tree.nested && (!scene.showEdges || scene.edgeCount === 0) && scene.showNodes) {
+    drawLevels(out, model, view, hidden);
+    return hidden;
+  }
   const order = [];
   if (scene.showEdges) for (let e = 0; e < scene.edgeCount; e++) order.push(e);
   let next = 0;

@@ -23,7 +23,7 @@ export async function launch() {
 
 // Opens `file` at the given size; collects console errors, page errors and every request
 // that is not the file itself.
-export async function openPage(browser, file, width, height) {
+export async function openPage(browser, file, width, height, query = '') {
   const page = await browser.newPage();
   const problems = { console: [], errors: [], requests: [] };
   page.on('console', (m) => {
@@ -32,11 +32,11 @@ export async function openPage(browser, file, width, height) {
   page.on('pageerror', (e) => problems.errors.push(String(e)));
   const url = `file://${path.resolve(file)}`;
   page.on('request', (r) => {
-    if (r.url() !== url && !r.url().startsWith('data:')) problems.requests.push(r.url());
+    if (r.url().split(/[?#]/)[0] !== url && !r.url().startsWith('data:')) problems.requests.push(r.url());
   });
   await page.setViewport({ width, height, deviceScaleFactor: 1 });
   const t0 = Date.now();
-  await page.goto(url, { waitUntil: 'load' });
+  await page.goto(url + query, { waitUntil: 'load' });
   await page.waitForFunction(() => window.kestrinExplorer && window.kestrinExplorer.state.frames > 0, { timeout: 60000 });
   const openMs = Date.now() - t0;
   return { page, problems, openMs };
