@@ -12,6 +12,7 @@
 #include "../Command.h"
 #include "../ImageSize.h"
 #include "../InputOutput.h"
+#include "ColorChoice.h"
 #include "DrawLook.h"
 
 #include <kestrin/DataSetJson.h>
@@ -19,6 +20,7 @@
 #include <kestrin/GlScene.h>
 #include <kestrin/HtmlExport.h>
 #include <kestrin/Graph.h>
+#include <kestrin/Legend.h>
 #include <kestrin/PluginLister.h>
 #include <kestrin/Property.h>
 #include <kestrin/SceneImage.h>
@@ -49,9 +51,9 @@ const std::vector<std::string> layouts{"Squarified Tree Map", "Geo Treemap",    
 const std::vector<std::string> hierarchies{"attributes", "subgraphs", "relation"};
 
 struct Options {
-  std::string input, output, layout, hierarchy, measure, statePath, saveStatePath;
+  std::string input, output, layout, hierarchy, measure, statePath, saveStatePath, colorBy;
   std::vector<std::string> properties;
-  bool bundle = false;
+  bool bundle = false, legend = false;
   int width = 1280, height = 800;
 };
 
@@ -145,6 +147,7 @@ int render(const Options& o) {
   checkChoices(o, graph);
   const DataSet state = o.statePath.empty() ? DataSet() : readState(o.statePath);
   app::labelUnlabelledGraph(graph);
+  const ColorLegend legend = app::applyColorChoice(graph, o.colorBy, o.hierarchy, o.properties);
 
   app::loadApplicationPlugins();
   std::unique_ptr<View, decltype(&deleteViewAndPanels)> view(
@@ -177,9 +180,12 @@ int render(const Options& o) {
   // A bundled drawing is not re-centred by the view; the picture shows the whole drawing.
   glView->centerView(false);
   std::string error;
+  SceneOverlay overlay;
+  if (o.legend) overlay = [&legend](QPainter& p, QSize size) { paintLegend(p, size, legend); };
   const QSize size(o.width, o.height);
-  if (html ? !saveSceneHtml(*glView->getScene(), o.output, size, {graph.getName()}, error)
-           : !saveSceneImage(*glView->getScene(), o.output, size, error)) {
+  if (html ? !saveSceneHtml(*glView->getScene(), o.output, size, {graph.getName(), &legend}, error)
+           : !saveSceneImage(*glView->getScene(), o.output, size, error, RenderBackend::Auto,
+                             overlay)) {
     std::cerr << "kestrin render: " << error << "\n";
     return 1;
   }
@@ -210,6 +216,13 @@ app::CommandRun declare(CLI::App& command) {
   command.add_option("--measure", o->measure, "numeric node property that sizes the cells")
       ->type_name("NAME");
   command.add_flag("--bundle", o->bundle, "bundle the edges over the layout");
+  command
+      .add_option("--color-by", o->colorBy,
+                  "fill colours: \"branch\" (the top-level group, lighter with depth), a node "
+                  "property (categories or a numeric scale), or \"none\"; default: branch unless "
+                  "the file has fills of its own")
+      ->type_name("PROPERTY|branch|none");
+  command.add_flag("--legend", o->legend, "draw the colours' legend in the picture");
   command.add_option("--state", o->statePath, "a view state to restore first (JSON)")
       ->type_name("STATE.json");
   command.add_option("--save-state", o->saveStatePath, "write the view's state (JSON)")
@@ -238,6 +251,7 @@ app::KestrinCommand command(
                   "render clusters.gv -o clusters.png --hierarchy subgraphs --layout SunBurst",
                   "render /var/lib/dpkg/status -o packages.png --properties Section,Priority "
                   "--measure Installed-Size",
-                  "render tree.csv -o tree.svg --state view.json --save-state view2.json"}});
+                  "render tree.csv -o tree.svg --state view.json --save-state view2.json",
+                  "render tree.csv -o sizes.png --hierarchy relation --color-by value --legend"}});
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "TextureCache.h"
 #include "ViewTransform.h"
 
+#include <kestrin/ColorMapping.h>
 #include <kestrin/DrawnTree.h>
 #include <kestrin/GlGraphComposite.h>
 #include <kestrin/GlScene.h>
@@ -143,7 +144,8 @@ QByteArray jsonString(const QByteArray& text) {
   return out;
 }
 
-QByteArray sceneDataJson(const GlScene& scene, QSize size, const QByteArray& title) {
+QByteArray sceneDataJson(const GlScene& scene, QSize size, const QByteArray& title,
+                         const ColorLegend* legend) {
   const ViewTransform v = ViewTransform::of(scene, size);
   Columns out;
   out.number("version", 1);
@@ -294,6 +296,19 @@ QByteArray sceneDataJson(const GlScene& scene, QSize size, const QByteArray& tit
   }
   out.array("labelPathStart", pathStart);
   out.array("labelPathPoints", pathPoints);
+
+  std::vector<QByteArray> legendNames;
+  std::vector<uint8_t> legendColors;
+  for (const auto& [name, color] : legend ? legend->entries : decltype(legend->entries){}) {
+    legendNames.push_back(QByteArray::fromStdString(name));
+    putColor(legendColors, color);
+  }
+  out.text("legendTitle", legend ? QByteArray::fromStdString(legend->title) : QByteArray());
+  out.number("legendNumeric", legend && legend->numeric);
+  out.number("legendMin", legend ? legend->min : 0);
+  out.number("legendMax", legend ? legend->max : 0);
+  out.texts("legendNames", legendNames);
+  out.array("legendColors", legendColors);
   return out.done();
 }
 

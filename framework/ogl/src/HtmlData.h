@@ -8,10 +8,12 @@
 namespace kst {
 
 class GlScene;
+struct ColorLegend;
 
 // The JSON text, safe to place inside a script element: '<', '>', '&', U+2028 and U+2029
 // appear only as \u escapes.
-QByteArray sceneDataJson(const GlScene& scene, QSize size, const QByteArray& title);
+QByteArray sceneDataJson(const GlScene& scene, QSize size, const QByteArray& title,
+                         const ColorLegend* legend);
 
 // `text` as a JSON string literal with the escapes above; invalid UTF-8 becomes U+FFFD.
 QByteArray jsonString(const QByteArray& text);

@@ -70,7 +70,7 @@ bool encodeSceneHtml(const GlScene& scene, QSize size, const HtmlPageOptions& op
                    {"title", htmlEscaped(title.isEmpty() ? QByteArray("Kestrin") : title)},
                    {"style", style},
                    {"script", script},
-                   {"data", sceneDataJson(scene, size, title)}});
+                   {"data", sceneDataJson(scene, size, title, options.legend)}});
   return true;
 }
 

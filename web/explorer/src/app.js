@@ -9,7 +9,7 @@ import { pickNode } from './pick.js';
 import { canvasBackend, FONT_FAMILY } from './canvas.js';
 import { svgBackend } from './svg.js';
 import { fitView, zoomAt } from './view.js';
-import { tooltipLines } from './format.js';
+import { formatMeasure, tooltipLines } from './format.js';
 
 // Scenes of up to this many elements are drawn as SVG, larger ones on a canvas.
 const SVG_LIMIT = 3000;
@@ -280,26 +280,41 @@ export function startExplorer(doc, raw) {
     setFocus(tree.root, true);
   }
 
-  function renderLegend() {
-    const legend = $('legend');
+  // The colours' legend as the desktop made it; without one, the top-level cells' colours.
+  function legendEntries() {
+    const names = scene.legendNames || [];
+    if (names.length) return names.map((name, k) => [colorAt(scene.legendColors, k), name]);
     const seen = new Map();
     const top = [];
     for (let k = tree.childStart[tree.root]; k < tree.childStart[tree.root + 1]; k++) top.push(tree.children[k]);
     top.sort((a, b) => tree.value[b] - tree.value[a]);
     for (const v of top) {
-      if (v >= scene.n) continue;
-      const c = colorAt(scene.fill, v);
-      if (!seen.has(c)) seen.set(c, model.labelOf(v));
+      const c = v < scene.n ? colorAt(scene.fill, v) : null;
+      if (c && !seen.has(c)) seen.set(c, model.labelOf(v));
     }
-    const rows = [];
-    const head = doc.createElement('div');
-    head.className = 'legend-title';
-    head.textContent = scene.measureName ? `Area: ${scene.measureName}` : 'Area: leaf count';
-    rows.push(head);
-    if (seen.size > 1) {
-      for (const [c, label] of [...seen].slice(0, 12)) {
-        const row = doc.createElement('div');
-        row.className = 'legend-row';
+    return seen.size > 1 ? [...seen] : [];
+  }
+
+  function renderLegend() {
+    const legend = $('legend');
+    const div = (className, content) => {
+      const d = doc.createElement('div');
+      d.className = className;
+      if (content !== undefined) d.textContent = content;
+      return d;
+    };
+    const rows = [div('legend-title', scene.measureName ? `Area: ${scene.measureName}` : 'Area: leaf count')];
+    const entries = legendEntries();
+    if (scene.legendTitle) rows.push(div('legend-title', `Colour: ${scene.legendTitle}`));
+    if (scene.legendNumeric && entries.length) {
+      const bar = div('legend-bar');
+      bar.style.background = `linear-gradient(to right, ${entries.map(([c]) => c).join(', ')})`;
+      const ends = div('legend-ends');
+      ends.append(div('', formatMeasure(scene.legendMin, scene.legendTitle)), div('', formatMeasure(scene.legendMax, scene.legendTitle)));
+      rows.push(bar, ends);
+    } else {
+      for (const [c, label] of entries.slice(0, 12)) {
+        const row = div('legend-row');
         const swatch = doc.createElement('span');
         swatch.className = 'swatch';
         swatch.style.background = c;
@@ -308,12 +323,7 @@ export function startExplorer(doc, raw) {
         row.append(swatch, name);
         rows.push(row);
       }
-      if (seen.size > 12) {
-        const more = doc.createElement('div');
-        more.className = 'legend-row';
-        more.textContent = `… ${seen.size - 12} more`;
-        rows.push(more);
-      }
+      if (entries.length > 12) rows.push(div('legend-row', `… ${entries.length - 12} more`));
     }
     legend.replaceChildren(...rows);
   }

@@ -36,6 +36,7 @@ const columnTypes = {
   labelPathLength: Float32Array,
   labelPathStart: Uint32Array,
   labelPathPoints: Float32Array,
+  legendColors: Uint8Array,
 };
 
 // The JSON object with its base64 columns decoded.

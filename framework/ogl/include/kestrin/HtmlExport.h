@@ -8,6 +8,8 @@
 // inside a JSON block in which no byte can end the element.
 #pragma once
 
+#include <kestrin/ColorMapping.h>
+
 #include <QByteArray>
 #include <QSize>
 #include <string>
@@ -17,7 +19,8 @@ namespace kst {
 class GlScene;
 
 struct HtmlPageOptions {
-  std::string title; // shown in the tab and above the drawing
+  std::string title;                   // shown in the tab and above the drawing
+  const ColorLegend* legend = nullptr; // what the colours mean, shown in the page's legend
 };
 
 // The page's bytes. False with a message when the scene cannot be written.
