@@ -17,8 +17,8 @@
 #include <kestrin/DataSetJson.h>
 #include <kestrin/GlMainView.h>
 #include <kestrin/GlScene.h>
-#include <kestrin/HtmlExport.h>
 #include <kestrin/Graph.h>
+#include <kestrin/HtmlExport.h>
 #include <kestrin/Legend.h>
 #include <kestrin/PluginLister.h>
 #include <kestrin/Property.h>
@@ -199,7 +199,8 @@ app::CommandRun declare(CLI::App& command) {
   command.add_option("INPUT", o->input, "graph file to show; - reads standard input")
       ->required()
       ->type_name("FILE");
-  command.add_option("-o,--output", o->output, "OUT.png, OUT.svg, OUT.html (interactive page), ...")
+  command
+      .add_option("-o,--output", o->output, "OUT.png, OUT.svg, OUT.html (interactive page), ...")
       ->required()
       ->type_name("FILE");
   command.add_option("--layout", o->layout, "the tree layout")

@@ -16,8 +16,8 @@
 
 #include <chrono>
 #include <cmath>
-#include <limits>
 #include <iostream>
+#include <limits>
 
 namespace kst {
 

@@ -8,6 +8,7 @@
 #include <kestrin/DrawnTree.h>
 #include <kestrin/GlGraphComposite.h>
 #include <kestrin/GlScene.h>
+#include <kestrin/Style.h>
 
 #include <QBuffer>
 #include <QImage>
@@ -184,8 +185,11 @@ QByteArray sceneDataJson(const GlScene& scene, QSize size, const QByteArray& tit
     box.insert(box.end(), {float(c.x() - w / 2), float(c.y() - h / 2), float(w), float(h)});
     shape.push_back(pageShape(item));
     putColor(fill, item.fill);
-    putColor(border, item.border);
-    borderWidth.push_back(item.borderWidth);
+    float width = 0;
+    Color color;
+    nodeBorder(item, d, v.zoom, width, color);
+    putColor(border, color);
+    borderWidth.push_back(width);
     polygon.push_back(item.shape == PolygonGlyphId ? item.polygon : -1);
     texture.push_back(item.texture);
   }
@@ -268,7 +272,17 @@ QByteArray sceneDataJson(const GlScene& scene, QSize size, const QByteArray& tit
   for (const LabelItem& l : d.labels) {
     labelText.push_back(l.text.toUtf8());
     labelNode.push_back(l.nodeIndex);
-    putColor(labelColor, l.color);
+    // Black or white by what is under the label, as the picture has it, unless the label
+    // has a colour of its own (which the page keeps legible).
+    const NodeItem& item = d.nodes[l.nodeIndex];
+    Color under = style::over(item.fill, bg);
+    if (item.shape == WindowGlyphId && l.band > 0) {
+      float width = 0;
+      Color band;
+      nodeBorder(item, d, v.zoom, width, band);
+      under = style::over(band, bg);
+    }
+    putColor(labelColor, l.ownColor ? l.color : style::labelColorOn(under));
     labelSize.push_back(uint8_t(std::clamp(l.fontSize, 1, 255)));
     labelFitted.push_back(l.fitted);
     labelBand.push_back(float(l.band * v.zoom));

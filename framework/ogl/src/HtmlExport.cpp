@@ -62,9 +62,8 @@ bool encodeSceneHtml(const GlScene& scene, QSize size, const HtmlPageOptions& op
   const QByteArray script = bytes(explorerScript), style = bytes(explorerStyle);
   assert(!script.contains("</") && "the page's own script never closes its element");
   const QByteArray title = QByteArray::fromStdString(options.title);
-  const QByteArray csp = "default-src 'none'; script-src " + cspHash(script) +
-                        "; style-src " + cspHash(style) +
-                        "; img-src data:; base-uri 'none'; form-action 'none'";
+  const QByteArray csp = "default-src 'none'; script-src " + cspHash(script) + "; style-src " +
+                         cspHash(style) + "; img-src data:; base-uri 'none'; form-action 'none'";
   page = expanded(bytes(explorerPage),
                   {{"csp", csp},
                    {"title", htmlEscaped(title.isEmpty() ? QByteArray("Kestrin") : title)},
@@ -77,8 +76,7 @@ bool encodeSceneHtml(const GlScene& scene, QSize size, const HtmlPageOptions& op
 bool saveSceneHtml(const GlScene& scene, const std::string& path, QSize size,
                    const HtmlPageOptions& options, std::string& error) {
   QByteArray page;
-  return encodeSceneHtml(scene, size, options, page, error) &&
-         writeFileSafely(path, page, error);
+  return encodeSceneHtml(scene, size, options, page, error) && writeFileSafely(path, page, error);
 }
 
 } // namespace kst
