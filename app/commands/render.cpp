@@ -1,5 +1,5 @@
 // kestrin render: a graph shown through the "Hierarchy explorer" view, without a desktop,
-// into a PNG (or other raster format) or SVG file.
+// into a PNG (or other raster format), SVG file, or an interactive HTML page.
 //
 // The command drives the view as the workspace does: it creates the view through the plug-in
 // registry and gives it its graph together with the settings (a saved state when given one,
