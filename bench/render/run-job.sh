@@ -61,7 +61,7 @@ bench() {
   fi
   awk '$1=="A" && $2=="wall" {aw=$4} $1=="A" && $2=="peak" {ap=$4}
        $1=="B" && $2=="wall" {bw=$4} $1=="B" && $2=="peak" {bp=$4}
-       $1=="A/B" && $2=="wall" {r=$3}
+       $1=="A/B" && $2=="wall" {r=$4}
        END {printf "%s %s %s %s %s\n", aw?aw:"-", ap?ap:"-", bw?bw:"-", bp?bp:"-", r?r:"-"}' \
     "$report"
 }
