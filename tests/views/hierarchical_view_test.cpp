@@ -25,6 +25,7 @@
 #include <iostream>
 #include <memory>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -126,6 +127,13 @@ protected:
     return out.count(drawBegin) == 1;
   }
   Graph* shown() const { return view->displayedGraph(); }
+  // The input's properties of these names, as the view keeps what it observes.
+  std::set<Observable*> inputProperties(const std::vector<std::string>& names) const {
+    std::set<Observable*> found;
+    for (const std::string& name : names)
+      found.insert(input->getProperty(name));
+    return found;
+  }
 
   // The framework deletes the panels it was given; so do the tests.
   static void closeView(std::unique_ptr<Hierarchical>& view) {
@@ -494,7 +502,9 @@ TEST_F(HierarchicalTest, CarriesInputLooksAndImposesFontEdgeShapeAndTheSquarifie
   }
   for (edge e : shown()->edges())
     EXPECT_EQ(shown()->getProperty(ViewShape)->getEdgeValue(e), CurveEdgeShape);
-  EXPECT_EQ(view->observedObjects().size(), 7u);
+  EXPECT_EQ(view->observedObjects(),
+            inputProperties({"viewColor", "viewLabelColor", "viewBorderColor", "viewShape",
+                             "viewTexture", "viewLabel", "viewBorderWidth"}));
 }
 
 TEST_F(HierarchicalTest, InputPropertiesOfAnotherTypeAreNeitherObservedNorCopiedNorMeasures) {
@@ -503,7 +513,9 @@ TEST_F(HierarchicalTest, InputPropertiesOfAnotherTypeAreNeitherObservedNorCopied
   show();
   chooseLayout("Squarified Tree Map");
   ASSERT_TRUE(apply());
-  EXPECT_EQ(view->observedObjects().size(), 6u);
+  EXPECT_EQ(view->observedObjects(),
+            inputProperties({"viewLabelColor", "viewBorderColor", "viewShape", "viewTexture",
+                             "viewLabel", "viewBorderWidth"}));
   EXPECT_EQ(input->getProperty("viewColor")->getTypename(), std::string("string"));
 }
 
@@ -582,6 +594,19 @@ TEST_F(HierarchicalTest, TwoRebuildsInARowGiveTheDisplayOfOne) {
 }
 
 TEST_F(HierarchicalTest, ApplyingTwiceRebuildsOnceAndTheSignalIsConnectedOnce) {
+  // Counts the calls of the slot that the panel's signal reaches: a second connection calls
+  // it twice, though the second call finds nothing changed and rebuilds nothing.
+  struct CountingView : Hierarchical {
+    using Hierarchical::Hierarchical;
+    void applySettings() override {
+      ++calls;
+      Hierarchical::applySettings();
+    }
+    int calls = 0;
+  };
+  closeView(view);
+  auto* counting = new CountingView(nullptr);
+  view.reset(counting);
   show();
   chooseLayout("Tree Radial");
   CapturedOutput out;
@@ -591,19 +616,30 @@ TEST_F(HierarchicalTest, ApplyingTwiceRebuildsOnceAndTheSignalIsConnectedOnce) {
     view->reload(true);
   }
   QMetaObject::invokeMethod(panel(), "applySettings");
+  EXPECT_EQ(counting->calls, 1) << "the panel's signal reaches the view once";
   view->applySettings();
   EXPECT_EQ(out.count(drawBegin), 1);
 }
 
 TEST_F(HierarchicalTest, ARefreshFromTheGraphRefillsThePropertyListAnApplyLeavesItAlone) {
-  show();
+  // The list follows the local properties of the graph it shows by itself; a property that
+  // the parent graph gains reaches the list only through the view's refill.
+  Graph* part = input->addCloneSubGraph("part");
+  show(part);
   panel()->widget->setSelectedProperties({"viewLabel"});
   input->getLocalProperty<DoubleProperty>("later");
+  auto listsLater = [this] {
+    const std::vector<std::string> listed =
+        panel()->widget->graphPropertiesSelectionWidget->getListedProperties();
+    return std::find(listed.begin(), listed.end(), "later") != listed.end();
+  };
   chooseLayout("Bubble Tree");
   ASSERT_TRUE(apply());
+  EXPECT_FALSE(listsLater()) << "an apply does not refill the list";
   EXPECT_EQ(panel()->widget->getSelectedGraphProperties(), std::vector<std::string>{"viewLabel"});
   CapturedOutput quiet;
   view->reload(true);
+  EXPECT_TRUE(listsLater()) << "a refresh lists what the graph has now";
   EXPECT_EQ(panel()->widget->getSelectedGraphProperties(), std::vector<std::string>{"viewLabel"});
 }
 
@@ -620,7 +656,9 @@ TEST_F(HierarchicalTest, ABatchOfPropertyChangesRebuildsOnceAndDestructionsOnlyF
 
   input->delLocalProperty("viewTexture");
   EXPECT_EQ(out.count(drawBegin), 1);
-  EXPECT_EQ(view->observedObjects().size(), 6u);
+  EXPECT_EQ(view->observedObjects(),
+            inputProperties({"viewColor", "viewLabelColor", "viewBorderColor", "viewShape",
+                             "viewLabel", "viewBorderWidth"}));
 }
 
 TEST_F(HierarchicalTest, ADestroyedInputLeavesAnEmptySceneAndNothingObserved) {
