@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -165,7 +166,12 @@ TEST(Project, RoundTripIsExact) {
     // Saving the reloaded project gives the same bytes, views and all.
     const std::string again = (scratch / ("again-" + file)).string();
     ASSERT_TRUE(exportGraph(*r.graph, again, error, r.views)) << error;
-    EXPECT_EQ(bytesOf(again), bytesOf(path));
+    const std::string before = bytesOf(path), after = bytesOf(again);
+    const auto [b, a] = std::mismatch(before.begin(), before.end(), after.begin(), after.end());
+    EXPECT_TRUE(b == before.end() && a == after.end())
+        << "the files part at byte " << (b - before.begin()) << ": \""
+        << before.substr(size_t(b - before.begin()), 60) << "\" became \""
+        << after.substr(size_t(a - after.begin()), 60) << "\"";
     ImportResult twice = importGraph(again);
     ASSERT_TRUE(twice) << twice.error;
     expectSameGraph(*r.graph, *twice.graph);

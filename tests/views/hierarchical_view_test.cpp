@@ -127,12 +127,14 @@ protected:
     return out.count(drawBegin) == 1;
   }
   Graph* shown() const { return view->displayedGraph(); }
-  // The input's properties of these names, as the view keeps what it observes.
-  std::set<Observable*> inputProperties(const std::vector<std::string>& names) const {
-    std::set<Observable*> found;
-    for (const std::string& name : names)
-      found.insert(input->getProperty(name));
-    return found;
+  // The names of what the view observes, each one of the input's properties.
+  std::set<std::string> observedInputProperties() const {
+    std::set<std::string> names;
+    for (Observable* o : view->observedObjects()) {
+      auto* p = dynamic_cast<PropertyInterface*>(o);
+      names.insert(p && p->getGraph() == input.get() ? p->getName() : "(not an input property)");
+    }
+    return names;
   }
 
   // The framework deletes the panels it was given; so do the tests.
@@ -502,9 +504,9 @@ TEST_F(HierarchicalTest, CarriesInputLooksAndImposesFontEdgeShapeAndTheSquarifie
   }
   for (edge e : shown()->edges())
     EXPECT_EQ(shown()->getProperty(ViewShape)->getEdgeValue(e), CurveEdgeShape);
-  EXPECT_EQ(view->observedObjects(),
-            inputProperties({"viewColor", "viewLabelColor", "viewBorderColor", "viewShape",
-                             "viewTexture", "viewLabel", "viewBorderWidth"}));
+  EXPECT_EQ(observedInputProperties(),
+            (std::set<std::string>{"viewColor", "viewLabelColor", "viewBorderColor", "viewShape",
+                                   "viewTexture", "viewLabel", "viewBorderWidth"}));
 }
 
 TEST_F(HierarchicalTest, InputPropertiesOfAnotherTypeAreNeitherObservedNorCopiedNorMeasures) {
@@ -513,9 +515,9 @@ TEST_F(HierarchicalTest, InputPropertiesOfAnotherTypeAreNeitherObservedNorCopied
   show();
   chooseLayout("Squarified Tree Map");
   ASSERT_TRUE(apply());
-  EXPECT_EQ(view->observedObjects(),
-            inputProperties({"viewLabelColor", "viewBorderColor", "viewShape", "viewTexture",
-                             "viewLabel", "viewBorderWidth"}));
+  EXPECT_EQ(observedInputProperties(),
+            (std::set<std::string>{"viewLabelColor", "viewBorderColor", "viewShape", "viewTexture",
+                                   "viewLabel", "viewBorderWidth"}));
   EXPECT_EQ(input->getProperty("viewColor")->getTypename(), std::string("string"));
 }
 
@@ -656,9 +658,9 @@ TEST_F(HierarchicalTest, ABatchOfPropertyChangesRebuildsOnceAndDestructionsOnlyF
 
   input->delLocalProperty("viewTexture");
   EXPECT_EQ(out.count(drawBegin), 1);
-  EXPECT_EQ(view->observedObjects(),
-            inputProperties({"viewColor", "viewLabelColor", "viewBorderColor", "viewShape",
-                             "viewLabel", "viewBorderWidth"}));
+  EXPECT_EQ(observedInputProperties(),
+            (std::set<std::string>{"viewColor", "viewLabelColor", "viewBorderColor", "viewShape",
+                                   "viewLabel", "viewBorderWidth"}));
 }
 
 TEST_F(HierarchicalTest, ADestroyedInputLeavesAnEmptySceneAndNothingObserved) {
