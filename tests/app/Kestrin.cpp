@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 namespace kst::test {
@@ -45,10 +46,13 @@ public:
   std::string path() {
     if (!folder_) {
       const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-      QDir().mkpath(KESTRIN_TEST_DIR);
+      // A second run of the suite at the same time (under another locale) works elsewhere.
+      const char* set = std::getenv("KESTRIN_APP_TEST_DIR");
+      const QString root = set ? QString::fromLocal8Bit(set) : QString(KESTRIN_TEST_DIR);
+      QDir().mkpath(root);
       const QString name = QString(info->test_suite_name()) + "." + info->name();
-      folder_ = std::make_unique<QTemporaryDir>(QString(KESTRIN_TEST_DIR) + "/" +
-                                                QString(name).replace('/', '_') + "-XXXXXX");
+      folder_ =
+          std::make_unique<QTemporaryDir>(root + "/" + QString(name).replace('/', '_') + "-XXXXXX");
       EXPECT_TRUE(folder_->isValid()) << folder_->errorString().toStdString();
     }
     return folder_->path().toStdString();

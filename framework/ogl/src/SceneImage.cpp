@@ -161,7 +161,8 @@ void statePixelSize(QByteArray& svg, QSize size) {
   svg.replace(open, close - open, head);
 }
 
-bool encodeSvg(const GlScene& scene, QSize size, QByteArray& bytes, std::string& error) {
+bool encodeSvg(const GlScene& scene, QSize size, QByteArray& bytes, std::string& error,
+               const SceneOverlay& overlay) {
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
   QSvgGenerator svg;
@@ -174,12 +175,14 @@ bool encodeSvg(const GlScene& scene, QSize size, QByteArray& bytes, std::string&
     return false;
   }
   paintScene(scene, painter, size);
+  if (overlay) overlay(painter, size);
   painter.end();
   statePixelSize(bytes, size);
   return true;
 }
 
-bool encodePdf(const GlScene& scene, QSize size, QByteArray& bytes, std::string& error) {
+bool encodePdf(const GlScene& scene, QSize size, QByteArray& bytes, std::string& error,
+               const SceneOverlay& overlay) {
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
   QPdfWriter pdf(&buffer);
@@ -192,6 +195,7 @@ bool encodePdf(const GlScene& scene, QSize size, QByteArray& bytes, std::string&
     return false;
   }
   paintScene(scene, painter, size);
+  if (overlay) overlay(painter, size);
   painter.end();
   return true;
 }
@@ -203,21 +207,26 @@ bool writeDevice(QIODevice& device, const QByteArray& bytes) {
 } // namespace
 
 bool encodeSceneImage(const GlScene& scene, const std::string& format, QSize size,
-                      QByteArray& bytes, std::string& error, RenderBackend backend) {
+                      QByteArray& bytes, std::string& error, RenderBackend backend,
+                      const SceneOverlay& overlay) {
   bytes.clear();
   const QByteArray suffix = QByteArray::fromStdString(format).toLower();
   if (size.width() < 1 || size.height() < 1 || size.width() > 32768 || size.height() > 32768) {
     error = "image size out of range (1 to 32768 pixels per side)";
     return false;
   }
-  if (suffix == "svg") return encodeSvg(scene, size, bytes, error);
-  if (suffix == "pdf") return encodePdf(scene, size, bytes, error);
+  if (suffix == "svg") return encodeSvg(scene, size, bytes, error, overlay);
+  if (suffix == "pdf") return encodePdf(scene, size, bytes, error, overlay);
   if (!QImageWriter::supportedImageFormats().contains(suffix)) {
     error = "unknown image format \"" + format + "\" (use .png, .svg or .pdf)";
     return false;
   }
   QImage image = renderSceneImage(scene, size, backend, &error);
   if (image.isNull()) return false;
+  if (overlay) {
+    QPainter painter(&image);
+    overlay(painter, size);
+  }
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
   QImageWriter writer(&buffer, suffix);
@@ -263,10 +272,10 @@ bool writeFileSafely(const std::string& path, const QByteArray& bytes, std::stri
 }
 
 bool saveSceneImage(const GlScene& scene, const std::string& path, QSize size, std::string& error,
-                    RenderBackend backend) {
+                    RenderBackend backend, const SceneOverlay& overlay) {
   QByteArray bytes;
   const std::string suffix = QFileInfo(QString::fromStdString(path)).suffix().toStdString();
-  if (!encodeSceneImage(scene, suffix, size, bytes, error, backend)) return false;
+  if (!encodeSceneImage(scene, suffix, size, bytes, error, backend, overlay)) return false;
   return writeFileSafely(path, bytes, error);
 }
 

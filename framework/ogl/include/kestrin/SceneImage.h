@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
+#include <functional>
 #include <string>
 
 class QPaintDevice;
@@ -29,19 +30,23 @@ std::string openGLRendererName();
 QImage renderSceneImage(const GlScene& scene, QSize size, RenderBackend backend,
                         std::string* error = nullptr);
 
+// Painted over the finished picture, whatever the back end and format (a legend, say).
+using SceneOverlay = std::function<void(QPainter&, QSize)>;
+
 // The scene as the bytes of an image file in `format` ("svg", "pdf" or a raster format such
 // as "png", any case). SVG is `size` pixels wide and high; PDF has one page of that many
 // points. False with a message when the format is unknown or the picture cannot be drawn.
 bool encodeSceneImage(const GlScene& scene, const std::string& format, QSize size,
                       QByteArray& bytes, std::string& error,
-                      RenderBackend backend = RenderBackend::Auto);
+                      RenderBackend backend = RenderBackend::Auto,
+                      const SceneOverlay& overlay = {});
 
 // Writes the scene to `path` in the format of its extension (see encodeSceneImage). The file
 // is written beside the target and renamed over it once complete, so a failure (a full
 // disk, say) leaves no half-written file under that name; a path that names an existing
 // device or pipe is written in place. False with a message on failure.
 bool saveSceneImage(const GlScene& scene, const std::string& path, QSize size, std::string& error,
-                    RenderBackend backend = RenderBackend::Auto);
+                    RenderBackend backend = RenderBackend::Auto, const SceneOverlay& overlay = {});
 
 // Writes `bytes` to `path` as saveSceneImage does: complete or not at all.
 bool writeFileSafely(const std::string& path, const QByteArray& bytes, std::string& error);
