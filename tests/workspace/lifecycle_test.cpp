@@ -105,6 +105,8 @@ TEST(ViewLifecycle, OpenApplySaveRestoreAndCloseInTheFrameworkOrder) {
     calls.clear();
     ShownWorkspace reopened;
     ASSERT_TRUE(reopened.window->openFile(project));
+    // The workspace may read states on the way (to tell unsaved changes later).
+    std::erase(calls, "state");
     EXPECT_EQ(calls, (std::vector<std::string>{"graphChanged", "setState(empty)", "setState"}));
     ASSERT_EQ(reopened.window->viewCount(), w.viewCount());
     ViewTab* restored = reopened.window->view(1);
