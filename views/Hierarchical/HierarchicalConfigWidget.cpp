@@ -1,5 +1,6 @@
 #include "HierarchicalConfigWidget.h"
 
+#include <QEvent>
 #include <QSignalBlocker>
 
 namespace kst {
@@ -13,6 +14,27 @@ HierarchicalConfigWidget::HierarchicalConfigWidget(Hierarchical* view)
   layoutComboBox->setCurrentIndex(0);
   connect(layoutComboBox, SIGNAL(currentIndexChanged(QString)), this,
           SLOT(layoutComboBoxIndexChanged(QString)));
+}
+
+void HierarchicalConfigWidget::retranslateUi(QWidget* form) {
+  const QString chosen = layoutComboBox->itemText(0);
+  const int hierarchy = hierarchyType->currentIndex();
+  {
+    // The lists' slots must not see them empty or half filled.
+    const QSignalBlocker layoutBlocker(layoutComboBox);
+    const QSignalBlocker hierarchyBlocker(hierarchyType);
+    Ui::HierarchicalConfigWidget::retranslateUi(form);
+    layoutComboBox->insertSeparator(0);
+    layoutComboBox->insertItem(0, chosen);
+    layoutComboBox->setCurrentIndex(0);
+    hierarchyType->setCurrentIndex(hierarchy);
+  }
+  hierarchyTypeChanged(hierarchyType->currentText());
+}
+
+void HierarchicalConfigWidget::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LanguageChange) retranslateUi(this);
+  QWidget::changeEvent(event);
 }
 
 void HierarchicalConfigWidget::replaceLayoutHeader(const QString& text) {
@@ -59,7 +81,9 @@ HierarchySettings HierarchicalConfigWidget::settings() const {
 void HierarchicalConfigWidget::setData(DataSet dataSet) {
   const HierarchySettings s = HierarchySettings::fromConfiguration(dataSet);
   if (s.properties) widget->setSelectedProperties(*s.properties);
-  if (s.layout) replaceLayoutHeader(QString::fromStdString(*s.layout));
+  // Only a name the list offers is taken: any other leaves the last valid layout chosen.
+  if (s.layout && offersLayout(QString::fromStdString(*s.layout)))
+    replaceLayoutHeader(QString::fromStdString(*s.layout));
   if (s.hierarchy) hierarchyType->setCurrentIndex(int(*s.hierarchy));
   if (s.bundling) bundling->setChecked(*s.bundling);
   if (s.measure) selectMeasure(*s.measure);
@@ -92,6 +116,12 @@ void HierarchicalConfigWidget::selectMeasure(const std::string& name) {
     index = measure->count() - 1;
   }
   if (index >= 0) measure->setCurrentIndex(index);
+}
+
+bool HierarchicalConfigWidget::offersLayout(const QString& name) const {
+  for (int i = 2; i < layoutComboBox->count(); ++i)
+    if (layoutComboBox->itemText(i) == name) return true;
+  return false;
 }
 
 void HierarchicalConfigWidget::rememberSettings() {
