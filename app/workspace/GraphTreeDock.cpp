@@ -1,98 +1,73 @@
 #include "GraphTreeDock.h"
 
+#include "GraphHierarchyModel.h"
+
 #include <kestrin/Graph.h>
 
 #include <QHeaderView>
 #include <QTimer>
-#include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
+#include <QTreeView>
 #include <optional>
-#include <utility>
-#include <vector>
 
 namespace kst::workspace {
-namespace {
-
-unsigned idOf(const QTreeWidgetItem* item) {
-  return item->data(0, Qt::UserRole).toUInt();
-}
-
-QTreeWidgetItem* makeItem(Graph* graph) {
-  QString name = QString::fromStdString(graph->getName());
-  if (name.isEmpty())
-    name = graph->getSuperGraph() ? GraphTreeDock::tr("unnamed") : GraphTreeDock::tr("graph");
-  auto* item = new QTreeWidgetItem(QStringList{name, QString::number(graph->numberOfNodes()),
-                                               QString::number(graph->numberOfEdges())});
-  item->setData(0, Qt::UserRole, graph->getId());
-  return item;
-}
-
-} // namespace
 
 GraphTreeDock::GraphTreeDock(QWidget* parent) : QDockWidget(tr("Graphs"), parent) {
   setObjectName("graphDock");
-  tree_ = new QTreeWidget(this);
+  tree_ = new QTreeView(this);
   tree_->setObjectName("graphTree");
-  tree_->setHeaderLabels({tr("Graph"), tr("Nodes"), tr("Edges")});
+  model_ = new GraphHierarchyModel(tree_);
+  tree_->setModel(model_);
+  tree_->setUniformRowHeights(true);
+  // Scrolling to a row expands all its ancestors: a deep graph would unfold its whole chain.
+  tree_->setAutoScroll(false);
   tree_->header()->setStretchLastSection(false);
   tree_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
   tree_->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
   tree_->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
   tree_->setMinimumWidth(200);
   setWidget(tree_);
-  connect(tree_, &QTreeWidget::currentItemChanged, this,
-          [this](QTreeWidgetItem* item, QTreeWidgetItem* previous) {
-            if (filling_ || !item) return;
-            if (Graph* graph = graphWithId(idOf(item))) {
-              emit graphChosen(graph);
-              return;
-            }
-            // A graph deleted since it was listed: list what is left, the previous choice
-            // kept, once the tree is out of its signal.
-            const std::optional<unsigned> kept =
-                previous ? std::optional(idOf(previous)) : std::nullopt;
-            QTimer::singleShot(0, this, [this, kept] {
-              showHierarchy(root_, kept ? graphWithId(*kept) : nullptr);
-            });
-          });
+  connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          &GraphTreeDock::chosen);
+  connect(model_, &GraphHierarchyModel::listingOutdated, this, [this] {
+    QTimer::singleShot(0, this, [this] { showHierarchy(model_->root(), nullptr); });
+  });
 }
 
-Graph* GraphTreeDock::graphWithId(unsigned id) const {
-  if (!root_) return nullptr;
-  if (root_->getId() == id) return root_;
-  for (Graph* g : root_->getDescendantGraphs())
-    if (g->getId() == id) return g;
-  return nullptr;
+void GraphTreeDock::chosen(const QModelIndex& index, const QModelIndex& previous) {
+  if (filling_ || !index.isValid()) return;
+  if (Graph* graph = model_->graphAt(index)) {
+    emit graphChosen(graph);
+    return;
+  }
+  // A graph deleted since it was listed: list what is left, the previous choice kept, once
+  // the tree is out of its signal.
+  const std::optional<unsigned> kept =
+      previous.isValid() ? std::optional(model_->graphIdAt(previous)) : std::nullopt;
+  QTimer::singleShot(0, this, [this, kept] {
+    Graph* root = model_->root();
+    Graph* keep = nullptr;
+    if (root && kept) {
+      if (root->getId() == *kept) keep = root;
+      for (Graph* g : root->getDescendantGraphs())
+        if (g->getId() == *kept) keep = g;
+    }
+    showHierarchy(root, keep);
+  });
 }
 
 void GraphTreeDock::showHierarchy(Graph* root, Graph* current) {
   filling_ = true;
-  tree_->clear();
-  root_ = root;
+  model_->setRoot(root);
   if (root) {
-    // Breadth by breadth with an explicit list: hierarchies can be deep.
-    QTreeWidgetItem* top = makeItem(root);
-    tree_->addTopLevelItem(top);
-    std::vector<std::pair<Graph*, QTreeWidgetItem*>> pending{{root, top}};
-    while (!pending.empty()) {
-      auto [graph, item] = pending.back();
-      pending.pop_back();
-      for (Graph* sub : graph->subGraphs()) {
-        QTreeWidgetItem* child = makeItem(sub);
-        item->addChild(child);
-        pending.emplace_back(sub, child);
-      }
-    }
-    top->setExpanded(true);
-    if (QTreeWidgetItem* item = itemOf(current)) tree_->setCurrentItem(item);
+    tree_->expand(model_->index(0, 0));
+    const QModelIndex index = model_->indexOf(current);
+    if (index.isValid()) tree_->setCurrentIndex(index);
   }
   filling_ = false;
 }
 
-QTreeWidgetItem* GraphTreeDock::itemOf(const Graph* graph) const {
-  for (QTreeWidgetItemIterator it(tree_); *it; ++it)
-    if (graph && idOf(*it) == graph->getId()) return *it;
-  return nullptr;
+QModelIndex GraphTreeDock::indexOf(const Graph* graph) const {
+  return model_->indexOf(graph);
 }
 
 } // namespace kst::workspace

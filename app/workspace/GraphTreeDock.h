@@ -1,19 +1,21 @@
 // The dock with the subgraph tree of the current view's graph document: the root graph
-// and its descendants, each with its node and edge counts. Choosing a graph asks for it to
-// be set on the current view. Items keep the graph's id, not its address: choosing the
-// item of a graph deleted since it was listed only lists the hierarchy anew.
+// and its descendants, each with its node and edge counts, listed lazily (see
+// GraphHierarchyModel). Choosing a graph asks for it to be set on the current view.
+// Choosing the row of a graph deleted since it was listed only lists the hierarchy anew.
 #pragma once
 
 #include <QDockWidget>
 
-class QTreeWidget;
-class QTreeWidgetItem;
+class QModelIndex;
+class QTreeView;
 
 namespace kst {
 class Graph;
 }
 
 namespace kst::workspace {
+
+class GraphHierarchyModel;
 
 class GraphTreeDock : public QDockWidget {
   Q_OBJECT
@@ -22,19 +24,19 @@ public:
 
   // Lists `root`'s hierarchy with `current` selected; null empties the tree.
   void showHierarchy(Graph* root, Graph* current);
-  QTreeWidget* tree() const { return tree_; }
-  // The item of `graph`; null when it is not listed.
-  QTreeWidgetItem* itemOf(const Graph* graph) const;
+  QTreeView* tree() const { return tree_; }
+  GraphHierarchyModel* model() const { return model_; }
+  // The row of `graph`, listing its ancestors on the way; invalid when it is not listed.
+  QModelIndex indexOf(const Graph* graph) const;
 
 signals:
   void graphChosen(kst::Graph* graph);
 
 private:
-  // The graph of the listed hierarchy with this id; null when it is no longer there.
-  Graph* graphWithId(unsigned id) const;
+  void chosen(const QModelIndex& index, const QModelIndex& previous);
 
-  QTreeWidget* tree_;
-  Graph* root_ = nullptr;
+  QTreeView* tree_;
+  GraphHierarchyModel* model_;
   bool filling_ = false;
 };
 

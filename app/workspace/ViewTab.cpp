@@ -1,12 +1,15 @@
 #include "ViewTab.h"
 
+#include <kestrin/GlMainView.h>
 #include <kestrin/Interactor.h>
 #include <kestrin/PluginLister.h>
 #include <kestrin/View.h>
 
 #include <QAction>
 #include <QActionGroup>
+#include <QEvent>
 #include <QLabel>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <algorithm>
@@ -56,10 +59,7 @@ ViewTab::ViewTab(View* view, std::shared_ptr<GraphDocument> document)
   page_ = new QWidget();
   auto* pageLayout = new QVBoxLayout(page_);
   pageLayout->setContentsMargins(0, 0, 0, 0);
-  if (QWidget* widget = view_->widget())
-    pageLayout->addWidget(widget);
-  else
-    pageLayout->addWidget(new QLabel(tr("This view has no picture.")));
+  page_->installEventFilter(this);
   settingsPage_ = new QWidget();
   settingsLayout_ = new QVBoxLayout(settingsPage_);
   settingsLayout_->setContentsMargins(0, 0, 0, 0);
@@ -82,6 +82,32 @@ ViewTab::~ViewTab() {
   for (const QPointer<QWidget>& w : shownWidgets_)
     delete w.data();
   delete settingsPage_.data();
+}
+
+bool ViewTab::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == page_ && event->type() == QEvent::Show) ensureWidget();
+  return QObject::eventFilter(watched, event);
+}
+
+void ViewTab::ensureWidget() {
+  if (widgetBuilt_) return;
+  widgetBuilt_ = true;
+  page_->removeEventFilter(this);
+  if (QWidget* widget = view_->widget())
+    page_->layout()->addWidget(widget);
+  else
+    page_->layout()->addWidget(new QLabel(tr("This view has no picture.")));
+  // The picture was fitted to no widget: fit it once the widget has its size.
+  if (auto* gl = dynamic_cast<GlMainView*>(view_))
+    QTimer::singleShot(0, gl, [gl] { gl->centerView(); });
+}
+
+void ViewTab::markClean() {
+  cleanState_ = view_->state();
+}
+
+bool ViewTab::isModified() const {
+  return !(view_->state() == cleanState_);
 }
 
 Graph* ViewTab::graph() const {

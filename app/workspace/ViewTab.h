@@ -3,6 +3,8 @@
 //   (`setGraph`, so `graphChanged`), its `configurationWidgets()` shown on a settings page,
 //   `applySettings()` when the user applies, saved with `state()`, restored with `setState`,
 //   and destroyed.
+// The view's widget (for GL views, its OpenGL context) is built when the page is first
+// shown, so tabs never looked at cost no context.
 // The tab owns the view (which owns its interactors) and the settings page; the page takes
 // the configuration widgets the view hands out, so closing the tab deletes them too, after
 // the view, since the view does not delete them itself.
@@ -46,8 +48,10 @@ public:
   Graph* graph() const;
   std::string pluginName() const;
 
-  // What the tab widget shows: the view's widget.
+  // What the tab widget shows: the view's widget, once the page has been shown.
   QWidget* page() const { return page_; }
+  // Builds the view's widget into the page now, when it is not built yet.
+  void ensureWidget();
   // The view's configuration widgets, in a page for the settings dock.
   QWidget* settingsPage() const { return settingsPage_; }
   // The interactors' actions, one checked: the interactor installed on the view.
@@ -59,9 +63,17 @@ public:
   DataSet state() const;
   void applySettings();
 
+  // The state is the saved one from now on (after a restore or a save).
+  void markClean();
+  // True when the state differs from the one last marked clean.
+  bool isModified() const;
+
 signals:
   // The view shows another graph: one set on it, or none when its graph was deleted.
   void graphChanged(kst::Graph* graph);
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   ViewTab(View* view, std::shared_ptr<GraphDocument> document);
@@ -78,6 +90,8 @@ private:
   QWidget* noSettings_ = nullptr;
   QList<QPointer<QWidget>> shownWidgets_;
   QActionGroup* interactorActions_ = nullptr;
+  bool widgetBuilt_ = false;
+  DataSet cleanState_;
 };
 
 } // namespace kst::workspace

@@ -1,5 +1,6 @@
 #include "Workspace.h"
 
+#include "ExplorerDefaults.h"
 #include "GraphTreeDock.h"
 #include "ProgressDialog.h"
 #include "SettingsDock.h"
@@ -23,10 +24,12 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -69,7 +72,7 @@ Workspace::Workspace(QWidget* parent) : QMainWindow(parent) {
   tabWidget_->setDocumentMode(true);
   setCentralWidget(tabWidget_);
   connect(tabWidget_, &QTabWidget::currentChanged, this, &Workspace::currentTabChanged);
-  connect(tabWidget_, &QTabWidget::tabCloseRequested, this, &Workspace::closeView);
+  connect(tabWidget_, &QTabWidget::tabCloseRequested, this, &Workspace::requestCloseView);
 
   settingsDock_ = new SettingsDock(this);
   addDockWidget(Qt::RightDockWidgetArea, settingsDock_);
@@ -77,7 +80,10 @@ Workspace::Workspace(QWidget* parent) : QMainWindow(parent) {
   graphDock_ = new GraphTreeDock(this);
   addDockWidget(Qt::LeftDockWidgetArea, graphDock_);
   connect(graphDock_, &GraphTreeDock::graphChosen, this, [this](Graph* graph) {
-    if (ViewTab* tab = currentView(); tab && tab->graph() != graph) tab->setGraph(graph);
+    if (ViewTab* tab = currentView(); tab && tab->graph() != graph) {
+      tab->document()->modified = true;
+      tab->setGraph(graph);
+    }
   });
 
   interactorBar_ = addToolBar(tr("Interactors"));
@@ -90,7 +96,22 @@ Workspace::Workspace(QWidget* parent) : QMainWindow(parent) {
   resize(1200, 800);
   restoreGeometry(WorkspaceSettings::geometry());
   restoreState(WorkspaceSettings::windowState());
+  fitIntoScreen();
   currentTabChanged();
+}
+
+void Workspace::fitIntoScreen() {
+  // A geometry saved on another screen (or at another scale) may not fit this one.
+  const QScreen* screen = QGuiApplication::screenAt(geometry().center());
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect available = screen->availableGeometry();
+  if (available.contains(frameGeometry())) return;
+  const QSize frame = frameGeometry().size() - size();
+  resize(size().boundedTo(available.size() - frame));
+  const int right = std::max(available.left(), available.right() - frameGeometry().width());
+  const int bottom = std::max(available.top(), available.bottom() - frameGeometry().height());
+  move(std::clamp(x(), available.left(), right), std::clamp(y(), available.top(), bottom));
 }
 
 Workspace::~Workspace() {
@@ -101,10 +122,12 @@ void Workspace::buildMenus() {
   QMenu* file = menuBar()->addMenu(tr("&File"));
   file->addAction(tr("&Open..."), this, &Workspace::openFileDialog, QKeySequence::Open);
   file->addAction(tr("Open &project..."), this, &Workspace::openProjectDialog);
-  file->addAction(tr("&Save project"), this, &Workspace::saveProjectAction, QKeySequence::Save);
-  file->addAction(tr("Save project &as..."), this, &Workspace::saveProjectAsDialog,
-                  QKeySequence::SaveAs);
-  file->addAction(tr("&Export image as PNG or SVG..."), this, &Workspace::exportImageDialog);
+  saveAction_ =
+      file->addAction(tr("&Save project"), this, &Workspace::saveProjectAction, QKeySequence::Save);
+  saveAsAction_ = file->addAction(tr("Save project &as..."), this, &Workspace::saveProjectAsDialog,
+                                  QKeySequence::SaveAs);
+  exportAction_ =
+      file->addAction(tr("&Export image as PNG or SVG..."), this, &Workspace::exportImageDialog);
   recentMenu_ = file->addMenu(tr("&Recent files"));
   connect(recentMenu_, &QMenu::aboutToShow, this, &Workspace::fillRecentMenu);
   fillRecentMenu();
@@ -115,18 +138,57 @@ void Workspace::buildMenus() {
   addViewMenu_ = views->addMenu(tr("&Add view"));
   connect(addViewMenu_, &QMenu::aboutToShow, this, &Workspace::fillViewMenu);
   fillViewMenu();
+  unopenedViewsMenu_ = views->addMenu(tr("&Other saved views"));
+  connect(unopenedViewsMenu_, &QMenu::aboutToShow, this, &Workspace::fillUnopenedViewsMenu);
+  fillUnopenedViewsMenu();
   views->addAction(
-      tr("&Close view"), this, [this] { closeView(tabWidget_->currentIndex()); },
+      tr("&Close view"), this, [this] { requestCloseView(tabWidget_->currentIndex()); },
       QKeySequence::Close);
 
-  QMenu* layouts = menuBar()->addMenu(tr("&Layout"));
-  connect(layouts, &QMenu::aboutToShow, this, [this, layouts] {
-    layouts->clear();
-    for (const PluginInformation* info : PluginLister::instance()->plugins())
-      if (info->category() == "Layout")
-        layouts->addAction(QString::fromStdString(info->name()), this,
-                           [this, name = info->name()] { applyLayout(name); });
-  });
+  layoutMenu_ = menuBar()->addMenu(tr("&Layout"));
+  connect(layoutMenu_, &QMenu::aboutToShow, this, &Workspace::fillLayoutMenu);
+  fillLayoutMenu();
+}
+
+void Workspace::fillLayoutMenu() {
+  // The explorer's tree layouts first, in the panel's order, then every other layout.
+  layoutMenu_->clear();
+  PluginLister* lister = PluginLister::instance();
+  const std::vector<std::string>& trees = explorerLayouts();
+  for (const std::string& name : trees)
+    if (lister->pluginExists(name))
+      layoutMenu_->addAction(QString::fromStdString(name), this,
+                             [this, name] { applyLayout(name); });
+  layoutMenu_->addSeparator();
+  for (const PluginInformation* info : lister->plugins())
+    if (info->category() == "Layout" &&
+        std::find(trees.begin(), trees.end(), info->name()) == trees.end())
+      layoutMenu_->addAction(QString::fromStdString(info->name()), this,
+                             [this, name = info->name()] { applyLayout(name); });
+}
+
+void Workspace::fillUnopenedViewsMenu() {
+  unopenedViewsMenu_->clear();
+  ViewTab* tab = currentView();
+  if (tab) {
+    const std::shared_ptr<GraphDocument> document = tab->document();
+    for (size_t i = 0; i < document->unopenedViews.size(); ++i) {
+      const std::string& plugin = document->unopenedViews[i].first;
+      QAction* action = unopenedViewsMenu_->addAction(
+          tr("%1: %2").arg(i + 1).arg(QString::fromStdString(plugin)), this, [this, document, i] {
+            if (i >= document->unopenedViews.size()) return;
+            auto [plugin, state] = document->unopenedViews[i];
+            std::string error;
+            if (!openSavedView(document, plugin, state, true, error)) {
+              fail(tr("The view cannot be opened."), error);
+              return;
+            }
+            document->unopenedViews.erase(document->unopenedViews.begin() + long(i));
+          });
+      action->setEnabled(PluginLister::instance()->pluginExists(plugin));
+    }
+  }
+  unopenedViewsMenu_->setEnabled(!unopenedViewsMenu_->isEmpty());
 }
 
 void Workspace::fillRecentMenu() {
@@ -163,23 +225,70 @@ bool Workspace::openFile(const QString& path) {
   auto document = std::make_shared<GraphDocument>();
   document->graph = std::move(imported.graph);
   document->sourcePath = QFileInfo(path).absoluteFilePath();
+  document->format = imported.format;
   if (imported.format == "project") document->projectPath = document->sourcePath;
 
   std::vector<std::pair<std::string, DataSet>> views = std::move(imported.views);
-  if (views.empty()) views.emplace_back(defaultViewName(), DataSet());
-  bool opened = false;
-  for (const auto& [plugin, state] : views) {
-    std::string error;
-    std::unique_ptr<ViewTab> tab = ViewTab::open(plugin, document, nullptr, error);
-    if (!tab) {
-      fail(tr("A view of %1 cannot be restored.").arg(path), error);
+  if (views.empty()) {
+    // A new graph: the choices kept for this file, else the first picture that fits it.
+    const std::string plugin = defaultViewName();
+    DataSet state = WorkspaceSettings::viewStateOf(document->sourcePath, plugin);
+    if (state.empty() && plugin == hierarchyExplorer)
+      state = explorerFirstState(*document->graph, document->format);
+    views.emplace_back(plugin, std::move(state));
+  }
+  const size_t limit = views.size() > MaxViewsOpened ? 1 : MaxViewsOpened;
+  QStringList missing;
+  size_t opened = 0;
+  for (auto& [plugin, state] : views) {
+    PluginLister* lister = PluginLister::instance();
+    if (!lister->pluginExists(plugin) || lister->pluginInformation(plugin).category() != "Panel") {
+      missing << QString::fromStdString(plugin);
+      document->unopenedViews.emplace_back(plugin, std::move(state));
       continue;
     }
-    if (!state.empty()) tab->setState(state);
-    addTab(std::move(tab));
-    opened = true;
+    if (opened == limit) {
+      document->unopenedViews.emplace_back(plugin, std::move(state));
+      continue;
+    }
+    std::string error;
+    if (!openSavedView(document, plugin, std::move(state), opened == 0, error)) {
+      missing << QString::fromStdString(plugin) + " (" + QString::fromStdString(error) + ")";
+      continue;
+    }
+    ++opened;
   }
-  return opened;
+  if (!missing.isEmpty()) {
+    missing.removeDuplicates();
+    fail(tr("Views of %1 cannot be restored: there is no view plug-in of these names. They "
+            "are kept in the project.")
+             .arg(path),
+         missing.join("\n").toStdString());
+  }
+  if (opened > 0 && views.size() > MaxViewsOpened)
+    statusBar()->showMessage(
+        tr("%1 holds %2 views: the first is open, the others are in View > Other saved views.")
+            .arg(path)
+            .arg(views.size()));
+  return opened > 0;
+}
+
+ViewTab* Workspace::openSavedView(const std::shared_ptr<GraphDocument>& document,
+                                  const std::string& plugin, DataSet state, bool makeCurrent,
+                                  std::string& error) {
+  std::unique_ptr<ViewTab> tab = ViewTab::open(plugin, document, nullptr, error);
+  if (!tab) return nullptr;
+  if (!state.empty()) {
+    const std::string current = explorerLayoutIn(tab->state());
+    if (const auto unknown = replaceUnknownLayout(state, current))
+      statusBar()->showMessage(
+          tr("The saved view names the layout \"%1\", which is not one of the explorer's: "
+             "it keeps %2.")
+              .arg(QString::fromStdString(*unknown), QString::fromStdString(current)));
+    tab->setState(state);
+  }
+  tab->markClean();
+  return addTab(std::move(tab), makeCurrent);
 }
 
 ViewTab* Workspace::addView(const std::string& pluginName) {
@@ -195,22 +304,19 @@ ViewTab* Workspace::addView(const std::string& pluginName) {
     fail(tr("The view cannot be opened."), error);
     return nullptr;
   }
+  current->document()->modified = true;
   return addTab(std::move(tab));
 }
 
-ViewTab* Workspace::addTab(std::unique_ptr<ViewTab> tab) {
+ViewTab* Workspace::addTab(std::unique_ptr<ViewTab> tab, bool makeCurrent) {
   ViewTab* raw = tab.get();
   tabs_.push_back(std::move(tab));
   connect(raw, &ViewTab::graphChanged, this, [this] { currentTabChanged(); });
   const QString title = QString::fromStdString(raw->pluginName()) + " - " +
                         QFileInfo(raw->document()->sourcePath).fileName();
   const int index = tabWidget_->addTab(raw->page(), title);
-  tabWidget_->setCurrentIndex(index);
+  if (makeCurrent) tabWidget_->setCurrentIndex(index);
   currentTabChanged();
-  // The view drew its first picture before its widget had its size in the tab: fit it
-  // once the tab is laid out.
-  if (auto* gl = dynamic_cast<GlMainView*>(raw->view()))
-    QTimer::singleShot(0, gl, [gl] { gl->centerView(); });
   return raw;
 }
 
@@ -219,6 +325,63 @@ ViewTab* Workspace::currentView() const {
   for (const auto& tab : tabs_)
     if (tab->page() == page) return tab.get();
   return nullptr;
+}
+
+bool Workspace::hasUnsavedChanges(const GraphDocument& document) const {
+  if (document.modified) return true;
+  return std::any_of(tabs_.begin(), tabs_.end(), [&document](const auto& tab) {
+    return tab->document().get() == &document && tab->isModified();
+  });
+}
+
+bool Workspace::confirmDiscard(const std::shared_ptr<GraphDocument>& document) {
+  if (!hasUnsavedChanges(*document)) return true;
+  QMessageBox box(QMessageBox::Warning, tr("Kestrin"),
+                  tr("%1 has unsaved changes.").arg(QFileInfo(document->sourcePath).fileName()),
+                  QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+  box.setObjectName("unsavedChangesBox");
+  box.setInformativeText(tr("Save them in a project before closing?"));
+  box.setDefaultButton(QMessageBox::Save);
+  switch (box.exec()) {
+  case QMessageBox::Discard:
+    return true;
+  case QMessageBox::Save: {
+    QString path = document->projectPath;
+    if (path.isEmpty()) {
+      path = QFileDialog::getSaveFileName(this, tr("Save the project"),
+                                          WorkspaceSettings::lastFolder(),
+                                          tr("Projects (*.kstp *.kstp.gz)"));
+      if (path.isEmpty()) return false;
+      if (!path.endsWith(".kstp") && !path.endsWith(".kstp.gz")) path += ".kstp";
+    }
+    return saveDocument(document, path);
+  }
+  default:
+    return false;
+  }
+}
+
+bool Workspace::requestCloseView(int index) {
+  QWidget* page = tabWidget_->widget(index);
+  auto it = std::find_if(tabs_.begin(), tabs_.end(),
+                         [page](const auto& tab) { return page && tab->page() == page; });
+  if (it == tabs_.end()) return false;
+  const std::shared_ptr<GraphDocument> document = (*it)->document();
+  const bool last = std::count_if(tabs_.begin(), tabs_.end(), [&document](const auto& tab) {
+                      return tab->document() == document;
+                    }) == 1;
+  if (last && !confirmDiscard(document)) return false;
+  keepChoices(**it);
+  if (!last) document->modified = true;
+  closeView(tabWidget_->indexOf(page));
+  return true;
+}
+
+void Workspace::keepChoices(const ViewTab& tab) {
+  const GraphDocument& document = *tab.document();
+  if (document.projectPath.isEmpty() && tab.pluginName() == defaultViewName() &&
+      tab.graph() == document.graph.get() && tab.isModified())
+    WorkspaceSettings::keepViewState(document.sourcePath, tab.pluginName(), tab.state());
 }
 
 void Workspace::closeView(int index) {
@@ -247,6 +410,9 @@ void Workspace::currentTabChanged() {
   graphDock_->showHierarchy(tab ? tab->document()->graph.get() : nullptr,
                             tab ? tab->graph() : nullptr);
   setWindowTitle(tab ? tr("Kestrin - %1").arg(tab->document()->sourcePath) : tr("Kestrin"));
+  for (QAction* action : {saveAction_, saveAsAction_, exportAction_})
+    action->setEnabled(tab != nullptr);
+  fillUnopenedViewsMenu();
   showCounts();
 }
 
@@ -262,7 +428,10 @@ void Workspace::showCounts() {
 }
 
 void Workspace::applySettings() {
-  if (ViewTab* tab = currentView()) tab->applySettings();
+  if (ViewTab* tab = currentView()) {
+    tab->applySettings();
+    keepChoices(*tab);
+  }
   showCounts();
 }
 
@@ -277,19 +446,28 @@ bool Workspace::applyLayout(const std::string& name) {
     fail(tr("The view shows no graph."), "Choose a graph in the Graphs list first.");
     return false;
   }
+  // The algorithm writes into a copy: the graph keeps its positions unless it succeeds.
+  LayoutProperty* layout = graph->getProperty(ViewLayout);
+  std::unique_ptr<PropertyInterface> result(layout->clonePrototype(graph, ""));
+  result->copyFrom(*layout);
   std::string error;
   bool done = false;
   {
     ProgressDialog progress(
         this,
         tr("%1 on %2").arg(QString::fromStdString(name), QString::fromStdString(graph->getName())));
-    done = graph->applyPropertyAlgorithm(name, graph->getProperty(ViewLayout), error, &progress);
+    done = graph->applyPropertyAlgorithm(name, result.get(), error, &progress);
     if (!done && progress.state() == KST_CANCEL) return false;
   }
   if (!done) {
     fail(tr("%1 failed.").arg(QString::fromStdString(name)), error);
     return false;
   }
+  for (node n : graph->nodes())
+    layout->copyNodeValue(n, *result, n);
+  for (edge e : graph->edges())
+    layout->copyEdgeValue(e, *result, e);
+  tab->document()->modified = true;
   if (auto* gl = dynamic_cast<GlMainView*>(tab->view())) gl->centerView();
   tab->view()->draw();
   return true;
@@ -301,15 +479,23 @@ bool Workspace::saveProject(const QString& path) {
     fail(tr("Nothing to save."), "Open a graph file first.");
     return false;
   }
+  return saveDocument(current->document(), path);
+}
+
+bool Workspace::saveDocument(const std::shared_ptr<GraphDocument>& document, const QString& path) {
   std::vector<std::pair<std::string, DataSet>> views;
   for (const auto& tab : tabs_)
-    if (tab->document() == current->document()) views.emplace_back(tab->pluginName(), tab->state());
+    if (tab->document() == document) views.emplace_back(tab->pluginName(), tab->state());
+  views.insert(views.end(), document->unopenedViews.begin(), document->unopenedViews.end());
   std::string error;
-  if (!exportGraph(*current->document()->graph, path.toStdString(), error, views)) {
+  if (!exportGraph(*document->graph, path.toStdString(), error, views)) {
     fail(tr("Cannot save the project %1.").arg(path), error);
     return false;
   }
-  current->document()->projectPath = QFileInfo(path).absoluteFilePath();
+  document->projectPath = QFileInfo(path).absoluteFilePath();
+  document->modified = false;
+  for (const auto& tab : tabs_)
+    if (tab->document() == document) tab->markClean();
   WorkspaceSettings::addRecentFile(path);
   WorkspaceSettings::setLastFolderOf(path);
   statusBar()->showMessage(tr("Saved %1").arg(path), 4000);
@@ -378,6 +564,17 @@ void Workspace::exportImageDialog() {
 }
 
 void Workspace::closeEvent(QCloseEvent* event) {
+  std::vector<std::shared_ptr<GraphDocument>> documents;
+  for (const auto& tab : tabs_)
+    if (std::find(documents.begin(), documents.end(), tab->document()) == documents.end())
+      documents.push_back(tab->document());
+  for (const auto& document : documents)
+    if (!confirmDiscard(document)) {
+      event->ignore();
+      return;
+    }
+  for (const auto& tab : tabs_)
+    keepChoices(*tab);
   WorkspaceSettings::saveWindow(saveGeometry(), saveState());
   closeAllViews();
   event->accept();

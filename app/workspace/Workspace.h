@@ -9,6 +9,19 @@
 // of any registered kind on the current graph; the Layout menu runs a layout algorithm on
 // it. Files dropped on the window are opened.
 //
+// A tree opens in the Hierarchy explorer as its own tree, sized by its size column, in the
+// squarified map; a package list grouped by section; the user's later choices for a file
+// are kept and come back when the file is opened again (see ExplorerDefaults).
+//
+// A project opens at most MaxViewsOpened views; past that only its first opens, the others
+// are listed in View > Other saved views. Views of plug-ins that are not here are named in
+// one message. Both kinds are kept and saved with the project again. A view's OpenGL
+// widget is built when its tab is first shown.
+//
+// Closing the last view of a graph with unsaved changes, or the window, asks first. Save
+// and Export are disabled with nothing open. A layout run from the Layout menu writes the
+// graph only when it succeeds.
+//
 // Failures (an unreadable file, an unknown view in a project, a failed export) are told in
 // a message box and leave the workspace as it was. The operations behind the menus are
 // public so that they can be driven without their file dialogs.
@@ -21,6 +34,7 @@
 #include <string>
 #include <vector>
 
+class QAction;
 class QLabel;
 class QMenu;
 class QTabWidget;
@@ -39,6 +53,9 @@ public:
   // node-link diagram otherwise.
   static std::string defaultViewName();
 
+  // More views than this in a project: only the first opens.
+  static constexpr size_t MaxViewsOpened = 12;
+
   explicit Workspace(QWidget* parent = nullptr);
   ~Workspace() override;
 
@@ -55,8 +72,14 @@ public:
   // Writes the current view's picture, SVG by a ".svg" ending, PNG otherwise; false after
   // telling why.
   bool exportImage(const QString& path);
+  // Closes a view without asking.
   void closeView(int index);
   void closeAllViews();
+  // Closes a view as the user does: when it is the last view of a graph with unsaved
+  // changes, after asking; false when the user kept it.
+  bool requestCloseView(int index);
+  // True when the graph's views or graph changed since it was opened or saved.
+  bool hasUnsavedChanges(const GraphDocument& document) const;
 
   int viewCount() const { return int(tabs_.size()); }
   ViewTab* view(int index) const { return tabs_[size_t(index)].get(); }
@@ -66,6 +89,10 @@ public:
   GraphTreeDock* graphDock() const { return graphDock_; }
   QToolBar* interactorToolBar() const { return interactorBar_; }
   QLabel* counts() const { return counts_; }
+  QAction* saveAction() const { return saveAction_; }
+  QAction* exportAction() const { return exportAction_; }
+  QMenu* layoutMenu() const { return layoutMenu_; }
+  QMenu* unopenedViewsMenu() const { return unopenedViewsMenu_; }
 
 public slots:
   void openFileDialog();
@@ -82,12 +109,24 @@ protected:
 
 private:
   void buildMenus();
+  void fitIntoScreen();
   void fillRecentMenu();
   void fillViewMenu();
-  ViewTab* addTab(std::unique_ptr<ViewTab> tab);
+  ViewTab* addTab(std::unique_ptr<ViewTab> tab, bool makeCurrent = true);
   void currentTabChanged();
   void showCounts();
+  void fillLayoutMenu();
+  void fillUnopenedViewsMenu();
   void fail(const QString& what, const std::string& reason);
+  // Opens one saved view of `document`; null after telling why in `error`.
+  ViewTab* openSavedView(const std::shared_ptr<GraphDocument>& document, const std::string& plugin,
+                         DataSet state, bool makeCurrent, std::string& error);
+  bool saveDocument(const std::shared_ptr<GraphDocument>& document, const QString& path);
+  // Asks whether to save the graph's unsaved changes; false when the user cancels (or the
+  // save fails).
+  bool confirmDiscard(const std::shared_ptr<GraphDocument>& document);
+  // Keeps the user's choices for the file of a new graph's first view.
+  void keepChoices(const ViewTab& tab);
 
   std::vector<std::unique_ptr<ViewTab>> tabs_;
   QTabWidget* tabWidget_;
@@ -97,6 +136,11 @@ private:
   QLabel* counts_;
   QMenu* recentMenu_ = nullptr;
   QMenu* addViewMenu_ = nullptr;
+  QMenu* layoutMenu_ = nullptr;
+  QMenu* unopenedViewsMenu_ = nullptr;
+  QAction* saveAction_ = nullptr;
+  QAction* saveAsAction_ = nullptr;
+  QAction* exportAction_ = nullptr;
 };
 
 } // namespace kst::workspace

@@ -1,5 +1,8 @@
 #include "WorkspaceSettings.h"
 
+#include <kestrin/DataSetJson.h>
+
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
@@ -9,6 +12,13 @@ namespace {
 
 constexpr const char* organisation = "Kestrin";
 constexpr const char* application = "kestrin";
+
+// One settings key per file and view: the file's absolute path may hold any character.
+QString viewStateKey(const QString& path, const std::string& plugin) {
+  const QByteArray id =
+      QFileInfo(path).absoluteFilePath().toUtf8() + '\0' + QByteArray::fromStdString(plugin);
+  return "viewStates/" + QCryptographicHash::hash(id, QCryptographicHash::Sha1).toHex();
+}
 
 } // namespace
 
@@ -57,6 +67,33 @@ void WorkspaceSettings::setLastFolderOf(const QString& path) {
   QSettings(organisation, application)
       .setValue("workspace/lastFolder",
                 info.isDir() ? info.absoluteFilePath() : info.absolutePath());
+}
+
+} // namespace kst::workspace
+
+namespace kst::workspace {
+
+DataSet WorkspaceSettings::viewStateOf(const QString& path, const std::string& plugin) {
+  const QByteArray text =
+      QSettings(organisation, application).value(viewStateKey(path, plugin)).toByteArray();
+  if (text.isEmpty()) return {};
+  try {
+    return dataSetFromJsonText(text.toStdString());
+  } catch (const DataSetJsonError&) {
+    return {};
+  }
+}
+
+void WorkspaceSettings::keepViewState(const QString& path, const std::string& plugin,
+                                      const DataSet& state) {
+  std::string text;
+  try {
+    text = dataSetToJsonText(state);
+  } catch (const std::exception&) {
+    return; // a name JSON cannot hold: the choice is not kept, the file opens as new
+  }
+  QSettings(organisation, application)
+      .setValue(viewStateKey(path, plugin), QByteArray::fromStdString(text));
 }
 
 } // namespace kst::workspace

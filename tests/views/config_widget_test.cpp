@@ -171,7 +171,7 @@ TEST_F(ConfigWidgetTest, EmptySelectionAndEmptyMeasureAreWritten) {
   EXPECT_EQ(measure, "");
 }
 
-TEST_F(ConfigWidgetTest, RoundTripRestoresAllButTheMeasure) {
+TEST_F(ConfigWidgetTest, RoundTripRestoresEverySettingTheMeasureToo) {
   graph->getLocalProperty<kst::DoubleProperty>("n\u00e4me");
   panel.widget->setSelectedProperties({"c", "n\u00e4me", "a"});
   panel.layoutComboBox->setCurrentIndex(4); // SunBurst
@@ -191,17 +191,16 @@ TEST_F(ConfigWidgetTest, RoundTripRestoresAllButTheMeasure) {
   EXPECT_EQ(restored.hierarchyType->currentIndex(), 1);
   EXPECT_FALSE(restored.widget->groupBox->isEnabled());
   EXPECT_TRUE(restored.bundling->isChecked());
-  EXPECT_EQ(restored.measure->currentText(), "kept");
+  EXPECT_EQ(restored.measure->currentText(), "m1");
+  EXPECT_EQ(restored.measure->currentData().toByteArray(), "m1") << "the view's refill keeps it";
   EXPECT_FALSE(restored.configurationChanged());
 
-  // Saving the restored panel gives back the same settings, measure apart.
+  // Saving the restored panel gives back the same settings.
   DataSet again;
   restored.getData(&again);
   DataSet a, b;
   state.get("HierarchicalConfig", a);
   again.get("HierarchicalConfig", b);
-  a.set("measure", std::string());
-  b.set("measure", std::string());
   EXPECT_TRUE(a == b);
 }
 

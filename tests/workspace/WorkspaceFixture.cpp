@@ -3,7 +3,9 @@
 #include <kestrin/GraphIO.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
@@ -68,6 +70,34 @@ ModalBoxCloser::ModalBoxCloser() {
       box->done(0);
   });
   timer_.start();
+}
+
+void pickInCombo(QComboBox* box, const QString& text) {
+  const int index = box->findText(text);
+  ASSERT_GE(index, 0) << text.toStdString();
+  box->showPopup();
+  QAbstractItemView* list = box->view();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+  const QModelIndex item = list->model()->index(index, box->modelColumn(), box->rootModelIndex());
+  list->scrollTo(item);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(item).center());
+  QApplication::processEvents();
+  ASSERT_EQ(box->currentText(), text);
+}
+
+void answerNextBox(const QString& name, int button, QString* text) {
+  auto* poll = new QTimer;
+  poll->setInterval(10);
+  QObject::connect(poll, &QTimer::timeout, [poll, name, button, text] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || box->objectName() != name || !box->isVisible()) return;
+    if (text) *text = box->text() + " " + box->informativeText();
+    if (QAbstractButton* b = box->button(QMessageBox::StandardButton(button)))
+      QTest::mouseClick(b, Qt::LeftButton);
+    poll->deleteLater();
+    poll->stop();
+  });
+  poll->start();
 }
 
 void keepScreenshot(QWidget* widget, const QString& name) {

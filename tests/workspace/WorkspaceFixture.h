@@ -5,6 +5,8 @@
 #include "Workspace.h"
 
 #include <QString>
+
+class QComboBox;
 #include <QTimer>
 #include <memory>
 #include <string>
@@ -42,6 +44,13 @@ public:
 private:
   QTimer timer_;
 };
+
+// Picks `text` in the combo box as a user does: the list opened, the entry clicked.
+void pickInCombo(QComboBox* box, const QString& text);
+
+// Answers the next modal message box whose object name is `name` with `button`, once it
+// appears, and keeps its text in `text` when given.
+void answerNextBox(const QString& name, int button, QString* text = nullptr);
 
 // Saves a picture of `widget` into the screenshot folder under `name`.png.
 void keepScreenshot(QWidget* widget, const QString& name);

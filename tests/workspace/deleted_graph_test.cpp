@@ -13,8 +13,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
-#include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 namespace kst::workspace {
@@ -22,23 +21,33 @@ namespace {
 
 using namespace test;
 
+// The names of every listed graph, depth first, listing the hierarchy in full.
 std::string listedGraphs(const GraphTreeDock& dock) {
+  QAbstractItemModel* model = dock.tree()->model();
   QStringList names;
-  for (QTreeWidgetItemIterator it(dock.tree()); *it; ++it)
-    names << (*it)->text(0);
+  std::vector<QModelIndex> pending{model->index(0, 0)};
+  while (!pending.empty()) {
+    const QModelIndex index = pending.back();
+    pending.pop_back();
+    if (!index.isValid()) continue;
+    names << index.data().toString();
+    if (model->canFetchMore(index)) model->fetchMore(index);
+    for (int row = model->rowCount(index); row-- > 0;)
+      pending.push_back(model->index(row, 0, index));
+  }
   return names.join(" ").toStdString();
 }
 
-void click(GraphTreeDock& dock, QTreeWidgetItem* item) {
-  dock.tree()->scrollToItem(item);
+void click(GraphTreeDock& dock, const QModelIndex& index) {
+  dock.tree()->scrollTo(index);
   QTest::mouseClick(dock.tree()->viewport(), Qt::LeftButton, {},
-                    dock.tree()->visualItemRect(item).center());
+                    dock.tree()->visualRect(index).center());
 }
 
 void choose(GraphTreeDock& dock, const Graph* graph) {
-  QTreeWidgetItem* item = dock.itemOf(graph);
-  ASSERT_NE(item, nullptr);
-  click(dock, item);
+  const QModelIndex index = dock.indexOf(graph);
+  ASSERT_TRUE(index.isValid());
+  click(dock, index);
 }
 
 TEST(DeletedGraph, TheViewEmptiesAndTheWorkspaceGoesOn) {
@@ -68,14 +77,14 @@ TEST(DeletedGraph, TheViewEmptiesAndTheWorkspaceGoesOn) {
 
   // A graph that no view shows: its entry, still listed, leads nowhere but to a new list.
   Graph* other = root->getSubGraph("other");
-  QTreeWidgetItem* otherItem = w.graphDock()->itemOf(other);
-  ASSERT_NE(otherItem, nullptr);
+  const QPersistentModelIndex otherItem = w.graphDock()->indexOf(other);
+  ASSERT_TRUE(otherItem.isValid());
   root->delSubGraph(other);
   click(*w.graphDock(), otherItem);
   QTest::qWait(0);
   EXPECT_EQ(view->graph(), shownPart);
   EXPECT_EQ(listedGraphs(*w.graphDock()), "graph part inner");
-  EXPECT_EQ(w.graphDock()->tree()->currentItem(), w.graphDock()->itemOf(shownPart));
+  EXPECT_EQ(w.graphDock()->tree()->currentIndex(), w.graphDock()->indexOf(shownPart));
 
   root->delAllSubGraphs(shownPart);
   EXPECT_EQ(tab->graph(), nullptr);

@@ -22,7 +22,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -141,16 +141,16 @@ TEST(Workspace, ChoosingAGraphInTheTreeSetsItOnTheView) {
   ShownWorkspace shown;
   Workspace& w = *shown.window;
   ASSERT_TRUE(w.openFile(writeGraph(*graph, "nested.kstp")));
-  QTreeWidget* tree = w.graphDock()->tree();
-  EXPECT_EQ(tree->topLevelItemCount(), 1);
+  QTreeView* tree = w.graphDock()->tree();
+  EXPECT_EQ(tree->model()->rowCount(), 1);
   ViewTab* tab = w.currentView();
   Graph* root = tab->document()->graph.get();
   Graph* openedInner = root->getDescendantGraph("inner");
   ASSERT_NE(openedInner, nullptr);
-  QTreeWidgetItem* item = w.graphDock()->itemOf(openedInner);
-  ASSERT_NE(item, nullptr);
-  tree->scrollToItem(item);
-  QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
+  const QModelIndex item = w.graphDock()->indexOf(openedInner);
+  ASSERT_TRUE(item.isValid());
+  tree->scrollTo(item);
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(item).center());
   EXPECT_EQ(tab->graph(), openedInner);
   EXPECT_EQ(tab->view()->graph(), openedInner);
   EXPECT_EQ(w.counts()->text(), "1 node, 0 edges");

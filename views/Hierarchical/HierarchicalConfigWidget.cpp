@@ -1,5 +1,7 @@
 #include "HierarchicalConfigWidget.h"
 
+#include <QSignalBlocker>
+
 namespace kst {
 
 HierarchicalConfigWidget::HierarchicalConfigWidget(Hierarchical* view)
@@ -69,6 +71,8 @@ void HierarchicalConfigWidget::setData(DataSet dataSet) {
       hierarchyType->setCurrentIndex(type < hierarchyType->count() ? type : -1);
     bool bundle = false;
     if (config.get("bundleEdges", bundle)) bundling->setChecked(bundle);
+    std::string chosen;
+    if (config.get("measure", chosen)) selectMeasure(chosen);
   }
   rememberSettings();
   oldSelectedProperties = widget->getSelectedGraphProperties();
@@ -86,6 +90,19 @@ bool HierarchicalConfigWidget::configurationChanged() {
     changed = true;
   if (changed) rememberSettings();
   return changed;
+}
+
+void HierarchicalConfigWidget::selectMeasure(const std::string& name) {
+  // The view refills the list from its graph after a restore and keeps the entry whose
+  // data names the selected property, so the saved name is selected with its bytes as data.
+  const QSignalBlocker blocker(measure);
+  const QByteArray bytes = QByteArray::fromStdString(name);
+  int index = name == "none" ? measure->findText(QStringLiteral("none")) : measure->findData(bytes);
+  if (index < 0 && name != "none" && !name.empty()) {
+    measure->addItem(QString::fromStdString(name), bytes);
+    index = measure->count() - 1;
+  }
+  if (index >= 0) measure->setCurrentIndex(index);
 }
 
 void HierarchicalConfigWidget::rememberSettings() {

@@ -11,7 +11,8 @@
 //  - setData ignores a stored value of another type than the one getData writes, and a
 //    hierarchy index below -1 or past the item after the last: the widget keeps its value.
 //    -1, and the index one past the last item, leave no current item.
-//  - The measure is saved but not restored: the view refills that list from its graph.
+//  - The measure is restored by name: it is selected, and the view's refill of the list from
+//    its graph keeps it when the graph has that measure (else "none").
 #pragma once
 
 #include "HierarchicalConfigWidgetForm.h"
@@ -54,6 +55,8 @@ public slots:
 private:
   // Puts `text` into the header entry and makes it current, without reaching the slot.
   void replaceLayoutHeader(const QString& text);
+  // Selects the measure `name`, adding an entry for it when the list lacks it.
+  void selectMeasure(const std::string& name);
   // Remembers the widgets' settings, all but the property choice.
   void rememberSettings();
 
