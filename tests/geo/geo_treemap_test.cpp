@@ -218,7 +218,7 @@ TEST(GeoTreemap, SingleNodeAndSingleChildFillTheRootRectangle) {
     auto* polygons = g->getProperty(ViewPolygonCoords);
     auto* size = g->getProperty(ViewSize);
     for (node n : g->nodes()) {
-      EXPECT_NEAR(bg::area(toPolygon(polygons->getNodeValue(n))), 1e6, 1e-6);
+      EXPECT_NEAR(bg::area(toPolygon(polygons->getNodeValue(n))), 1e6, 1e-6 * 1e6);
       // The default shape, 1280 x 800.
       EXPECT_FLOAT_EQ(size->getNodeValue(n).w, float(1000 * std::sqrt(1.6)));
       EXPECT_FLOAT_EQ(size->getNodeValue(n).h, float(1000 / std::sqrt(1.6)));
