@@ -15,7 +15,9 @@
 #include <kestrin/VisualProperties.h>
 
 #include <chrono>
+#include <cmath>
 #include <iostream>
+#include <limits>
 
 namespace kst {
 
@@ -159,6 +161,27 @@ void Hierarchical::drawTree() {
     layout->setNodeValue(n, layout1->getNodeValue(n));
   traceLine(msg);
   traceEnd(drawTreeSignature);
+}
+
+std::shared_ptr<const DrawnTree> Hierarchical::makeDrawnTree() const {
+  auto tree = std::make_shared<DrawnTree>();
+  tree->nodes = _tree->nodes();
+  tree->parents.assign(tree->nodes.size(), node());
+  for (edge e : _tree->edges())
+    tree->parents[_tree->nodePos(_tree->target(e))] = _tree->source(e);
+  tree->measureName = measureOf(*configWidget->measure);
+  const auto* measure = dynamic_cast<const DoubleProperty*>(_input->getProperty(tree->measureName));
+  if (!measure) tree->measureName.clear();
+  tree->measures.assign(tree->nodes.size(), std::numeric_limits<double>::quiet_NaN());
+  for (size_t i = 0; measure && i < tree->nodes.size(); ++i) {
+    const node in = ntrm2kst.get(tree->nodes[i].id);
+    if (in.isValid() && _tree->outdeg(tree->nodes[i]) == 0)
+      tree->measures[i] = measure->getNodeValue(in);
+  }
+  const node root = _tree->findSourceNode();
+  if (const StringProperty* label = _treemap->getProperty(ViewLabel); root.isValid() && label)
+    tree->rootLabel = label->getNodeValue(root);
+  return tree;
 }
 
 void Hierarchical::loadProperties() {
