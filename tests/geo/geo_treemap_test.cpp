@@ -1,4 +1,3 @@
-#include "cell_painter.h"
 #include <GeneratedTrees.h>
 
 #include <kestrin/GeoTreemap.h>
@@ -210,7 +209,7 @@ TEST(GeoTreemap, ChainCellsAreTheWholeRootCell) {
   EXPECT_EQ(layout->getNodeValue(last), Coord(0, 0, 999999));
 }
 
-TEST(GeoTreemap, SingleNodeAndSingleChildFillTheRootSquare) {
+TEST(GeoTreemap, SingleNodeAndSingleChildFillTheRootRectangle) {
   for (unsigned length : {1u, 2u}) {
     std::unique_ptr<Graph> g(test::chainTree(length));
     std::string message;
@@ -218,8 +217,10 @@ TEST(GeoTreemap, SingleNodeAndSingleChildFillTheRootSquare) {
     auto* polygons = g->getProperty(ViewPolygonCoords);
     auto* size = g->getProperty(ViewSize);
     for (node n : g->nodes()) {
-      EXPECT_NEAR(bg::area(toPolygon(polygons->getNodeValue(n))), 1e6, 1e-6);
-      EXPECT_EQ(size->getNodeValue(n), Size(1000, 1000, 0));
+      EXPECT_NEAR(bg::area(toPolygon(polygons->getNodeValue(n))), 1e6, 1e-6 * 1e6);
+      // The default shape, 1280 x 800.
+      EXPECT_FLOAT_EQ(size->getNodeValue(n).w, float(1000 * std::sqrt(1.6)));
+      EXPECT_FLOAT_EQ(size->getNodeValue(n).h, float(1000 / std::sqrt(1.6)));
     }
   }
 }
@@ -348,22 +349,6 @@ TEST(GeoTreemap, CancelWritesNothingAndStopStillPartitions) {
 TEST(GeoTreemap, IsRegisteredAsAGeneralAlgorithm) {
   ASSERT_TRUE(PluginLister::instance()->pluginExists("Geo Treemap"));
   EXPECT_EQ(PluginLister::instance()->pluginInformation("Geo Treemap").category(), "Algorithm");
-}
-
-// Not a check: writes pictures to look at (geo_*.png in the test's working directory).
-TEST(GeoTreemap, DrawsSampleTreesToPng) {
-  struct Sample {
-    const char* file;
-    Graph* graph;
-  };
-  for (const Sample& s :
-       {Sample{"geo_random.png", test::randomTree(600, 8, 1, test::Weights::Skewed)},
-        Sample{"geo_star.png", test::starTree(300, 2, test::Weights::Skewed)}}) {
-    std::unique_ptr<Graph> g(s.graph);
-    std::string message;
-    ASSERT_TRUE(runGeo(g.get(), message, g->getProperty<DoubleProperty>("metric"))) << message;
-    EXPECT_TRUE(test::paintCells(*g, s.file)) << s.file;
-  }
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace kst::hostile {
 namespace {
 
@@ -88,6 +90,58 @@ TEST(Reliability, InfoEscapesControlCharactersInNames) {
   EXPECT_TRUE(has(run.out, "x\\nnodes: 999\\x1b[2J (")) << run.out;
   EXPECT_TRUE(has(run.out, "\"v\\rw\"")) << run.out;
   EXPECT_FALSE(has(run.out, "\x1b")) << run.out;
+}
+
+// Exit codes are one table for every command, and a picture's format is decided before any
+// work: an unreadable input fails (1) in render as elsewhere, a file name in the command's
+// place is named as such, and -o - takes --format for every image command.
+TEST(Reliability, ExitCodesAndOutputFormatsAreTheSameForEveryCommand) {
+  const std::string input = writeFile("tree.csv", tree);
+  const std::string missing = testDir() + "/nosuch.graphml";
+  for (const char* command : {"info", "layout", "draw", "render"}) {
+    std::vector<std::string> args{command, missing};
+    if (std::string(command) == "layout") args.insert(args.end(), {"-a", "SunBurst"});
+    if (std::string(command) == "draw" || std::string(command) == "render")
+      args.insert(args.end(), {"-o", testDir() + "/x.png"});
+    const Outcome run = kestrin(args);
+    EXPECT_EQ(run.code, 1) << command << ": " << run.describe();
+  }
+  const Outcome notACommand = kestrin({missing});
+  EXPECT_EQ(notACommand.code, 2);
+  EXPECT_TRUE(has(notACommand.err, "is no command, and no file of that name exists"))
+      << notACommand.err;
+
+  const Outcome noFormat = kestrin({"render", input, "-o", "-"});
+  EXPECT_EQ(noFormat.code, 2);
+  EXPECT_TRUE(has(noFormat.err, "-o - needs --format")) << noFormat.err;
+  EXPECT_FALSE(has(noFormat.out, "display")) << "the view ran before the format was known";
+  for (const char* command : {"draw", "render"})
+    for (const auto& [format, magic] :
+         {std::pair{"png", "\x89PNG"}, std::pair{"svg", "<?xml"}, std::pair{"pdf", "%PDF"}}) {
+      const Outcome run = kestrin({command, input, "-o", "-", "--format", format});
+      SCOPED_TRACE(std::string(command) + " " + format + ": " + run.describe());
+      EXPECT_EQ(run.code, 0);
+      EXPECT_TRUE(run.out.starts_with(magic));
+    }
+
+  const Outcome help = kestrin({"help"});
+  EXPECT_TRUE(has(help.out, "exit codes (every command):\n  0  done\n  1  failed")) << help.out;
+}
+
+// A texture path naming a pipe is not opened for reading (which waits for a writer for
+// ever): the node is drawn untextured, with a warning; a missing texture costs nothing.
+TEST(Reliability, TextureNamingAPipeNeverBlocks) {
+  const std::string pipe = testDir() + "/pipe";
+  ::unlink(pipe.c_str());
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::string input = writeFile("textured.csv", "id,parent,viewTexture\nr,," + pipe +
+                                                          "\na,r," + testDir() + "/nosuch.png\n");
+  for (const char* command : {"draw", "render"}) {
+    const Outcome run = kestrin({command, input, "-o", testDir() + "/out.png"}, 20);
+    SCOPED_TRACE(std::string(command) + ": " + run.describe());
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.code, 0);
+  }
 }
 
 } // namespace
