@@ -119,8 +119,9 @@ for n in "${sizes[@]}"; do
       engine="${gv%%:*}" rest="${gv#*:}" file="${rest%%:*}" ours="${rest#*:}"
       peer="timeout $gv_timeout $engine -Tsvg -o $svg $file"
       args=(render "$tree" -o "$png" --layout "$ours" --hierarchy relation --measure value)
+      bound=$((runs * 2 * (gv_timeout + t)))
       row "$n" "$ours" "$engine" "$(bench "render-${ours// /_}-$n-$engine" \
-        "$((runs * 2 * (gv_timeout + t)))" "$peer" $after "${args[@]}")"
+        "$((bound > 3600 ? 3600 : bound))" "$peer" $after "${args[@]}")"
     done
   fi
 done
