@@ -1,0 +1,31 @@
+// Node positions from one of Graphviz's layout engines, for graphs that come without any.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace kst {
+
+class Graph;
+class LayoutProperty;
+
+// The engines that may be named: "dot" (layered), "neato", "fdp", "sfdp" (multilevel
+// force-directed), "circo" and "twopi".
+const std::vector<std::string>& graphvizEngines();
+
+// Graphs up to this many nodes are laid out by "dot" unless an engine is named; larger
+// ones by "sfdp", since dot's crossing reduction grows much faster than linearly.
+constexpr size_t DotNodeLimit = 10000;
+
+// "dot" up to DotNodeLimit nodes, "sfdp" above.
+std::string defaultGraphvizEngine(size_t nodes);
+
+// Writes the positions that `engine` gives the nodes of `graph` into `layout`, in points
+// (Graphviz's own scale, y up); edges are left straight. Nodes are laid out as circles of
+// one size, without labels. False, with a message, for an engine not in graphvizEngines()
+// or when the engine fails.
+bool graphvizLayout(const Graph& graph, const std::string& engine, LayoutProperty& layout,
+                    std::string& error);
+
+} // namespace kst
