@@ -1,5 +1,6 @@
 // GoogleTest main for the workspace: a QApplication, the application's plug-ins, and a
 // settings folder of this process's own (CTest runs the tests side by side).
+#include <kestrin/AlgorithmPlugins.h>
 #include <kestrin/PluginLoader.h>
 
 #include <QApplication>
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
   QTemporaryDir config;
   setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
   QApplication app(argc, argv);
+  kst::initAlgorithmPlugins();
   const kst::PluginLoadReport report =
       kst::PluginLoader::loadPlugins(kst::PluginLoader::defaultPluginFolder());
   for (const auto& [path, error] : report.failures)
