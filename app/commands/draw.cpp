@@ -114,8 +114,8 @@ int draw(const Options& o) {
   if (!graphviz.isEmpty()) {
     // Graphviz's own scale, a pixel per point, for an automatic size.
     if (o.autoSize)
-      size = QSize(int(std::clamp(std::ceil(graphviz.width() * 1.04), 64.0, 16384.0)),
-                   int(std::clamp(std::ceil(graphviz.height() * 1.04), 64.0, 16384.0)));
+      size = QSize(automaticPictureSide(graphviz.width() * 1.04),
+                   automaticPictureSide(graphviz.height() * 1.04));
     dressGraphvizDrawing(graph, graphvizZoom(graphviz, size), o.background);
   } else {
     const DrawingShape shape = drawingShape(graph);
@@ -184,7 +184,7 @@ kst::app::CommandRun declare(CLI::App& command) {
   command
       .add_option("--engine", o->engine,
                   "the Graphviz engine that lays out a graph without positions (default: "
-                  "dot up to 10000 nodes, sfdp above; a tree without positions gets a tidy tree)")
+                  "dot up to 1000 nodes, sfdp above; a tree without positions gets a tidy tree)")
       ->check(CLI::IsMember(graphvizEngines()))
       ->type_name("NAME");
   command.add_flag("--hide-edges", o->hideEdges, "leave the edges out");

@@ -15,8 +15,10 @@ class LayoutProperty;
 const std::vector<std::string>& graphvizEngines();
 
 // Graphs up to this many nodes are laid out by "dot" unless an engine is named; larger
-// ones by "sfdp", since dot's crossing reduction grows much faster than linearly.
-constexpr size_t DotNodeLimit = 10000;
+// ones by "sfdp". dot's cost grows much faster than linearly on graphs that are not close
+// to layered: on random graphs of 1.5 edges per node it took 10 s for 1,000 nodes and had
+// not finished after 8 CPU minutes for 3,000 (sfdp: 0.2 s and 3 s for 1,000 and 10,000).
+constexpr size_t DotNodeLimit = 1000;
 
 // "dot" up to DotNodeLimit nodes, "sfdp" above.
 std::string defaultGraphvizEngine(size_t nodes);
