@@ -86,6 +86,31 @@ DataSet readState(const std::string& path) {
   }
 }
 
+// A state naming a layout that is not a tree layout leaves the view's layout as it was.
+void warnOfUnknownLayout(const DataSet& state, const View& view) {
+  const std::optional<std::string> named = HierarchySettings::fromState(state).layout;
+  const std::vector<std::string> layouts = layoutNames();
+  if (!named || std::find(layouts.begin(), layouts.end(), *named) != layouts.end()) return;
+  const std::optional<std::string> kept = HierarchySettings::fromState(view.state()).layout;
+  std::cerr << "kestrin render: warning: the state names the layout \"" << *named
+            << "\", which is not a tree layout (valid: " << joined(layouts) << "); drawn with \""
+            << kept.value_or("") << "\"\n";
+}
+
+// Writes the view's state beside the file and renames it over the file, so that a failure
+// leaves the old state.
+bool saveState(const View& view, const std::string& path) {
+  std::string text, error;
+  try {
+    text = dataSetToJsonText(view.state());
+  } catch (const DataSetJsonError& e) {
+    error = "cannot write the state file \"" + path + "\": " + e.what();
+  }
+  if (error.empty() && writeFileSafely(path, QByteArray::fromStdString(text), error)) return true;
+  std::cerr << "kestrin render: " << error << "\n";
+  return false;
+}
+
 // The view's state with the options' settings in place of the state's.
 DataSet withOptions(const Options& o, DataSet state) {
   HierarchySettings settings;
@@ -127,18 +152,12 @@ int render(const Options& o) {
 
   MessageBoxAnswerer answerer;
   view->setGraphWithState(&graph, withOptions(o, state));
+  if (o.layout.empty()) warnOfUnknownLayout(state, *view);
   const std::vector<MessageBoxAnswerer::Box> boxes = answerer.answered();
   for (const MessageBoxAnswerer::Box& box : boxes)
     std::cerr << "kestrin render: " << box.title << ": " << box.text << "\n";
 
-  if (!o.saveStatePath.empty()) {
-    std::ofstream out(o.saveStatePath, std::ios::binary | std::ios::trunc);
-    out << dataSetToJsonText(view->state());
-    if (!out.flush()) {
-      std::cerr << "kestrin render: cannot write the state file \"" << o.saveStatePath << "\"\n";
-      return 1;
-    }
-  }
+  if (!o.saveStatePath.empty() && !saveState(*view, o.saveStatePath)) return 1;
   if (!boxes.empty()) return 1;
 
   // A bundled drawing is not re-centred by the view; the picture shows the whole drawing.

@@ -1,0 +1,81 @@
+// Faults of the real program that a probe found with inputs the other tests do not try, one
+// test per fault, on small fixtures.
+#include "Outcome.h"
+
+#include <gtest/gtest.h>
+
+namespace kst::hostile {
+namespace {
+
+bool has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// An endless file or standard input is refused at the limit compressed input has, with its
+// message, instead of being read until memory runs out.
+TEST(Reliability, EndlessInputIsRefusedAtTheInflationLimit) {
+  const RunSetup oneMiB{.env = {"KESTRIN_MAX_INFLATED_MB=1"}};
+  RunSetup endlessStdin = oneMiB;
+  endlessStdin.input = "/dev/zero";
+  for (const auto& [args, setup] :
+       {std::pair{std::vector<std::string>{"info", "/dev/zero"}, oneMiB},
+        std::pair{std::vector<std::string>{"info", "-"}, endlessStdin}}) {
+    const Outcome run = kestrin(args, setup);
+    SCOPED_TRACE(args[1] + ": " + run.describe());
+    EXPECT_EQ(run.code, 1);
+    EXPECT_TRUE(has(run.err, "past 1048576 bytes, the limit for compressed files"));
+    EXPECT_LT(run.peakKiB, 512 * 1024);
+  }
+}
+
+const char* const tree = "id,parent\nr,\na,r\nb,r\n";
+
+// A state naming something that is not a tree layout is reported, and the picture and the
+// saved state keep the last valid layout, instead of every node drawn at one point in silence.
+TEST(Reliability, StateNamingNoTreeLayoutIsReportedAndTheLastValidLayoutKept) {
+  const std::string input = writeFile("tree.csv", tree);
+  for (const char* name : {"Edge bundling", "GraphML import", "", "No such layout"}) {
+    const std::string state = writeFile(
+        "state.json", std::string("{\"data\": {\"configuration\": {\"HierarchicalConfig\": "
+                                  "{\"layoutAlgorithm\": \"") +
+                          name + "\"}}}}");
+    const std::string saved = testDir() + "/saved.json";
+    const Outcome run = kestrin(
+        {"render", input, "--state", state, "-o", testDir() + "/out.png", "--save-state", saved});
+    SCOPED_TRACE(std::string(name) + ": " + run.describe());
+    EXPECT_EQ(run.code, 0);
+    EXPECT_TRUE(has(run.err, std::string("warning: the state names the layout \"") + name +
+                                 "\", which is not a tree layout"));
+    EXPECT_TRUE(has(readFile(saved), "\"layoutAlgorithm\": \"Squarified Tree Map\""));
+  }
+}
+
+// --save-state writes beside the old state and renames: a write that fails (here: the file
+// size limit) leaves the old state whole, not an empty file.
+TEST(Reliability, SaveStateThatFailsLeavesTheOldState) {
+  const std::string input = writeFile("tree.csv", tree);
+  const std::string old = "{\"old\": true}\n";
+  const std::string state = writeFile("state.json", old);
+  const Outcome run =
+      kestrin({"render", input, "-o", testDir() + "/out.svg", "--save-state", state},
+              RunSetup{.maxFileBytes = 4, .keepOutput = false});
+  EXPECT_NE(run.code, 0) << run.describe();
+  EXPECT_EQ(readFile(state), old);
+}
+
+// Output names keep their bytes: a name that is not UTF-8 is the name written, and the one
+// reported.
+TEST(Reliability, ImageNameThatIsNotUtf8KeepsItsBytes) {
+  const std::string input = writeFile("tree.csv", tree);
+  for (const char* command : {"render", "draw"}) {
+    const std::string image = testDir() + "/" + command + "\xff.png";
+    const Outcome run = kestrin({command, input, "-o", image});
+    SCOPED_TRACE(std::string(command) + ": " + run.describe());
+    EXPECT_EQ(run.code, 0);
+    EXPECT_TRUE(readFile(image).starts_with("\x89PNG"));
+    EXPECT_FALSE(has(run.err, "\xef\xbf\xbd")) << "a replacement character";
+  }
+}
+
+} // namespace
+} // namespace kst::hostile
