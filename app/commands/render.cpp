@@ -1,5 +1,5 @@
 // kestrin render: a graph shown through the "Hierarchy explorer" view, without a desktop,
-// into a PNG (or other raster format) or SVG file.
+// into a PNG (or other raster format), SVG file, or an interactive HTML page.
 //
 // The command drives the view as the workspace does: it creates the view through the plug-in
 // registry and gives it its graph together with the settings (a saved state when given one,
@@ -19,6 +19,7 @@
 #include <kestrin/GlScene.h>
 #include <kestrin/Graph.h>
 #include <kestrin/HierarchySettings.h>
+#include <kestrin/HtmlExport.h>
 #include <kestrin/Legend.h>
 #include <kestrin/MessageBoxAnswerer.h>
 #include <kestrin/PluginLister.h>
@@ -124,6 +125,7 @@ DataSet withOptions(const Options& o, DataSet state) {
 }
 
 int render(const Options& o) {
+  const bool html = isHtmlPath(o.output);
   if (!o.layout.empty()) {
     const std::vector<std::string> layouts = layoutNames();
     if (std::find(layouts.begin(), layouts.end(), o.layout) == layouts.end())
@@ -165,8 +167,10 @@ int render(const Options& o) {
   std::string error;
   SceneOverlay overlay;
   if (o.legend) overlay = [&legend](QPainter& p, QSize size) { paintLegend(p, size, legend); };
-  if (!saveSceneImage(*glView->getScene(), o.output, QSize(o.width, o.height), error,
-                      RenderBackend::Auto, overlay)) {
+  const QSize size(o.width, o.height);
+  if (html ? !saveSceneHtml(*glView->getScene(), o.output, size, {graph.getName(), &legend}, error)
+           : !saveSceneImage(*glView->getScene(), o.output, size, error, RenderBackend::Auto,
+                             overlay)) {
     std::cerr << "kestrin render: " << error << "\n";
     return 1;
   }
@@ -179,7 +183,8 @@ app::CommandRun declare(CLI::App& command) {
   command.add_option("INPUT", o->input, "graph file to show; - reads standard input")
       ->required()
       ->type_name("FILE");
-  command.add_option("-o,--output", o->output, "OUT.png, OUT.svg, ...")
+  command
+      .add_option("-o,--output", o->output, "OUT.png, OUT.svg, OUT.html (interactive page), ...")
       ->required()
       ->type_name("FILE");
   command.add_option("--layout", o->layout, "the tree layout (see `kestrin layout --help`)")
@@ -222,7 +227,7 @@ app::CommandRun declare(CLI::App& command) {
 
 app::KestrinCommand command(
     {.name = "render",
-     .usage = "a graph shown as a hierarchy by the Hierarchy explorer view, to PNG or SVG",
+     .usage = "a graph shown as a hierarchy by the Hierarchy explorer view, to PNG, SVG or HTML",
      .needsGui = true,
      .worksWithoutDisplay = true,
      .declare = declare,
