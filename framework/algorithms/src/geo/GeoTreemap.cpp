@@ -260,7 +260,8 @@ TreeLayoutTraits GeoTreemap::treeLayoutTraits() const {
   return {.propertyAlgorithm = false,
           .leavesWorkingProperties = true,
           .drawing = TreeDrawing::NestedPolygons,
-          .parameters = {threadsParameter()}};
+          .parameters = {threadsParameter(),
+                         aspectRatioParameter("width / height of the drawing's rectangle")}};
 }
 
 bool GeoTreemap::check(std::string& errorMessage) {
@@ -309,8 +310,13 @@ bool GeoTreemap::run() {
   const uint32_t n = uint32_t(tree.size());
 
   NodeCells cells{std::vector<std::span<const geo::Point>>(n), std::vector<uint32_t>(n, NoCell)};
-  const double half = RootSide / 2;
-  const geo::Point rootCell[] = {{-half, -half}, {half, -half}, {half, half}, {-half, half}};
+  double aspect = DefaultAspectRatio;
+  parameter(AspectRatioKey, aspect);
+  if (!(std::isfinite(aspect) && aspect > 0)) aspect = DefaultAspectRatio;
+  aspect = std::clamp(aspect, 0.001, 1000.0);
+  const double halfW = RootSide * std::sqrt(aspect) / 2, halfH = RootSide / std::sqrt(aspect) / 2;
+  const geo::Point rootCell[] = {
+      {-halfW, -halfH}, {halfW, -halfH}, {halfW, halfH}, {-halfW, halfH}};
   cells.cell[0] = rootCell;
   cells.owner[0] = 0;
 
@@ -336,6 +342,8 @@ bool GeoTreemap::run() {
   writeDrawing(*graph, tree, cells, facts, threadCount);
   if (!cleanup) writeWorkingProperties(*graph, tree, cells, facts, threadCount);
   tree_ = TreeHierarchy();
+  graph->setAttribute(DrawingKindKey, std::string("nested"));
+  graph->setAttribute(DepthAxisKey, std::string());
   return true;
 }
 
