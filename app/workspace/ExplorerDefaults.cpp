@@ -51,6 +51,15 @@ std::string explorerLayoutIn(const DataSet& state) {
   return layout;
 }
 
+std::string explorerMeasureIn(const DataSet& state) {
+  DataSet data, configuration, config;
+  std::string measure;
+  if (state.get("data", data) && data.get("configuration", configuration) &&
+      configuration.get("HierarchicalConfig", config))
+    config.get("measure", measure);
+  return measure == "none" ? std::string() : measure;
+}
+
 std::optional<std::string> replaceUnknownLayout(DataSet& state, const std::string& keep) {
   DataSet data, configuration, config;
   std::string layout;

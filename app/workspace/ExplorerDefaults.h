@@ -30,6 +30,9 @@ std::string sizeMeasureOf(const Graph& graph);
 // The layout a view state of the explorer names; empty when it names none.
 std::string explorerLayoutIn(const DataSet& state);
 
+// The measure a view state of the explorer names; empty when it names none (or "none").
+std::string explorerMeasureIn(const DataSet& state);
+
 // When `state` names a layout that is not one of the six, puts `keep` in its place and
 // returns the unknown name; otherwise returns nothing and leaves `state` alone.
 std::optional<std::string> replaceUnknownLayout(DataSet& state, const std::string& keep);

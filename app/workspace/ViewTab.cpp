@@ -1,5 +1,8 @@
 #include "ViewTab.h"
 
+#include "ExplorerDefaults.h"
+#include "ExplorerNavigator.h"
+
 #include <kestrin/GlMainView.h>
 #include <kestrin/Interactor.h>
 #include <kestrin/PluginLister.h>
@@ -70,11 +73,13 @@ ViewTab::ViewTab(View* view, std::shared_ptr<GraphDocument> document)
   // Also when the view lets go of a graph that is being deleted.
   connect(view_, &View::graphSet, this, [this](Graph* graph) {
     takeConfigurationWidgets();
+    refreshNavigator();
     emit graphChanged(graph);
   });
 }
 
 ViewTab::~ViewTab() {
+  navigator_.reset();
   // The view first: its widgets draw its scene and may be deleted by it. Then what the
   // workspace took from it: the page and the configuration widgets on the settings page.
   delete view_;
@@ -98,8 +103,12 @@ void ViewTab::ensureWidget() {
   else
     page_->layout()->addWidget(new QLabel(tr("This view has no picture.")));
   // The picture was fitted to no widget: fit it once the widget has its size.
-  if (auto* gl = dynamic_cast<GlMainView*>(view_))
+  if (auto* gl = dynamic_cast<GlMainView*>(view_)) {
     QTimer::singleShot(0, gl, [gl] { gl->centerView(); });
+    navigator_ = std::make_unique<ExplorerNavigator>(gl);
+    refreshNavigator();
+  }
+  emit widgetBuilt();
 }
 
 void ViewTab::markClean() {
@@ -137,6 +146,13 @@ void ViewTab::setGraph(Graph* graph) {
 void ViewTab::setState(const DataSet& state) {
   view_->setState(state);
   takeConfigurationWidgets();
+  refreshNavigator();
+}
+
+void ViewTab::refreshNavigator() {
+  if (!navigator_) return;
+  const std::string measure = explorerMeasureIn(view_->state());
+  navigator_->setMeasure(measure, document_->format == "directory" && measure == "size");
 }
 
 DataSet ViewTab::state() const {
@@ -145,6 +161,7 @@ DataSet ViewTab::state() const {
 
 void ViewTab::applySettings() {
   view_->applySettings();
+  refreshNavigator();
 }
 
 void ViewTab::takeConfigurationWidgets() {

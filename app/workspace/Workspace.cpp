@@ -1,6 +1,9 @@
 #include "Workspace.h"
 
+#include "DetailsDock.h"
+#include "ExplorerBar.h"
 #include "ExplorerDefaults.h"
+#include "ExplorerNavigator.h"
 #include "GraphTreeDock.h"
 #include "ProgressDialog.h"
 #include "SettingsDock.h"
@@ -34,6 +37,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
+#include <QUndoGroup>
 #include <QUrl>
 #include <algorithm>
 
@@ -86,8 +90,14 @@ Workspace::Workspace(QWidget* parent) : QMainWindow(parent) {
     }
   });
 
+  detailsDock_ = new DetailsDock(this);
+  addDockWidget(Qt::LeftDockWidgetArea, detailsDock_);
+  zoomHistory_ = new QUndoGroup(this);
+
   interactorBar_ = addToolBar(tr("Interactors"));
   interactorBar_->setObjectName("interactorToolBar");
+  explorerBar_ = new ExplorerBar(this);
+  addToolBar(explorerBar_);
   counts_ = new QLabel(this);
   counts_->setObjectName("counts");
   statusBar()->addPermanentWidget(counts_);
@@ -144,6 +154,22 @@ void Workspace::buildMenus() {
   views->addAction(
       tr("&Close view"), this, [this] { requestCloseView(tabWidget_->currentIndex()); },
       QKeySequence::Close);
+
+  QMenu* edit = menuBar()->addMenu(tr("&Edit"));
+  QAction* undo = zoomHistory_->createUndoAction(this, tr("&Undo zoom"));
+  undo->setShortcut(QKeySequence::Undo);
+  QAction* redo = zoomHistory_->createRedoAction(this, tr("&Redo zoom"));
+  QList<QKeySequence> redoKeys = QKeySequence::keyBindings(QKeySequence::Redo);
+  if (!redoKeys.contains(QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_Z)))
+    redoKeys.prepend(QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_Z));
+  redo->setShortcuts(redoKeys);
+  edit->addAction(undo);
+  edit->addAction(redo);
+  edit->addSeparator();
+  edit->addAction(tr("&Find..."), explorerBar_, &ExplorerBar::startSearch, QKeySequence::Find);
+  edit->addAction(tr("Go &up one level"), this, [this] {
+    if (ViewTab* tab = currentView(); tab && tab->navigator()) tab->navigator()->drillUp();
+  });
 
   layoutMenu_ = menuBar()->addMenu(tr("&Layout"));
   connect(layoutMenu_, &QMenu::aboutToShow, this, &Workspace::fillLayoutMenu);
@@ -312,6 +338,11 @@ ViewTab* Workspace::addTab(std::unique_ptr<ViewTab> tab, bool makeCurrent) {
   ViewTab* raw = tab.get();
   tabs_.push_back(std::move(tab));
   connect(raw, &ViewTab::graphChanged, this, [this] { currentTabChanged(); });
+  connect(raw, &ViewTab::widgetBuilt, this, [this, raw] {
+    if (ExplorerNavigator* navigator = raw->navigator())
+      zoomHistory_->addStack(navigator->undoStack());
+    if (raw == currentView()) currentTabChanged();
+  });
   const QString title = QString::fromStdString(raw->pluginName()) + " - " +
                         QFileInfo(raw->document()->sourcePath).fileName();
   const int index = tabWidget_->addTab(raw->page(), title);
@@ -410,6 +441,10 @@ void Workspace::currentTabChanged() {
   graphDock_->showHierarchy(tab ? tab->document()->graph.get() : nullptr,
                             tab ? tab->graph() : nullptr);
   setWindowTitle(tab ? tr("Kestrin - %1").arg(tab->document()->sourcePath) : tr("Kestrin"));
+  ExplorerNavigator* navigator = tab ? tab->navigator() : nullptr;
+  explorerBar_->follow(navigator);
+  detailsDock_->follow(navigator);
+  zoomHistory_->setActiveStack(navigator ? navigator->undoStack() : nullptr);
   for (QAction* action : {saveAction_, saveAsAction_, exportAction_})
     action->setEnabled(tab != nullptr);
   fillUnopenedViewsMenu();
