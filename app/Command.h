@@ -21,23 +21,18 @@ class App;
 
 namespace kst::app {
 
-// Runs a command with its arguments (after the command name); returns the exit status. Used
-// by commands that still read their own arguments.
-using CommandMain = std::function<int(const std::vector<std::string>& args)>;
 // Does a command's work after its arguments were parsed; returns the exit status.
 using CommandRun = std::function<int()>;
 using CommandDeclaration = std::function<CommandRun(CLI::App& command)>;
 
 struct CommandInfo {
   std::string name{};
-  // One line: what the command does (declared commands), or its usage line (CommandMain ones).
-  std::string usage{};
-  CommandMain run{};     // set for commands that read their own arguments
+  std::string usage{};   // one line: what the command does
   bool needsGui = false; // needs a QApplication (created before the command runs)
   // Runs without a display too: with no display in the environment, Qt's offscreen
   // platform is used instead of failing to connect.
   bool worksWithoutDisplay = false;
-  CommandDeclaration declare{};        // set for commands whose arguments the shared parser reads
+  CommandDeclaration declare{};        // declares the arguments, returns the work
   std::vector<std::string> examples{}; // shown by `kestrin help COMMAND`, without "kestrin "
 };
 
@@ -58,15 +53,6 @@ int runCommandLine(int argc, char** argv);
 
 // Loads the application's plug-in folder, reporting failures on standard error.
 void loadApplicationPlugins();
-
-// Takes the argument after option args[i] into `into` and moves i past it; false, with a
-// message, when the option is the last argument.
-bool takeOptionValue(const std::vector<std::string>& args, size_t& i, std::string& into,
-                     std::string& error);
-
-// Takes an argument that is not one of the command's options as its one input file; false,
-// with a message, for an unknown option or a second input.
-bool takeInputArgument(const std::string& arg, std::string& input, std::string& error);
 
 // The most memory this process has held, in megabytes.
 double peakRssMb();

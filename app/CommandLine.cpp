@@ -31,26 +31,6 @@ void loadApplicationPlugins() {
     std::cerr << "kestrin: cannot load plug-in " << path << ": " << error << std::endl;
 }
 
-bool takeOptionValue(const std::vector<std::string>& args, size_t& i, std::string& into,
-                     std::string& error) {
-  if (i + 1 >= args.size()) {
-    error = args[i] + " needs a value";
-    return false;
-  }
-  into = args[++i];
-  return true;
-}
-
-bool takeInputArgument(const std::string& arg, std::string& input, std::string& error) {
-  if (!arg.empty() && arg[0] == '-')
-    error = "unknown option " + arg;
-  else if (!input.empty())
-    error = "more than one input file";
-  else
-    input = arg;
-  return error.empty();
-}
-
 double peakRssMb() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -222,13 +202,8 @@ int runCommandLine(int argc, char** argv) {
   for (const CommandInfo* info : sortedCommands()) {
     CLI::App* sub = app.add_subcommand(info->name, info->usage);
     sub->footer(examplesText(*info));
-    if (info->declare) {
-      sub->allow_extras();
-      runs.push_back(info->declare(*sub));
-    } else {
-      sub->prefix_command();
-      runs.push_back(nullptr);
-    }
+    sub->allow_extras();
+    runs.push_back(info->declare(*sub));
     parsers.emplace_back(info, sub);
   }
   auto current =
@@ -250,7 +225,6 @@ int runCommandLine(int argc, char** argv) {
   const CommandInfo& info = *current->first;
   CLI::App& parser = *current->second;
   std::unique_ptr<QCoreApplication> qapp = makeApplication(info, argv[0]);
-  if (info.run) return info.run(parser.remaining());
   const std::vector<std::string> extra = parser.remaining();
   if (!extra.empty()) return usageError(parser, extraArgumentError(parser, extra.front()));
   const size_t index = size_t(current - parsers.begin());

@@ -5,7 +5,6 @@
 #include <kestrin/VisualProperties.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <deque>
 #include <limits>
@@ -15,14 +14,6 @@
 namespace kst::app {
 
 namespace {
-
-// ColorBrewer's "Set2", a qualitative palette that stays readable under black text.
-constexpr std::array<Color, 8> GroupPalette{
-    Color(102, 194, 165), Color(252, 141, 98), Color(141, 160, 203), Color(231, 138, 195),
-    Color(166, 216, 84),  Color(255, 217, 47), Color(229, 196, 148), Color(179, 179, 179)};
-const Color RootColor(236, 236, 236);
-const Color PlainColor(200, 200, 200);
-const Color BorderColor(60, 60, 60);
 
 uint32_t idBound(const Graph& graph) {
   uint32_t bound = 0;
@@ -77,19 +68,6 @@ TreeWalk walk(const Graph& graph, const std::vector<node>& parent) {
   }
   w.tree = reached == graph.numberOfNodes();
   return w;
-}
-
-Color mix(const Color& c, const Color& with, double t) {
-  auto channel = [t](uint8_t a, uint8_t b) { return uint8_t(std::lround(a + (b - a) * t)); };
-  return Color(channel(c.r, with.r), channel(c.g, with.g), channel(c.b, with.b), c.a);
-}
-
-bool hasOwnColours(const Graph& graph) {
-  const auto* colours = graph.findProperty(ViewColor);
-  if (!colours) return false;
-  for (node n : graph.nodes())
-    if (n.isValid() && colours->hasNonDefaultNodeValue(n)) return true;
-  return colours->getNodeDefaultValue() != PlainColor;
 }
 
 struct Box {
@@ -261,52 +239,6 @@ DrawingShape drawingShape(const Graph& graph) {
                       : layered(graph, w, *layout, true) ? 'x'
                                                          : 0;
   return shape;
-}
-
-void labelUnlabelledGraph(Graph& graph) {
-  if (graph.existProperty(ViewLabel)) return;
-  for (const char* name : {"name", "id"}) {
-    PropertyInterface* source = graph.getProperty(name);
-    if (!source) continue;
-    StringProperty* label = graph.getProperty(ViewLabel);
-    for (node n : graph.nodes())
-      label->setNodeValue(n, source->getNodeStringValue(n));
-    return;
-  }
-}
-
-void dressUnstyledGraph(Graph& graph, const DrawingShape& shape) {
-  const bool ownBorders =
-      !graph.existProperty(ViewBorderWidth) && !graph.existProperty(ViewBorderColor);
-  if (ownBorders) {
-    graph.getProperty(ViewBorderWidth)->setAllNodeValue(1);
-    graph.getProperty(ViewBorderColor)->setAllNodeValue(BorderColor);
-  }
-  labelUnlabelledGraph(graph);
-  if (hasOwnColours(graph)) return;
-  ColorProperty* colours = graph.getProperty(ViewColor);
-  colours->setAllNodeValue(PlainColor);
-  std::vector<node> parent;
-  if (!shape.tree || !parentsOf(graph, shape.nested, parent)) return;
-  const TreeWalk w = walk(graph, parent);
-  std::unordered_map<uint32_t, size_t> groupIndex;
-  for (node n : graph.nodes()) {
-    if (!n.isValid()) continue;
-    const int depth = w.depth[n.id];
-    if (depth == 0) {
-      colours->setNodeValue(n, RootColor);
-      continue;
-    }
-    const size_t index = groupIndex.try_emplace(w.group[n.id].id, groupIndex.size()).first->second;
-    const double lighter = std::min(0.7, 0.14 * (depth - 1));
-    const Color fill =
-        mix(GroupPalette[index % GroupPalette.size()], Color(255, 255, 255), lighter);
-    colours->setNodeValue(n, fill);
-    // A darker shade of the cell's own colour: visible at every depth, lighter than black
-    // where thin cells crowd.
-    if (ownBorders)
-      graph.getProperty(ViewBorderColor)->setNodeValue(n, mix(fill, BorderColor, 0.6));
-  }
 }
 
 void fitDepthAxis(Graph& graph, const DrawingShape& shape, QSize picture) {

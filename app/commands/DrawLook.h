@@ -23,14 +23,6 @@ struct DrawingShape {
 
 DrawingShape drawingShape(const Graph& graph);
 
-// A graph without labels of its own is labelled with its "name" or "id" values.
-void labelUnlabelledGraph(Graph& graph);
-
-// Thin dark borders and "name" or "id" values as labels for a graph that has no border or
-// label properties; with no colours of its own, a tree is coloured by top-level group (a
-// qualitative palette, lighter with depth) and any other graph light grey.
-void dressUnstyledGraph(Graph& graph, const DrawingShape& shape);
-
 // Stretches a layered tree's depth axis so that the drawing takes the picture's aspect, as a
 // tree fitted to a size is drawn; node sizes are kept.
 void fitDepthAxis(Graph& graph, const DrawingShape& shape, QSize picture);

@@ -8,18 +8,18 @@
 // without a display) and the painter back end draws the same scene model. SVG and PDF are
 // always painted. `--backend` forces one back end.
 //
-// A graph that carries no border or label properties at all (a layout fresh from
-// `kestrin layout`, say) is drawn with thin dark borders and with its "name" or "id" values
-// as labels, so that nested cells stay apart and can be told by name; a tree without colours
-// of its own is coloured by top-level group. A layered tree's depth axis is fitted to the
-// picture unless --keep-aspect; nodes of the default size are sized from the room around
-// them (DrawLook.h). The file is not changed.
+// What the graph does not say of its look (borders, labels, label colours) is the renderer's
+// style (kestrin/Style.h): a graph without labels is labelled by its "name", "label" or "id"
+// values; a tree without node colours of its own is coloured by top-level group. A layered tree's
+// depth axis is fitted to the picture unless --keep-aspect; nodes of the default size are sized
+// from the room around them (DrawLook.h). The file is not changed.
 #include "../Command.h"
 #include "../ImageSize.h"
 #include "../InputOutput.h"
 #include "DrawLook.h"
 #include "GraphvizLook.h"
 
+#include <kestrin/ColorMapping.h>
 #include <kestrin/GlGraphComposite.h>
 #include <kestrin/GlScene.h>
 #include <kestrin/Graph.h>
@@ -52,8 +52,6 @@ struct Options {
 
 // Node glyphs drawn from the room around them: at least this many pixels, at most the other.
 constexpr double MinNodePixels = 4, NodePixels = 12;
-// Smaller labels are not legible: they are left out.
-constexpr int MinLabelPixels = 7;
 
 // "WIDTHxHEIGHT" (see parseImageSize) or "auto".
 std::string parseSize(const std::string& text, int& w, int& h, bool& automatic) {
@@ -117,7 +115,8 @@ int draw(const Options& o) {
     dressGraphvizDrawing(graph, graphvizZoom(graphviz, size), o.background);
   } else {
     const DrawingShape shape = drawingShape(graph);
-    dressUnstyledGraph(graph, shape);
+    // A tree without fills of its own shows its branches.
+    if (shape.tree && !carriesOwnColors(graph)) colorByBranch(graph, BranchSource::Relation);
     if (o.autoSize)
       size = naturalPictureSize(graph, NodePixels);
     else if (!o.keepAspect)
@@ -132,7 +131,6 @@ int draw(const Options& o) {
   GlGraphRenderingParameters* p = composite->getRenderingParametersPointer();
   p->setDisplayEdges(!o.hideEdges);
   p->setDisplayLabels(!o.hideLabels);
-  p->setMinSizeOfLabel(MinLabelPixels);
   scene.setGlGraphComposite(std::move(composite));
   scene.centerScene();
   if (!graphviz.isEmpty()) { // framed as Graphviz framed it, labels inside their nodes

@@ -13,7 +13,6 @@
 #include "../ImageSize.h"
 #include "../InputOutput.h"
 #include "ColorChoice.h"
-#include "DrawLook.h"
 
 #include <kestrin/DataSetJson.h>
 #include <kestrin/GlMainView.h>
@@ -23,6 +22,7 @@
 #include <kestrin/PluginLister.h>
 #include <kestrin/Property.h>
 #include <kestrin/SceneImage.h>
+#include <kestrin/Style.h>
 #include <kestrin/View.h>
 #include <kestrin/VisualProperties.h>
 
@@ -144,7 +144,8 @@ int render(const Options& o) {
   Graph& graph = *imported.graph;
   checkChoices(o, graph);
   const DataSet state = o.statePath.empty() ? DataSet() : readState(o.statePath);
-  app::labelUnlabelledGraph(graph);
+  // The view copies its input's labels: a graph without them is named by the style's rule.
+  style::labelUnlabelledGraph(graph);
   const ColorLegend legend = app::applyColorChoice(graph, o.colorBy, o.hierarchy, o.properties);
 
   app::loadApplicationPlugins();

@@ -119,19 +119,23 @@ TEST(Draw, WriteErrorsAreReportedAndLeaveNoHalfWrittenFile) {
   EXPECT_EQ(left, QStringList{"kept.svg"});
 }
 
-// A tree without colours of its own is coloured by top-level group; borders stay.
+// A tree without node colours of its own is coloured by top-level group; borders stay.
 // Also when the treemap was laid out from a spanning tree of a graph with more edges (its
-// edges then point either way between parent and child cells).
+// edges then point either way between parent and child cells), and when an edge has a
+// colour of its own (a red edge says nothing of the nodes' colours).
 TEST(Draw, UncolouredTreemapIsColouredByGroup) {
   const std::string tree = writeFile("tree.csv", groups);
   const std::string graph = writeFile(
       "graph.gv", "digraph { hub -> a; hub -> b; hub -> c; a1 -> a; a -> a2; b -> b1; c -> c1; "
                   "a1 -> b1; c1 -> a2; }");
+  const std::string redEdge = writeFile(
+      "red.gv", "digraph { r -> a; r -> b; r -> c; a -> a1; b -> b1; c -> c1 [color=red]; }");
   struct Case {
     std::string input;
     QStringList extra;
   };
-  for (const Case& c : {Case{tree, {}}, Case{graph, {"--spanning-tree", "--root", "hub"}}}) {
+  for (const Case& c :
+       {Case{tree, {}}, Case{graph, {"--spanning-tree", "--root", "hub"}}, Case{redEdge, {}}}) {
     const std::string laid = testDir() + "/laid.kstp";
     const Result layout =
         kestrin(QStringList{"layout", QString::fromStdString(c.input), "-a", "Squarified Tree Map",
@@ -171,7 +175,7 @@ TEST(Draw, WideTidyTreeFitsItsDepthToThePicture) {
     int first = image.height(), last = -1;
     for (int y = 0; y < image.height(); ++y)
       for (int x = 0; x < image.width(); ++x)
-        if (image.pixelColor(x, y).lightness() < 128) {
+        if (image.pixelColor(x, y).lightness() < 240) {
           first = std::min(first, y), last = std::max(last, y);
           break;
         }

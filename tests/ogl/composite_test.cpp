@@ -229,13 +229,16 @@ int labelsDrawn(int density) {
   QPainter painter(&image);
   const GlGraphComposite& c = *f.scene.getGlGraphComposite();
   return paintLabels(c.sceneData(), *c.getRenderingParametersPointer(),
-                     ViewTransform::of(f.scene, image.size()), painter);
+                     ViewTransform::of(f.scene, image.size()), f.scene.getBackgroundColor(),
+                     painter);
 }
 
-TEST(Labels, DensityDecidesWhichOverlappingLabelsAreDrawn) {
-  EXPECT_EQ(labelsDrawn(100), 6);
-  EXPECT_EQ(labelsDrawn(0), 4);
-  EXPECT_EQ(labelsDrawn(-100), 3);
+// Labels go beside their node, on the first free side; none overprints another, whatever
+// the density, and a negative density keeps room around each.
+TEST(Labels, NoneOverprintsAnotherAndANegativeDensityKeepsRoomAround) {
+  EXPECT_EQ(labelsDrawn(100), labelsDrawn(0));
+  EXPECT_EQ(labelsDrawn(0), 5);
+  EXPECT_LT(labelsDrawn(-100), 5);
 }
 
 } // namespace

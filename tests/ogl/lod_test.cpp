@@ -44,10 +44,10 @@ struct LodFixture : SceneFixture {
 TEST(LevelOfDetail, NodesOutsideTheViewAreSkippedAndOrderIsKept) {
   LodFixture f;
   f.addBox(Coord(0, 0), Size(20, 20), Red);
-  f.addBox(Coord(500, 0), Size(20, 20), Red);      // far right
-  f.addBox(Coord(0, -109), Size(20, 20), Red);     // its top edge reaches into the view
-  f.addBox(Coord(-30, 30), Size(0.2f, 0.2f), Red); // sub-pixel
-  f.addBox(Coord(40, 40), Size(0, 0), Red);        // nothing to draw
+  f.addBox(Coord(500, 0), Size(20, 20), Red);  // far right
+  f.addBox(Coord(0, -109), Size(20, 20), Red); // its top edge reaches into the view
+  f.addBox(Coord(-30, 30), Size(0.2f, 0.2f), Red, WindowGlyphId); // a sub-pixel cell
+  f.addBox(Coord(40, 40), Size(0, 0), Red);                       // nothing to draw
   NodeSelection s;
   std::vector<uint32_t> scratch;
   f.params().setElementZOrdered(false);
@@ -65,10 +65,10 @@ TEST(LevelOfDetail, SubPixelNodesKeepTheTopmostOfEachPixel) {
   f.params().setElementZOrdered(false);
   // Ten tiny nodes in one pixel, then two in two other pixels, a big one in between.
   for (int i = 0; i < 10; ++i)
-    f.addBox(Coord(10.2f + 0.05f * float(i), 10.5f), Size(0.04f, 0.04f), Red);
+    f.addBox(Coord(10.2f + 0.05f * float(i), 10.5f), Size(0.04f, 0.04f), Red, WindowGlyphId);
   f.addBox(Coord(0, 0), Size(30, 30), Blue);
-  f.addBox(Coord(-20.5f, 3.5f), Size(1, 1), Red);
-  f.addBox(Coord(-40.5f, 3.5f), Size(1.4f, 0.5f), Red);
+  f.addBox(Coord(-20.5f, 3.5f), Size(1, 1), Red, WindowGlyphId);
+  f.addBox(Coord(-40.5f, 3.5f), Size(1.4f, 0.5f), Red, WindowGlyphId);
   NodeSelection s;
   std::vector<uint32_t> scratch;
   selectNodes(f.data(), f.view(), s, scratch);
@@ -202,7 +202,8 @@ TEST(LevelOfDetailRendering, TinyNodesAndDenseEdgesShowAndFollowTheCamera) {
   f.addBox(Coord(-50, 50), Size(40, 40), Blue);
   for (int i = 0; i < 100; ++i)
     for (int j = 0; j < 100; ++j)
-      f.addBox(Coord(-65 + 0.3f * float(i), 35 + 0.3f * float(j), 1), Size(0.3f, 0.3f), Red);
+      f.addBox(Coord(-65 + 0.3f * float(i), 35 + 0.3f * float(j), 1), Size(0.3f, 0.3f), Red,
+               WindowGlyphId);
   f.addCurvedEdges(2000, 0.3f);
   GlFrames frames;
   ASSERT_TRUE(frames.ok());

@@ -153,10 +153,10 @@ TEST_P(BackendTest, LabelsAreDrawnInTheirColourAndHiddenOnRequest) {
 }
 
 // Label widths are measured once and kept between pictures: a changed text is measured
-// again, so the new label is centred on its node as well.
+// again, so the new label is centred on its cell as well.
 TEST_P(BackendTest, ChangedLabelTextStaysCentred) {
   SceneFixture f(300, 120);
-  node n = f.addBox(Coord(0, 0), Size(30, 10), Color(255, 255, 255));
+  node n = f.addBox(Coord(0, 0), Size(30, 10), Color(255, 255, 255), WindowGlyphId);
   auto* label = f.graph->getProperty<StringProperty>("viewLabel");
   f.graph->getProperty<ColorProperty>("viewLabelColor")->setNodeValue(n, Blue);
   f.graph->getProperty<IntegerProperty>("viewFontSize")->setNodeValue(n, 18);

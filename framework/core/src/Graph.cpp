@@ -724,7 +724,7 @@ PropertyInterface* Graph::getProperty(const std::string& name) const {
 void Graph::addLocalProperty(PropertyInterface* p) {
   assert(!findLocal(p->getName()) && "a local property of that name exists");
   p->registered_ = true;
-  setVisualDefaults(p);
+  setUnsetVisualValues(p);
   properties_.push_back(p);
   propertyByName_.emplace(p->getName(), p);
   notify(GraphEvent::KST_ADD_LOCAL_PROPERTY, INVALID_ID, nullptr, p->getName());

@@ -17,20 +17,18 @@ const char* visualPropertyTypeName(std::string_view name) {
   return nullptr;
 }
 
-void setVisualDefaults(PropertyInterface* property) {
+void setUnsetVisualValues(PropertyInterface* property) {
   const std::string& name = property->getName();
-  if (name == ViewColor.name) {
+  if (name == ViewColor.name || name == ViewBorderColor.name || name == ViewLabelColor.name) {
     if (auto* color = dynamic_cast<ColorProperty*>(property)) {
-      color->setAllNodeValue(Color(166, 206, 227, 255));
-      color->setAllEdgeValue(Color(150, 150, 150, 255));
-    }
-  } else if (name == ViewBorderColor.name) {
-    if (auto* color = dynamic_cast<ColorProperty*>(property)) {
-      color->setAllNodeValue(Color(60, 60, 60, 255));
-      color->setAllEdgeValue(Color(60, 60, 60, 255));
+      color->setAllNodeValue(NoColor);
+      color->setAllEdgeValue(NoColor);
     }
   } else if (name == ViewBorderWidth.name) {
-    if (auto* width = dynamic_cast<DoubleProperty*>(property)) width->setAllNodeValue(1);
+    if (auto* width = dynamic_cast<DoubleProperty*>(property)) {
+      width->setAllNodeValue(NoBorderWidth);
+      width->setAllEdgeValue(NoBorderWidth);
+    }
   }
 }
 

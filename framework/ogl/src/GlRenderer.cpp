@@ -18,6 +18,7 @@
 #include "ViewTransform.h"
 
 #include <kestrin/GlScene.h>
+#include <kestrin/Style.h>
 
 #include <QOpenGLBuffer>
 #include <QOpenGLContext>
@@ -26,6 +27,7 @@
 #include <QOpenGLVertexArrayObject>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <limits>
@@ -237,7 +239,10 @@ struct GlRenderer::Impl {
   bool nodeUploaded = false, pointUploaded = false, edgeUploaded = false, lineUploaded = false;
 
   bool build(std::string& error);
-  void uploadNodes(const SceneData& d);
+  // Polygon outlines take the style's width and colour at `zoom`; they are uploaded again
+  // when the zoom has moved by more than a factor of two since.
+  void uploadNodes(const SceneData& d, double zoom);
+  double outlineZoom = 0;
   void uploadEdges(const SceneData& d);
   void uploadTextures(const SceneData& d);
   void select(const SceneData& d, const ViewTransform& v);
@@ -384,7 +389,8 @@ void GlRenderer::Impl::uploadTextures(const SceneData& d) {
                    GL_UNSIGNED_BYTE, pixels.data());
 }
 
-void GlRenderer::Impl::uploadNodes(const SceneData& d) {
+void GlRenderer::Impl::uploadNodes(const SceneData& d, double zoom) {
+  outlineZoom = zoom;
   uploadTextures(d);
   std::vector<SegmentInstance> outlines;
   std::vector<PolygonVertex> triangles;
@@ -403,12 +409,14 @@ void GlRenderer::Impl::uploadNodes(const SceneData& d) {
         copyColor(v.color, item.fill);
         triangles.push_back(v);
       }
-      if (item.borderWidth > 0) {
+      float borderWidth = 0;
+      Color borderColor;
+      nodeBorder(item, d, zoom, borderWidth, borderColor);
+      if (borderWidth > 0) {
         for (size_t i = 0; i < poly.outline.size(); ++i) {
           const Coord &a = poly.outline[i], &b = poly.outline[(i + 1) % poly.outline.size()];
-          SegmentInstance s{a.x, a.y,           item.center.z,     b.x,
-                            b.y, item.center.z, -item.borderWidth, {}};
-          copyColor(s.color, item.border);
+          SegmentInstance s{a.x, a.y, item.center.z, b.x, b.y, item.center.z, -borderWidth, {}};
+          copyColor(s.color, borderColor);
           appendQuad(outlines, s);
         }
       }
@@ -492,8 +500,19 @@ void GlRenderer::Impl::select(const SceneData& d, const ViewTransform& v) {
 
   std::vector<NodeInstance> quads;
   quads.reserve(nodeSelection.quads.size() * 4);
-  for (uint32_t i : nodeSelection.quads)
-    appendQuad(quads, allNodes[i]);
+  for (uint32_t i : nodeSelection.quads) {
+    // Borders and the least size of node-link nodes follow the cell's size on screen.
+    const NodeItem& item = d.nodes[i];
+    NodeInstance q = allNodes[i];
+    Color borderColor;
+    nodeBorder(item, d, v.zoom, q.borderWidth, borderColor);
+    copyColor(q.border, borderColor);
+    if (!item.nested) {
+      const float least = float(style::MinNodePixels / v.zoom);
+      q.w = std::max(q.w, least), q.h = std::max(q.h, least);
+    }
+    appendQuad(quads, q);
+  }
   uploadIfChanged(nodeBuffer, nodeStaging, quads, nodeUploaded);
 
   std::vector<PolygonVertex> points;
@@ -583,8 +602,10 @@ void GlRenderer::render(const GlScene& scene, QSize size) {
   const GlGraphComposite* composite = scene.getGlGraphComposite();
   if (!composite) return;
   const SceneData& d = composite->sceneData();
-  if (composite != r.composite || d.nodesVersion != r.nodesVersion) {
-    r.uploadNodes(d);
+  const ViewTransform view = ViewTransform::of(scene, size);
+  if (composite != r.composite || d.nodesVersion != r.nodesVersion ||
+      (!d.polygons.empty() && std::abs(std::log(view.zoom / r.outlineZoom)) > std::log(2.0))) {
+    r.uploadNodes(d, view.zoom);
     r.nodesVersion = d.nodesVersion;
   }
   if (composite != r.composite || d.edgesVersion != r.edgesVersion) {
@@ -678,7 +699,7 @@ void paintSceneLabels(const GlScene& scene, QPainter& painter, QSize size) {
   const GlGraphComposite* composite = scene.getGlGraphComposite();
   if (!composite) return;
   paintLabels(composite->sceneData(), *composite->getRenderingParametersPointer(),
-              ViewTransform::of(scene, size), painter);
+              ViewTransform::of(scene, size), scene.getBackgroundColor(), painter);
 }
 
 } // namespace kst

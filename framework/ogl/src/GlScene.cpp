@@ -3,6 +3,7 @@
 #include "SceneData.h"
 
 #include <kestrin/Graph.h>
+#include <kestrin/Style.h>
 
 #include <algorithm>
 #include <cassert>
@@ -47,30 +48,22 @@ void GlScene::centerScene() {
     requestRedraw();
     return;
   }
-  camera_.setCenter(Coord((min.x + max.x) / 2, (min.y + max.y) / 2, 0));
-  double w = std::max(double(max.x - min.x), 1e-9), h = std::max(double(max.y - min.y), 1e-9);
-  // A point-like scene (one node of size 0) keeps zoom 1 rather than an absurd one.
-  if (max.x - min.x <= 0 && max.y - min.y <= 0) {
-    camera_.setZoom(1);
-  } else {
-    // Room for unscaled labels, whose size in pixels does not follow the zoom: half the
-    // widest label on each side (estimated without fonts), at most a fifth of the view.
-    double padX = 0, padY = 0;
-    const GlGraphRenderingParameters& p = *composite_->getRenderingParametersPointer();
-    if (p.isDisplayLabels() && !p.isLabelScaled()) {
-      for (const LabelItem& l : composite_->sceneData().labels) {
-        if (l.path >= 0) continue;
-        padX = std::max(padX, 0.3 * l.fontSize * l.text.size());
-        padY = std::max(padY, 0.6 * l.fontSize);
-      }
+  // Room for unscaled labels, whose size in pixels does not follow the zoom: half the
+  // widest label on each side (estimated without fonts), at most a fifth of the view.
+  double padX = 0, padY = 0;
+  const GlGraphRenderingParameters& p = *composite_->getRenderingParametersPointer();
+  if (p.isDisplayLabels() && !p.isLabelScaled()) {
+    for (const LabelItem& l : composite_->sceneData().labels) {
+      if (l.path >= 0 || l.fitted) continue;
+      padX = std::max(padX, 0.6 * l.fontSize * l.text.size());
+      padY = std::max(padY, 0.6 * l.fontSize);
     }
-    padX = std::min(padX, viewport_.width / 5.0);
-    padY = std::min(padY, viewport_.height / 5.0);
-    const double margin = 0.96;
-    double zx = (viewport_.width - 2 * padX) * margin / w,
-           zy = (viewport_.height - 2 * padY) * margin / h;
-    camera_.setZoom(std::min(zx, zy));
   }
+  padX = std::min(padX, viewport_.width / 5.0);
+  padY = std::min(padY, viewport_.height / 5.0);
+  const style::Framing f = style::frame(min, max, viewport_.width, viewport_.height, padX, padY);
+  camera_.setCenter(f.center);
+  camera_.setZoom(f.zoom);
   requestRedraw();
 }
 

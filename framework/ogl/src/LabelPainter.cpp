@@ -4,6 +4,7 @@
 #include "ViewTransform.h"
 
 #include <kestrin/GlGraphRenderingParameters.h>
+#include <kestrin/Style.h>
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -78,15 +79,10 @@ QColor qcolor(const Color& c) {
   return QColor(c.r, c.g, c.b, c.a);
 }
 
-double luminance(const Color& c) {
-  return (0.299 * c.r + 0.587 * c.g + 0.114 * c.b) / 255;
-}
-
-// A label drawn on a window's title band keeps its colour unless it would vanish into the
-// band; then it is drawn in black or white, whichever stands out.
-Color legibleOn(const Color& text, const Color& band) {
-  if (std::abs(luminance(text) - luminance(band)) >= 0.35) return text;
-  return luminance(band) > 0.5 ? Color(0, 0, 0, text.a) : Color(255, 255, 255, text.a);
+// The label's colour on what is under it: its own where that stands out, black or white
+// otherwise.
+Color colourOn(const LabelItem& label, const Color& under) {
+  return label.ownColor ? style::legibleOn(label.color, under) : style::labelColorOn(under);
 }
 
 // No glyph is wider than this many ems, font height taken as the em (a generous bound).
@@ -151,15 +147,21 @@ void drawAlongPath(QPainter& painter, const QFont& font, const QString& text,
 } // namespace
 
 int paintLabels(const SceneData& data, const GlGraphRenderingParameters& parameters,
-                const ViewTransform& view, QPainter& painter) {
+                const ViewTransform& view, const Color& background, QPainter& painter) {
   if (!parameters.isDisplayLabels() || data.labels.empty()) return 0;
   int drawn = 0;
-  const int density = parameters.getLabelsDensity();
+  // Labels never overprint one another: a positive density tolerates no overlap either.
+  const int density = std::min(0, parameters.getLabelsDensity());
   const bool scaled = parameters.isLabelScaled();
-  const double minSize = std::max(1, parameters.getMinSizeOfLabel());
+  const double minSize = std::max(style::MinLabelPixels, parameters.getMinSizeOfLabel());
   const double maxSize = std::max(minSize, double(parameters.getMaxSizeOfLabel()));
   const QRectF screen(0, 0, view.width, view.height);
   OccupancyGrid placed(32, view.width, view.height);
+  auto claim = [&](const QRectF& r) {
+    return claimed(r.adjusted(-style::LabelGap / 2, -style::LabelGap / 2, style::LabelGap / 2,
+                              style::LabelGap / 2),
+                   density);
+  };
   QFont font = painter.font();
   font.setStyleStrategy(QFont::PreferAntialias);
   font.setPixelSize(100);
@@ -172,11 +174,20 @@ int paintLabels(const SceneData& data, const GlGraphRenderingParameters& paramet
       l.referenceWidth = l.width = -1;
     data.labelFont = font.key();
   }
+  const Color ground = style::over(background, style::White);
 
   for (const LabelItem& label : data.labels) {
     const NodeItem& item = data.nodes[label.nodeIndex];
     double w = item.w * view.zoom, h = item.h * view.zoom;
     QPointF anchor = view.map(item.center);
+    if (item.polygon >= 0) {
+      // A cell without a path: the middle half of its outline's box.
+      const PolygonItem& poly = data.polygons[size_t(item.polygon)];
+      anchor = view.map((poly.minX + poly.maxX) / 2, (poly.minY + poly.maxY) / 2);
+      w = (double(poly.maxX) - poly.minX) * view.zoom * 0.5;
+      h = (double(poly.maxY) - poly.minY) * view.zoom * 0.5;
+    }
+    const Color cell = style::over(item.fill, ground);
 
     if (label.path >= 0) {
       std::vector<PathPoint> path;
@@ -205,24 +216,29 @@ int paintLabels(const SceneData& data, const GlGraphRenderingParameters& paramet
       if (px < minSize) continue;
       bounds.adjust(-px / 2, -px / 2, px / 2, px / 2);
       if (!bounds.intersects(screen)) continue;
-      if (density < 100 && placed.overlaps(claimed(bounds, density))) continue;
-      if (density < 100) placed.add(claimed(bounds, density));
+      if (placed.overlaps(claim(bounds))) continue;
+      placed.add(claim(bounds));
       QFont f = font;
       f.setPixelSize(int(std::lround(px)));
-      painter.setPen(qcolor(label.color));
+      painter.setPen(qcolor(colourOn(label, cell)));
       drawAlongPath(painter, f, label.text, path);
       currentFont = nullptr;
       ++drawn;
       continue;
     }
 
-    // Containers carry their label in their header band.
+    // Containers carry their label in their header band; cells, centred inside; nodes of
+    // node-link drawings, beside their glyph.
+    const bool beside = !label.fitted;
+    if (beside) w = std::max(w, style::MinNodePixels), h = std::max(h, style::MinNodePixels);
     QRectF box(anchor.x() - w / 2, anchor.y() - h / 2, w, h);
     if (label.band > 0) box.setHeight(std::min(h, std::max(label.band * view.zoom, 1.0)));
     const QPointF centre = box.center();
-    if (density <= 0 && placed.covers(centre)) continue;
-    double px = label.fontSize;
-    if (scaled || label.fitted) {
+    if (!beside && placed.covers(centre)) continue;
+    double px = std::max(double(label.fontSize), minSize);
+    if (beside) {
+      if (scaled) px = std::clamp(box.height() * 0.8, minSize, std::max(minSize, px));
+    } else {
       // The height bound first: most labels of a large scene stop here, unmeasured.
       const double high = box.height() * 0.8 / (reference.height() / 100);
       px = scaled ? high : std::min(px, high);
@@ -232,36 +248,59 @@ int paintLabels(const SceneData& data, const GlGraphRenderingParameters& paramet
       double textWidth = std::max(1.0, double(label.referenceWidth));
       px = std::min(px, box.width() * 0.9 * 100 / textWidth);
       if (px < minSize) continue;
-      px = std::min(px, maxSize);
     }
+    px = std::min(px, maxSize);
     const Font& f = fonts.at(std::max(1, int(std::lround(px))));
     const double th = f.metrics.height();
     // Before measuring the text (shaping is the costly part): its rectangle holds the
     // vertical line through its centre and lies within MaxEmsPerChar ems per character.
     const double widest = MaxEmsPerChar * f.metrics.height() * label.text.size();
-    if (!QRectF(centre.x() - widest / 2, centre.y() - th / 2, widest, th).intersects(screen))
+    if (!QRectF(centre.x() - widest / 2 - (beside ? w : 0), centre.y() - th / 2 - (beside ? h : 0),
+                widest + (beside ? 2 * w : 0), th + (beside ? 2 * h : 0))
+             .intersects(screen))
       continue;
-    if (density < 100 &&
-        placed.overlaps(claimed(QRectF(centre.x() - 5e-4, centre.y() - th / 2, 1e-3, th), density)))
+    if (!beside && placed.overlaps(claim(QRectF(centre.x() - 5e-4, centre.y() - th / 2, 1e-3, th))))
       continue;
     const int pixels = std::max(1, int(std::lround(px)));
     if (label.width < 0 || label.widthPixels != pixels) {
       label.width = float(f.metrics.horizontalAdvance(label.text));
       label.widthPixels = pixels;
     }
-    double tw = label.width;
+    const double tw = label.width, gap = style::LabelGap;
     QRectF rect(centre.x() - tw / 2, centre.y() - th / 2, tw, th);
-    if (!rect.intersects(screen)) continue;
-    if (density < 100 && placed.overlaps(claimed(rect, density))) continue;
-    if (density < 100) placed.add(claimed(rect, density));
+    if (beside) {
+      // Right of the glyph, else left, above or below it: the first place that is free.
+      const QRectF candidates[] = {QRectF(box.right() + gap, centre.y() - th / 2, tw, th),
+                                   QRectF(box.left() - gap - tw, centre.y() - th / 2, tw, th),
+                                   QRectF(centre.x() - tw / 2, box.top() - gap - th, tw, th),
+                                   QRectF(centre.x() - tw / 2, box.bottom() + gap, tw, th)};
+      bool found = false;
+      for (const QRectF& c : candidates)
+        if (c.intersects(screen) && !placed.overlaps(claim(c))) {
+          rect = c, found = true;
+          break;
+        }
+      if (!found) continue;
+    } else if (!rect.intersects(screen) || placed.overlaps(claim(rect))) {
+      continue;
+    }
+    placed.add(claim(rect));
     if (currentFont != &f) {
       painter.setFont(f.font);
       currentFont = &f;
     }
-    Color colour = item.shape == WindowGlyphId ? legibleOn(label.color, item.border)
-                   : label.fitted              ? legibleOn(label.color, item.fill)
-                                               : label.color;
-    painter.setPen(qcolor(colour));
+    // What is under the text: the background beside a node, a window's title band (drawn in
+    // its border colour), or the cell's own fill.
+    Color under = cell;
+    if (beside) {
+      under = ground;
+    } else if (item.shape == WindowGlyphId && label.band > 0) {
+      float bw = 0;
+      Color band;
+      nodeBorder(item, data, view.zoom, bw, band);
+      under = style::over(band, ground);
+    }
+    painter.setPen(qcolor(colourOn(label, under)));
     painter.drawText(QPointF(rect.left(), rect.top() + f.metrics.ascent()), label.text);
     ++drawn;
   }

@@ -9,10 +9,12 @@ namespace kst {
 struct SceneData;
 struct ViewTransform;
 class GlGraphRenderingParameters;
+struct Color;
 
-// Draws the labels that the parameters and the density let through, in placement order;
-// returns how many were drawn.
+// Draws the labels that the parameters let through, in placement order, none over another,
+// none below the legible size, each in a colour that stands out from what is under it (the
+// `background` beside nodes); returns how many were drawn.
 int paintLabels(const SceneData& data, const GlGraphRenderingParameters& parameters,
-                const ViewTransform& view, QPainter& painter);
+                const ViewTransform& view, const Color& background, QPainter& painter);
 
 } // namespace kst

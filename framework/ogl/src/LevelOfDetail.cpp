@@ -79,8 +79,9 @@ void selectNodes(const SceneData& d, const ViewTransform& v, NodeSelection& out,
     return size_t(y) * width + size_t(x);
   };
   auto isPoint = [&](const NodeItem& item) {
-    return item.shape != PolygonGlyphId && item.w < pointSize && item.h < pointSize && item.w > 0 &&
-           item.h > 0;
+    // Nodes of node-link drawings keep their least size (style::MinNodePixels).
+    return item.nested && item.shape != PolygonGlyphId && item.w < pointSize &&
+           item.h < pointSize && item.w > 0 && item.h > 0;
   };
 
   // First pass: the topmost point-sized node of each pixel owns it. A full grid for
@@ -111,6 +112,7 @@ void selectNodes(const SceneData& d, const ViewTransform& v, NodeSelection& out,
       continue;
     }
     double hw = item.w / 2.0, hh = item.h / 2.0;
+    if (!item.nested) hw = std::max(hw, pointSize), hh = std::max(hh, pointSize);
     if (!visible.meets(item.center.x - hw, item.center.y - hh, item.center.x + hw,
                        item.center.y + hh))
       continue;

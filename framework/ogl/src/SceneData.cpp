@@ -2,6 +2,7 @@
 
 #include <kestrin/Graph.h>
 #include <kestrin/Property.h>
+#include <kestrin/Style.h>
 
 #include <algorithm>
 #include <cmath>
@@ -19,9 +20,6 @@ template <typename T, typename V> V nodeValue(const T* p, node n, const V& fallb
 template <typename T, typename V> V edgeValue(const T* p, edge e, const V& fallback) {
   return p ? p->getEdgeValue(e) : fallback;
 }
-
-const Color DefaultNodeColor(200, 200, 200, 255);
-const Color Black(0, 0, 0, 255);
 
 void extend(SceneData& d, const Coord& c) {
   if (!d.hasBounds) {
@@ -69,9 +67,12 @@ void buildNodes(SceneData& d, const Graph* g, bool zOrdered) {
     Size s = nodeValue(size, n, Size(1, 1, 1));
     item.w = std::abs(s.w);
     item.h = std::abs(s.h);
-    item.fill = nodeValue(color, n, DefaultNodeColor);
-    item.border = nodeValue(border, n, Black);
-    item.borderWidth = float(std::max(0.0, nodeValue(borderWidth, n, 0.0)));
+    item.fill = nodeValue(color, n, NoColor);
+    if (item.fill == NoColor) item.fill = style::NodeFill;
+    item.border = nodeValue(border, n, NoColor);
+    item.ownBorderColor = !(item.border == NoColor);
+    const double width = nodeValue(borderWidth, n, NoBorderWidth);
+    item.borderWidth = width == NoBorderWidth ? float(NoBorderWidth) : float(std::max(0.0, width));
     item.shape = shapeOf(nodeValue(shape, n, 0));
     if (texture) {
       const std::string& path = texture->getNodeValue(n);
@@ -87,6 +88,12 @@ void buildNodes(SceneData& d, const Graph* g, bool zOrdered) {
         PolygonItem poly;
         poly.outline = outline;
         triangulatePolygon(poly.outline, poly.triangles);
+        poly.minX = poly.maxX = outline[0].x;
+        poly.minY = poly.maxY = outline[0].y;
+        for (const Coord& c : outline) {
+          poly.minX = std::min(poly.minX, c.x), poly.maxX = std::max(poly.maxX, c.x);
+          poly.minY = std::min(poly.minY, c.y), poly.maxY = std::max(poly.maxY, c.y);
+        }
         item.polygon = int(d.polygons.size());
         d.polygons.push_back(std::move(poly));
       } else {
@@ -128,6 +135,7 @@ void buildEdges(SceneData& d, const Graph* g) {
   const auto* color = g->findProperty(ViewColor);
   std::vector<Coord> controls;
   d.edges.reserve(g->numberOfEdges());
+  const size_t edgeCount = g->numberOfEdges();
   for (edge e : g->edges()) {
     if (!e.isValid()) continue;
     controls.clear();
@@ -139,7 +147,12 @@ void buildEdges(SceneData& d, const Graph* g) {
     controls.push_back(nodeValue(layout, g->target(e), Coord()));
     EdgeItem item;
     item.e = e;
-    item.color = edgeValue(color, e, Black);
+    item.color = edgeValue(color, e, NoColor);
+    if (item.color == NoColor) {
+      const NodeItem *from = itemOf(d, g->source(e)), *to = itemOf(d, g->target(e));
+      item.color = style::edgeColor(from ? from->fill : style::NodeFill,
+                                    to ? to->fill : style::NodeFill, edgeCount);
+    }
     item.width = std::abs(edgeValue(size, e, Size(0.125f, 0.125f, 0.5f)).w);
     item.firstPoint = uint32_t(d.edgePoints.size());
     sampleEdgeLine(controls, edgeValue(shape, e, 0) == 4, d.edgePoints);
@@ -162,11 +175,6 @@ void buildEdges(SceneData& d, const Graph* g) {
     d.edges.push_back(item);
   }
 }
-
-struct Nesting {
-  float band = 0;
-  bool fitted = false;
-};
 
 bool holds(const NodeItem& outer, const NodeItem& inner) {
   const float slack = 1e-4f * std::max(outer.w, outer.h);
@@ -246,12 +254,18 @@ void windowChildTops(const SceneData& d, std::vector<float>& childTop) {
 // Which nodes are containers and which are nested, from the edges that join a node to a
 // smaller node inside its box, either way (a treemap's parent-child edges); windows are containers
 // by their shape. A container's band runs from the top of its box down to the highest child.
-std::vector<Nesting> nestingOf(const SceneData& d, const Graph* g) {
-  std::vector<Nesting> out(d.nodes.size());
+// Polygons are cells of a space-filling drawing: nested. A window without children carries
+// its label centred, as a leaf does.
+void markNesting(SceneData& d, const Graph* g) {
   std::vector<float> childTop(d.nodes.size(), -std::numeric_limits<float>::infinity());
   auto indexOf = [&](node n) {
     return n.id < d.nodeIndexById.size() ? d.nodeIndexById[n.id] : INVALID_ID;
   };
+  for (NodeItem& item : d.nodes) {
+    item.nested = item.shape == PolygonGlyphId || item.shape == WindowGlyphId;
+    item.band = 0;
+    item.container = false;
+  }
   for (edge e : g->edges()) {
     if (!e.isValid()) continue;
     const uint32_t a = indexOf(g->source(e)), b = indexOf(g->target(e));
@@ -262,52 +276,62 @@ std::vector<Nesting> nestingOf(const SceneData& d, const Graph* g) {
     if (d.nodes[outer].shape == PolygonGlyphId || !holds(d.nodes[outer], d.nodes[inner])) continue;
     const NodeItem& child = d.nodes[inner];
     childTop[outer] = std::max(childTop[outer], child.center.y + child.h / 2);
-    out[outer].fitted = out[inner].fitted = true;
+    d.nodes[outer].nested = d.nodes[inner].nested = true;
   }
   windowChildTops(d, childTop);
   for (uint32_t i = 0; i < d.nodes.size(); ++i) {
-    const NodeItem& item = d.nodes[i];
-    const float top = item.center.y + item.h / 2;
-    if (item.shape == WindowGlyphId) {
-      // The title band, or less where the children come closer to the top.
-      out[i].band = item.h * WindowTitle;
-      if (std::isfinite(childTop[i]))
-        out[i].band = std::clamp(top - childTop[i], 0.0f, out[i].band);
-      out[i].fitted = true;
-    } else if (std::isfinite(childTop[i])) {
-      out[i].band = std::max(0.0f, top - childTop[i]);
+    NodeItem& item = d.nodes[i];
+    if (!std::isfinite(childTop[i])) {
+      // Polygons carry no edges to their children in a drawing: an outline coloured for the
+      // drawing's depth with no width of its own marks an inner cell.
+      item.container = item.shape == PolygonGlyphId && item.ownBorderColor && item.borderWidth < 0;
+      continue;
     }
+    item.container = true;
+    const float top = item.center.y + item.h / 2;
+    item.band = std::max(0.0f, top - childTop[i]);
+    // A window's band is its title band, or less where the children come closer to the top.
+    if (item.shape == WindowGlyphId) item.band = std::min(item.band, item.h * WindowTitle);
   }
-  return out;
 }
 
 void buildLabels(SceneData& d, const Graph* g) {
   d.labels.clear();
   d.labelPaths.clear();
   const auto* label = g->findProperty(ViewLabel);
-  if (!label) return;
   const auto* labelColor = g->findProperty(ViewLabelColor);
   const auto* fontSize = g->findProperty(ViewFontSize);
   const auto* paths = g->findProperty(ViewLabelPaths);
   const auto* pathSizes = g->findProperty(ViewLabelPathsSize);
-  const std::vector<Nesting> nesting = nestingOf(d, g);
+  const PropertyInterface* source = style::hasLabels(*g) ? nullptr : style::labelSource(*g);
+  if (!label && !source) return;
+  // A layout that places labels on paths (a sunburst's sectors) gives none to cells too small
+  // for one: their label would spill over the neighbours'. Cells of other space-filling
+  // drawings carry theirs inside their outline.
+  bool anyPath = false;
+  if (paths)
+    for (const NodeItem& item : d.nodes)
+      if (paths->getNodeValue(item.n).size() >= 2) {
+        anyPath = true;
+        break;
+      }
   for (uint32_t i = 0; i < d.nodes.size(); ++i) {
     const NodeItem& item = d.nodes[i];
-    const std::string& text = label->getNodeValue(item.n);
+    const std::string text =
+        source ? source->getNodeStringValue(item.n) : label->getNodeValue(item.n);
     if (text.empty()) continue;
     LabelItem l;
-    l.band = nesting[i].band;
-    l.fitted = nesting[i].fitted;
+    l.band = item.band;
+    l.fitted = item.nested;
     l.nodeIndex = i;
     l.text = QString::fromStdString(text);
-    l.color = nodeValue(labelColor, item.n, Black);
+    l.color = nodeValue(labelColor, item.n, NoColor);
+    l.ownColor = !(l.color == NoColor);
     int fs = nodeValue(fontSize, item.n, 0);
     l.fontSize = fs > 0 ? fs : 12;
     if (paths) {
       const CoordVector& path = paths->getNodeValue(item.n);
-      // A layout that places labels on paths (a sunburst's sectors) gives none to cells too
-      // small for one: their label would spill over the neighbours'.
-      if (path.size() < 2 && item.shape == PolygonGlyphId) continue;
+      if (path.size() < 2 && item.shape == PolygonGlyphId && anyPath) continue;
       if (path.size() >= 2) {
         l.path = int(d.labelPaths.size());
         d.labelPaths.push_back(path);
@@ -374,6 +398,7 @@ void SceneData::update(const Graph* graph, bool zOrdered, bool withEdges, bool w
   bool nodesRebuilt = nodesStale;
   if (nodesStale) {
     buildNodes(*this, graph, zOrdered);
+    markNesting(*this, graph);
     ++nodesVersion;
     nodesStale = false;
   }
@@ -397,6 +422,25 @@ void SceneData::update(const Graph* graph, bool zOrdered, bool withEdges, bool w
     }
   }
   if (nodesRebuilt || edgesRebuilt) computeBounds(*this);
+}
+
+} // namespace kst
+
+namespace kst {
+
+void nodeBorder(const NodeItem& item, const SceneData& d, double zoom, float& width, Color& color) {
+  if (item.ownBorderColor && item.borderWidth >= 0) {
+    width = item.borderWidth, color = item.border;
+    return;
+  }
+  double w = item.w, h = item.h;
+  if (item.polygon >= 0) {
+    const PolygonItem& p = d.polygons[size_t(item.polygon)];
+    w = double(p.maxX) - p.minX, h = double(p.maxY) - p.minY;
+  }
+  const style::Border b = style::cellBorder(item.fill, std::min(w, h) * zoom, item.container);
+  width = item.borderWidth >= 0 ? item.borderWidth : b.width;
+  color = item.ownBorderColor ? item.border : b.color;
 }
 
 } // namespace kst

@@ -27,8 +27,14 @@ struct NodeItem {
   node n;
   Coord center;
   float w = 1, h = 1;
-  Color fill, border;
-  float borderWidth = 0; // pixels
+  Color fill, border;         // the fill is opaque-resolved only where the graph gives none
+  float borderWidth = 0;      // pixels; NoBorderWidth: the style's, by the cell's size
+  bool ownBorderColor = true; // false: the style's, from the fill and the cell's size
+  // A container holds other nodes' boxes (a treemap's inner cell, a window); a nested node
+  // is a container or is held by one. Nodes of node-link drawings are neither: they are
+  // drawn at least style::MinNodePixels across and labelled beside their glyph.
+  bool container = false, nested = false;
+  float band = 0; // a container's header band above its children, scene units
   GlyphId shape = SquareGlyphId;
   int texture = -1; // index into SceneData::texturePaths
   int polygon = -1; // index into SceneData::polygons
@@ -38,6 +44,7 @@ struct PolygonItem {
   std::vector<Coord> outline;
   // Triangles of the filled outline (three points each), scene coordinates.
   std::vector<Coord> triangles;
+  float minX = 0, minY = 0, maxX = 0, maxY = 0; // box of the outline
 };
 
 struct EdgeItem {
@@ -53,11 +60,12 @@ struct LabelItem {
   uint32_t nodeIndex = 0; // into SceneData::nodes
   QString text;
   Color color;
-  int fontSize = 12;    // pixels, for unscaled labels
-  int path = -1;        // index into SceneData::labelPaths
-  float pathHeight = 0; // room across the path, scene units; 0: fontSize pixels
-  float pathLength = 0; // room along the path, scene units; 0: the path's length
-  double priority = 0;  // larger first
+  bool ownColor = false; // false: black or white, whichever stands out from what is under
+  int fontSize = 12;     // pixels, for unscaled labels
+  int path = -1;         // index into SceneData::labelPaths
+  float pathHeight = 0;  // room across the path, scene units; 0: fontSize pixels
+  float pathLength = 0;  // room along the path, scene units; 0: the path's length
+  double priority = 0;   // larger first
   // Where the label goes. A container (a window, or a node whose box holds a child's box,
   // as a treemap's inner cells do) carries its label in the header band along the top of
   // its box, `band` scene units high, above its children; other labels are centred on their
@@ -99,6 +107,11 @@ struct SceneData {
   void update(const Graph* graph, bool zOrdered, bool withEdges = true, bool withLabels = true);
   void markAllStale() { nodesStale = edgesStale = labelsStale = true; }
 };
+
+// The border drawn around a node seen at `zoom` pixels per scene unit: its own width and
+// colour where the graph gives them, the style's (by the cell's size on screen) otherwise.
+void nodeBorder(const NodeItem& item, const SceneData& data, double zoom, float& width,
+                Color& color);
 
 // Points of the curve drawn for an edge through `controls` (source, bends, target):
 // `controls` itself for a polyline, a sampled centripetal Catmull-Rom spline for shape 4.

@@ -6,6 +6,7 @@
 
 #include <kestrin/GlScene.h>
 #include <kestrin/SceneImage.h>
+#include <kestrin/Style.h>
 
 #include <QPaintEngine>
 #include <QPainter>
@@ -53,9 +54,12 @@ void paintNode(QPainter& painter, const SceneData& d, const NodeItem& item, cons
                bool vector) {
   QPointF c = v.map(item.center);
   double w = item.w * v.zoom, h = item.h * v.zoom;
+  if (!item.nested) w = std::max(w, style::MinNodePixels), h = std::max(h, style::MinNodePixels);
   QRectF r(c.x() - w / 2, c.y() - h / 2, w, h);
-  QPen border =
-      item.borderWidth > 0 ? QPen(qcolor(item.border), item.borderWidth) : QPen(Qt::NoPen);
+  float borderWidth = 0;
+  Color borderColor;
+  nodeBorder(item, d, v.zoom, borderWidth, borderColor);
+  QPen border = borderWidth > 0 ? QPen(qcolor(borderColor), borderWidth) : QPen(Qt::NoPen);
   border.setJoinStyle(Qt::MiterJoin);
   switch (item.shape) {
   case CircleGlyphId: {
@@ -85,12 +89,12 @@ void paintNode(QPainter& painter, const SceneData& d, const NodeItem& item, cons
   case WindowGlyphId: {
     fillTextured(painter, r, item, d, vector);
     double f = std::min(w, h) * WindowFrame, t = h * WindowTitle;
-    QColor frame = qcolor(item.border);
+    QColor frame = qcolor(borderColor);
     painter.fillRect(QRectF(r.left(), r.top(), w, std::max(t, f)), frame);
     painter.fillRect(QRectF(r.left(), r.bottom() - f, w, f), frame);
     painter.fillRect(QRectF(r.left(), r.top(), f, h), frame);
     painter.fillRect(QRectF(r.right() - f, r.top(), f, h), frame);
-    if (item.borderWidth > 0) {
+    if (borderWidth > 0) {
       painter.setPen(border);
       painter.setBrush(Qt::NoBrush);
       painter.drawRect(r);
@@ -99,7 +103,7 @@ void paintNode(QPainter& painter, const SceneData& d, const NodeItem& item, cons
   }
   case SquareGlyphId:
     fillTextured(painter, r, item, d, vector);
-    if (item.borderWidth > 0) {
+    if (borderWidth > 0) {
       painter.setPen(border);
       painter.setBrush(Qt::NoBrush);
       painter.drawRect(r);
@@ -153,7 +157,7 @@ void paintScene(const GlScene& scene, QPainter& painter, QSize size) {
   }
   while (nextEdge < edgeOrder.size())
     paintEdge(painter, d, d.edges[edgeOrder[nextEdge++]], v);
-  paintLabels(d, params, v, painter);
+  paintLabels(d, params, v, bg, painter);
 }
 
 } // namespace kst

@@ -9,6 +9,8 @@
 // "viewShape" holds an edge-shape code.
 #pragma once
 
+#include <kestrin/Types.h>
+
 #include <string>
 #include <string_view>
 
@@ -97,11 +99,16 @@ inline constexpr const char* CircleGlyphName = "2D - Circle";
 inline constexpr const char* WindowGlyphName = "2D - Window";
 inline constexpr const char* PolygonGlyphName = "2D - Polygon";
 
-// Gives a visual property that a graph has just created its default look, so that a graph
-// without colours of its own is drawn legibly: light blue nodes, grey edges, dark thin
-// borders. Other properties are left as they are.
+// What a visual property holds where nothing was said, for every element until a value is
+// set: no colour, no border width. The renderer's style stage draws those elements with its
+// own look (kestrin/Style.h); core sets no look of its own.
+inline constexpr Color NoColor{0, 0, 0, 0};
+inline constexpr double NoBorderWidth = -1;
+
+// Gives a visual property that a graph has just created its unset values (above). Other
+// properties are left as they are.
 class PropertyInterface;
-void setVisualDefaults(PropertyInterface* property);
+void setUnsetVisualValues(PropertyInterface* property);
 
 // Edge "viewShape" codes: a polyline through the bends, or a smooth curve through them.
 enum EdgeShape : int { PolylineEdgeShape = 0, CurveEdgeShape = 4 };

@@ -28,15 +28,15 @@ public:
   bool isLabelScaled() const { return labelScaled_; }
   void setLabelScaled(bool scaled) { labelScaled_ = scaled; }
 
-  // Which labels are drawn when they overlap, from -100 to 100 (clamped): 100 draws every
-  // label; 0 drops a label that would overlap one already drawn; positive values tolerate
-  // that share of overlap, negative values keep that share of a label's size free around
-  // it, so they drop more. Labels of larger nodes are placed first.
+  // Which labels are drawn when they would overlap, from -100 to 100 (clamped): labels never
+  // overprint one another, so 0 and the positive values drop a label that would overlap one
+  // already drawn; negative values keep that share of a label's size free around it, so
+  // they drop more. Labels of larger nodes are placed first.
   int getLabelsDensity() const { return labelsDensity_; }
   void setLabelsDensity(int density);
 
   // Bounds, in pixels, of the font size of scaled labels; a label that would be smaller
-  // than the minimum is not drawn.
+  // than the minimum (never less than style::MinLabelPixels) is not drawn.
   int getMinSizeOfLabel() const { return minSizeOfLabel_; }
   void setMinSizeOfLabel(int pixels) { minSizeOfLabel_ = pixels; }
   int getMaxSizeOfLabel() const { return maxSizeOfLabel_; }
@@ -63,7 +63,7 @@ private:
   bool antialiased_ = true;
   bool elementZOrdered_ = true;
   int labelsDensity_ = 0;
-  int minSizeOfLabel_ = 6;
+  int minSizeOfLabel_ = 8;
   int maxSizeOfLabel_ = 72;
 };
 

@@ -1,0 +1,157 @@
+#include "PictureFigures.h"
+
+#include <QRegularExpression>
+#include <QSet>
+#include <QTransform>
+#include <QXmlStreamReader>
+#include <algorithm>
+#include <cmath>
+
+namespace kst::test {
+
+namespace {
+
+constexpr double LegiblePixels = 8;
+// Average advance of a character, in ems, of the sans fonts the pictures use.
+constexpr double EmsPerChar = 0.55;
+
+QTransform transformOf(const QStringView text) {
+  static const QRegularExpression matrix(
+      "matrix\\(([-0-9.e]+),([-0-9.e]+),([-0-9.e]+),([-0-9.e]+),([-0-9.e]+),([-0-9.e]+)\\)");
+  const QRegularExpressionMatch m = matrix.match(text.toString());
+  if (!m.hasMatch()) return QTransform();
+  return QTransform(m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
+                    m.captured(4).toDouble(), m.captured(5).toDouble(), m.captured(6).toDouble());
+}
+
+double pixelsOf(const QStringView text) {
+  QString t = text.toString();
+  t.remove("px");
+  return t.toDouble();
+}
+
+struct Glyph {
+  QString text;
+  double pixels;
+  QPointF at; // start of the baseline, picture pixels
+};
+
+} // namespace
+
+std::vector<PictureText> svgTexts(const QByteArray& svg) {
+  std::vector<Glyph> glyphs;
+  QXmlStreamReader xml(svg);
+  struct Group {
+    QTransform transform;
+    double pixels;
+  };
+  std::vector<Group> groups{{QTransform(), 12}};
+  while (!xml.atEnd()) {
+    const QXmlStreamReader::TokenType token = xml.readNext();
+    if (token == QXmlStreamReader::StartElement) {
+      const QXmlStreamAttributes a = xml.attributes();
+      Group g = groups.back();
+      if (a.hasAttribute("transform"))
+        g.transform = transformOf(a.value("transform")) * g.transform;
+      if (a.hasAttribute("font-size")) g.pixels = pixelsOf(a.value("font-size"));
+      if (xml.name() == QLatin1String("text")) {
+        const QPointF at(a.value("x").toDouble(), a.value("y").toDouble());
+        const QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+        if (!text.trimmed().isEmpty()) glyphs.push_back({text, g.pixels, g.transform.map(at)});
+        continue; // readElementText consumed the end element
+      }
+      groups.push_back(g);
+    } else if (token == QXmlStreamReader::EndElement) {
+      if (groups.size() > 1) groups.pop_back();
+    }
+  }
+  std::vector<PictureText> texts;
+  for (size_t i = 0; i < glyphs.size();) {
+    const Glyph& g = glyphs[i];
+    PictureText t{g.text, g.pixels, QRectF()};
+    if (g.text.size() > 1) {
+      const double w = EmsPerChar * g.pixels * g.text.size();
+      t.box = QRectF(g.at.x(), g.at.y() - 0.76 * g.pixels, w, g.pixels);
+      texts.push_back(t);
+      ++i;
+      continue;
+    }
+    // One glyph of a word along a path: the next glyphs follow within a glyph's size.
+    QRectF box(g.at - QPointF(g.pixels / 2, g.pixels / 2), QSizeF(g.pixels, g.pixels));
+    QPointF last = g.at;
+    size_t j = i + 1;
+    while (j < glyphs.size() && glyphs[j].text.size() == 1 && glyphs[j].pixels == g.pixels &&
+           QLineF(last, glyphs[j].at).length() < 1.2 * g.pixels) {
+      t.text += glyphs[j].text;
+      last = glyphs[j].at;
+      box |= QRectF(last - QPointF(g.pixels / 2, g.pixels / 2), QSizeF(g.pixels, g.pixels));
+      ++j;
+    }
+    t.box = box;
+    texts.push_back(t);
+    i = j;
+  }
+  return texts;
+}
+
+int overlappingPairs(const std::vector<PictureText>& texts) {
+  std::vector<size_t> order(texts.size());
+  for (size_t i = 0; i < order.size(); ++i)
+    order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [&](size_t a, size_t b) { return texts[a].box.left() < texts[b].box.left(); });
+  int pairs = 0;
+  for (size_t k = 0; k < order.size(); ++k) {
+    const QRectF a = texts[order[k]].box.adjusted(1, 1, -1, -1);
+    for (size_t l = k + 1; l < order.size(); ++l) {
+      const QRectF b = texts[order[l]].box.adjusted(1, 1, -1, -1);
+      if (b.left() >= a.right()) break;
+      if (a.intersects(b)) ++pairs;
+    }
+  }
+  return pairs;
+}
+
+void measureImage(const QImage& picture, PictureFigures& f) {
+  if (picture.isNull()) return;
+  const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+  const QRgb background = image.pixel(0, 0);
+  int x0 = image.width(), y0 = image.height(), x1 = -1, y1 = -1;
+  long dark = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb p = row[x];
+      if (0.299 * qRed(p) + 0.587 * qGreen(p) + 0.114 * qBlue(p) < 100) ++dark;
+      if (std::abs(qRed(p) - qRed(background)) + std::abs(qGreen(p) - qGreen(background)) +
+              std::abs(qBlue(p) - qBlue(background)) >
+          24) {
+        x0 = std::min(x0, x), x1 = std::max(x1, x);
+        y0 = std::min(y0, y), y1 = std::max(y1, y);
+      }
+    }
+  }
+  f.darkShare = double(dark) / (double(image.width()) * image.height());
+  f.extentX = x1 >= x0 ? double(x1 - x0 + 1) / image.width() : 0;
+  f.extentY = y1 >= y0 ? double(y1 - y0 + 1) / image.height() : 0;
+}
+
+PictureFigures measurePicture(const QByteArray& svg, const QImage& png) {
+  PictureFigures f;
+  const std::vector<PictureText> texts = svgTexts(svg);
+  QSet<QString> legible;
+  std::vector<PictureText> shown;
+  for (const PictureText& t : texts) {
+    if (t.pixels >= LegiblePixels)
+      legible.insert(t.text);
+    else
+      ++f.smallTexts;
+    shown.push_back(t);
+  }
+  f.legibleTexts = int(legible.size());
+  f.overlappingPairs = overlappingPairs(shown);
+  measureImage(png, f);
+  return f;
+}
+
+} // namespace kst::test
