@@ -7,7 +7,9 @@
 #include <CLI/CLI.hpp>
 #include <QApplication>
 #include <QCoreApplication>
+
 #include <algorithm>
+#include <clocale>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -131,8 +133,15 @@ std::unique_ptr<QCoreApplication> makeApplication(const CommandInfo& command, ch
   if (command.needsGui && command.worksWithoutDisplay && !std::getenv("DISPLAY") &&
       !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  if (command.needsGui) return std::make_unique<QApplication>(qargc, qargv);
-  return std::make_unique<QCoreApplication>(qargc, qargv);
+  std::unique_ptr<QCoreApplication> app;
+  if (command.needsGui)
+    app = std::make_unique<QApplication>(qargc, qargv);
+  else
+    app = std::make_unique<QCoreApplication>(qargc, qargv);
+  // Qt takes the user's locale for the C library; numbers that the libraries read and print
+  // stay in the one form files and options use.
+  std::setlocale(LC_NUMERIC, "C");
+  return app;
 }
 
 std::string examplesText(const CommandInfo& info) {

@@ -3,17 +3,16 @@
 #include <cerrno>
 #include <cstring>
 #include <iostream>
-#include <iterator>
 #include <unistd.h>
 
 namespace kst::app {
 
 ImportResult importInput(const std::string& path) {
   if (path != "-") return importGraph(path);
-  std::string data(std::istreambuf_iterator<char>(std::cin), {});
-  if (std::cin.bad()) {
+  std::string data, error;
+  if (!readAllBytes(STDIN_FILENO, "<stdin>", data, error)) {
     ImportResult failed;
-    failed.error = std::string("<stdin>: cannot read: ") + std::strerror(errno);
+    failed.error = error;
     return failed;
   }
   return importGraphData(data, "", "<stdin>");

@@ -1,5 +1,7 @@
 #include "GraphvizLook.h"
 
+#include "../Numbers.h"
+
 #include <kestrin/Graph.h>
 #include <kestrin/Property.h>
 #include <kestrin/VisualProperties.h>
@@ -11,7 +13,6 @@
 #include <QString>
 #include <algorithm>
 #include <cmath>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -37,10 +38,8 @@ public:
   std::string of(node n) const { return property_ ? property_->getNodeStringValue(n) : ""; }
   std::string of(edge e) const { return property_ ? property_->getEdgeStringValue(e) : ""; }
   double number(node n, double fallback) const {
-    const std::string text = of(n);
-    char* end = nullptr;
-    const double v = std::strtod(text.c_str(), &end);
-    return end != text.c_str() && std::isfinite(v) && v >= 0 ? v : fallback;
+    double v = 0;
+    return app::readLeadingNumber(of(n), v) > 0 && std::isfinite(v) && v >= 0 ? v : fallback;
   }
 
 private:
@@ -58,15 +57,7 @@ bool has(const std::string& list, const char* word) {
 }
 
 std::vector<double> numbers(const std::string& text) {
-  std::vector<double> out;
-  std::string clean = text;
-  std::replace_if(
-      clean.begin(), clean.end(), [](char c) { return c == ',' || c == '\\' || c == '\n'; }, ' ');
-  std::istringstream in(clean);
-  double v;
-  while (in >> v)
-    out.push_back(v);
-  return out;
+  return app::readNumbers(text);
 }
 
 bool colourOf(const std::string& name, Color& out) {

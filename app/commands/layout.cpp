@@ -2,6 +2,7 @@
 // timing and quality figures of the result.
 #include "../Command.h"
 #include "../InputOutput.h"
+#include "../Numbers.h"
 #include "../Suggest.h"
 
 #include <kestrin/Graph.h>
@@ -97,9 +98,8 @@ void setParameters(const std::string& algorithm, const TreeLayoutTraits& traits,
       params.set(name, value);
       continue;
     }
-    char* end = nullptr;
-    const double v = std::strtod(value.c_str(), &end);
-    if (value.empty() || *end != '\0' || !(v >= declared->min && v <= declared->max) ||
+    double v = 0;
+    if (!kst::app::readNumber(value, v) || !(v >= declared->min && v <= declared->max) ||
         (declared->integer && v != std::floor(v)))
       throw kst::app::UsageError("--param " + name + ": \"" + value + "\" is not " +
                                  (declared->integer ? "an integer" : "a number") + " from " +

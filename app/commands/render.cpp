@@ -2,36 +2,34 @@
 // into a PNG (or other raster format) or SVG file.
 //
 // The command drives the view as the workspace does: it creates the view through the plug-in
-// registry, sets its graph (which rebuilds it once), restores a saved state when given one,
-// then sets the options on the view's own settings panel and applies it, so the view's whole
-// pipeline runs. Standard output carries the view's trace lines and nothing else; the
-// command's own messages go to standard error. An error box that the view raises is answered
-// at once and reported; no picture is written then.
+// registry and gives it its graph together with the settings (a saved state when given one,
+// the options in place of the state's), so the view's whole pipeline runs once. Standard output
+// carries the view's trace lines and nothing else; the command's own messages go to standard error.
+// An error box that the view raises is answered at once and reported; no picture is written then.
 //
 // State files are DataSets as JSON (see DataSetJson.h), as `--save-state` writes them.
 #include "../Command.h"
 #include "../ImageSize.h"
 #include "../InputOutput.h"
+#include "../Suggest.h"
 #include "ColorChoice.h"
 
 #include <kestrin/DataSetJson.h>
 #include <kestrin/GlMainView.h>
 #include <kestrin/GlScene.h>
 #include <kestrin/Graph.h>
+#include <kestrin/HierarchySettings.h>
 #include <kestrin/Legend.h>
 #include <kestrin/PluginLister.h>
 #include <kestrin/Property.h>
 #include <kestrin/SceneImage.h>
 #include <kestrin/Style.h>
+#include <kestrin/TreeLayouts.h>
 #include <kestrin/View.h>
 #include <kestrin/VisualProperties.h>
 
-#include <ViewGraphPropertiesSelectionWidget.h>
-
 #include <CLI/CLI.hpp>
 #include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -45,9 +43,11 @@ namespace {
 using namespace kst;
 
 const char* const viewName = "Hierarchy explorer";
-const std::vector<std::string> layouts{"Squarified Tree Map", "Geo Treemap",     "SunBurst",
-                                       "Bubble Tree",         "Improved Walker", "Tree Radial"};
-const std::vector<std::string> hierarchies{"attributes", "subgraphs", "relation"};
+
+std::vector<std::string> layoutNames() {
+  app::loadApplicationPlugins();
+  return treeLayoutNames();
+}
 
 struct Options {
   std::string input, output, layout, hierarchy, measure, statePath, saveStatePath, colorBy;
@@ -81,12 +81,6 @@ protected:
   }
 };
 
-template <typename W> W* panelWidget(QWidget* panel, const char* name) {
-  W* w = panel->findChild<W*>(name);
-  if (!w) throw std::runtime_error(std::string("the view's panel has no ") + name);
-  return w;
-}
-
 void checkChoices(const Options& o, const Graph& graph) {
   std::vector<std::string> doubles{"none"};
   for (const std::string& name : graph.propertyNames())
@@ -111,32 +105,24 @@ DataSet readState(const std::string& path) {
   }
 }
 
-// Sets the options on the panel's widgets, as a person would, and applies them.
-void applyOptions(const Options& o, View& view) {
-  QWidget* panel = view.configurationWidgets().value(0);
-  if (!panel) throw std::runtime_error("the view has no settings panel");
-  if (!o.layout.empty()) {
-    auto* box = panelWidget<QComboBox>(panel, "layoutComboBox");
-    for (int i = box->count() - 1; i > 0; --i)
-      if (box->itemText(i) == QString::fromStdString(o.layout)) {
-        box->setCurrentIndex(i);
-        break;
-      }
-  }
-  if (!o.hierarchy.empty()) {
-    const auto at = std::find(hierarchies.begin(), hierarchies.end(), o.hierarchy);
-    panelWidget<QComboBox>(panel, "hierarchyType")->setCurrentIndex(int(at - hierarchies.begin()));
-  }
-  if (!o.properties.empty())
-    panelWidget<ViewGraphPropertiesSelectionWidget>(panel, "widget")
-        ->setSelectedProperties(o.properties);
-  if (!o.measure.empty())
-    panelWidget<QComboBox>(panel, "measure")->setCurrentText(QString::fromStdString(o.measure));
-  if (o.bundle) panelWidget<QCheckBox>(panel, "bundling")->setChecked(true);
-  view.applySettings();
+// The view's state with the options' settings in place of the state's.
+DataSet withOptions(const Options& o, DataSet state) {
+  HierarchySettings settings;
+  if (!o.layout.empty()) settings.layout = o.layout;
+  if (!o.hierarchy.empty()) settings.hierarchy = hierarchyFromName(o.hierarchy);
+  if (!o.properties.empty()) settings.properties = o.properties;
+  if (!o.measure.empty()) settings.measure = o.measure;
+  if (o.bundle) settings.bundling = true;
+  settings.writeState(state);
+  return state;
 }
 
 int render(const Options& o) {
+  if (!o.layout.empty()) {
+    const std::vector<std::string> layouts = layoutNames();
+    if (std::find(layouts.begin(), layouts.end(), o.layout) == layouts.end())
+      throw app::UsageError(app::unknownChoiceMessage("layout", o.layout, layouts));
+  }
   ImportResult imported = app::importInput(o.input);
   if (!imported) throw app::UsageError(imported.error);
   for (const std::string& w : imported.warnings)
@@ -159,9 +145,7 @@ int render(const Options& o) {
   glView->getScene()->setViewport(Viewport{0, 0, o.width, o.height});
 
   MessageBoxAnswerer answerer;
-  view->setGraph(&graph);
-  if (!o.statePath.empty()) view->setState(state);
-  applyOptions(o, *view);
+  view->setGraphWithState(&graph, withOptions(o, state));
   const std::vector<std::string> boxes = answerer.answered;
   for (const std::string& box : boxes)
     std::cerr << "kestrin render: " << box << "\n";
@@ -198,14 +182,13 @@ app::CommandRun declare(CLI::App& command) {
   command.add_option("-o,--output", o->output, "OUT.png, OUT.svg, ...")
       ->required()
       ->type_name("FILE");
-  command.add_option("--layout", o->layout, "the tree layout")
-      ->check(CLI::IsMember(layouts))
+  command.add_option("--layout", o->layout, "the tree layout (see `kestrin layout --help`)")
       ->type_name("NAME");
   command
       .add_option("--hierarchy", o->hierarchy,
                   "how the tree is built: from the selected properties' values, the subgraphs, "
                   "or the graph itself")
-      ->check(CLI::IsMember(hierarchies))
+      ->check(CLI::IsMember(hierarchyNames()))
       ->type_name("HOW");
   command.add_option("--properties", o->properties, "properties to group by, one level each")
       ->delimiter(',')

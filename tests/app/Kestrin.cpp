@@ -6,6 +6,8 @@
 #include <QProcessEnvironment>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace kst::test {
 
 Result kestrin(const QStringList& args, const std::string& input) {
@@ -26,8 +28,10 @@ Result kestrin(const QStringList& args, const std::string& input) {
 
 std::string testDir() {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  const std::string dir =
-      std::string(KESTRIN_TEST_DIR) + "/" + info->test_suite_name() + "." + info->name();
+  // A second run of the suite at the same time (under another locale) works elsewhere.
+  const char* root = std::getenv("KESTRIN_APP_TEST_DIR");
+  const std::string dir = std::string(root ? root : KESTRIN_TEST_DIR) + "/" +
+                          info->test_suite_name() + "." + info->name();
   QDir().mkpath(QString::fromStdString(dir));
   return dir;
 }

@@ -125,4 +125,22 @@ TEST(RenderCommand, ASavedStateRestoresTheSameSettings) {
   EXPECT_TRUE(saved.indexOf("\"parameters\"") < saved.indexOf("\"configuration\""));
 }
 
+// The options reach the view's one rebuild: the tree is grouped by the property and sized by
+// the measure, and the saved state says so.
+TEST(RenderCommand, TheOptionsShapeTheOneRebuild) {
+  const QString dir = QString::fromStdString(testDir());
+  const auto r = kestrin({"render", examples + "/tree.csv", "-o", dir + "/p.png", "--layout",
+                          "Bubble Tree", "--hierarchy", "attributes", "--properties", "value",
+                          "--measure", "value", "--save-state", dir + "/p.json"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(QString::fromStdString(r.out).count("void kst::Hierarchical::initTree(bool)[END]"), 1);
+  EXPECT_GT(QString::fromStdString(r.out).count("buildGraphHierarchy"), 2) << "grouped";
+  QFile state(dir + "/p.json");
+  ASSERT_TRUE(state.open(QIODevice::ReadOnly));
+  const QByteArray saved = state.readAll();
+  EXPECT_TRUE(saved.contains("\"prop0\": \"value\"")) << saved.toStdString();
+  EXPECT_TRUE(saved.contains("\"measure\": \"value\"")) << saved.toStdString();
+  EXPECT_TRUE(saved.contains("\"layoutAlgorithm\": \"Bubble Tree\"")) << saved.toStdString();
+}
+
 } // namespace

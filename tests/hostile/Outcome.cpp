@@ -45,6 +45,11 @@ std::string readFile(const std::string& path) {
 }
 
 Outcome kestrin(const std::vector<std::string>& args, int seconds) {
+  return kestrin(args, RunSetup{.seconds = seconds});
+}
+
+Outcome kestrin(const std::vector<std::string>& args, const RunSetup& setup) {
+  const int seconds = setup.seconds;
   const std::string dir = testDir();
   const std::string outPath = dir + "/stdout.txt", errPath = dir + "/stderr.txt";
   std::vector<char*> argv{const_cast<char*>(KESTRIN_PROGRAM)};
@@ -56,7 +61,7 @@ Outcome kestrin(const std::vector<std::string>& args, int seconds) {
   if (pid == 0) {
     const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int in = open("/dev/null", O_RDONLY);
+    const int in = open(setup.input.c_str(), O_RDONLY);
     if (out < 0 || err < 0 || in < 0) _exit(126);
     dup2(in, 0);
     dup2(out, 1);
@@ -64,6 +69,8 @@ Outcome kestrin(const std::vector<std::string>& args, int seconds) {
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
     unsetenv("QT_QPA_PLATFORM");
+    for (const std::string& setting : setup.env)
+      putenv(const_cast<char*>(setting.c_str()));
     execv(argv[0], argv.data());
     _exit(127);
   }

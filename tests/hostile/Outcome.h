@@ -19,6 +19,14 @@ struct Outcome {
 // `kestrin ARGS...` without a display, stopped after `seconds`.
 Outcome kestrin(const std::vector<std::string>& args, int seconds = 60);
 
+// How a run starts, beyond its arguments.
+struct RunSetup {
+  std::string input = "/dev/null";   // standard input
+  std::vector<std::string> env = {}; // extra "NAME=VALUE" settings
+  int seconds = 60;
+};
+Outcome kestrin(const std::vector<std::string>& args, const RunSetup& setup);
+
 // A fresh folder for the current test's files.
 std::string testDir();
 std::string writeFile(const std::string& name, const std::string& bytes);

@@ -10,6 +10,7 @@
 #include <kestrin/GlGraphRenderingParameters.h>
 #include <kestrin/GlScene.h>
 #include <kestrin/Graph.h>
+#include <kestrin/HierarchySettings.h>
 #include <kestrin/PluginLister.h>
 #include <kestrin/Property.h>
 #include <kestrin/TreeTest.h>
@@ -552,6 +553,31 @@ TEST_F(HierarchicalTest, StateRoundTripsPanelAndRenderingParameters) {
   CapturedOutput quiet;
   view->setState(DataSet());
   EXPECT_EQ(panel(), panelBefore) << "one panel for the view's life";
+}
+
+// The typed settings given with the graph: one rebuild that uses all of them, the measure too.
+TEST_F(HierarchicalTest, AGraphGivenWithSettingsRebuildsOnceWithThem) {
+  auto* weight = input->getLocalProperty<DoubleProperty>("weight");
+  auto* group = input->getLocalProperty<StringProperty>("group");
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    weight->setNodeValue(nodes[i], double(i + 1));
+    group->setNodeValue(nodes[i], i % 2 ? "odd" : "even");
+  }
+  HierarchySettings settings;
+  settings.layout = "SunBurst";
+  settings.hierarchy = HierarchySettings::Hierarchy::Attributes;
+  settings.properties = std::vector<std::string>{"group"};
+  settings.measure = "weight";
+  DataSet state;
+  settings.writeState(state);
+  CapturedOutput out;
+  view->setGraphWithState(input.get(), state);
+  EXPECT_EQ(out.count(initEnd), 1);
+  EXPECT_EQ(out.count(drawBegin), 1);
+  EXPECT_EQ(out.count(build), 3) << "the root level and one per group";
+  EXPECT_EQ(panel()->layoutComboBox->currentText(), "SunBurst");
+  EXPECT_EQ(panel()->measure->currentText(), "weight");
+  EXPECT_EQ(panel()->widget->getSelectedGraphProperties(), std::vector<std::string>{"group"});
 }
 
 TEST_F(HierarchicalTest, TwoRebuildsInARowGiveTheDisplayOfOne) {

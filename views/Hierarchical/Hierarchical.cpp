@@ -54,6 +54,13 @@ void Hierarchical::graphChanged(Graph*) {
   setState(DataSet());
 }
 
+void Hierarchical::graphChangedWithState(Graph* graph, const DataSet& state) {
+  if (!configWidget) configWidget = new HierarchicalConfigWidget(this);
+  // The property list offers the graph's properties before the state chooses among them.
+  configWidget->widget->setWidgetParameters(graph, {});
+  setState(state);
+}
+
 void Hierarchical::setState(const DataSet& dataSet) {
   if (!configWidget) configWidget = new HierarchicalConfigWidget(this);
   _input = graph();

@@ -60,6 +60,8 @@ public:
   void treatEvents(const std::vector<Event>& events) override;
   void setState(const DataSet& dataSet) override;
   void graphChanged(Graph* graph) override;
+  // `setState` for the new graph: one rebuild with the state's settings.
+  void graphChangedWithState(Graph* graph, const DataSet& state) override;
 
   std::string name() const override { return "Hierarchy explorer"; }
   std::string author() const override { return "Kestrin Team"; }

@@ -38,42 +38,31 @@ void HierarchicalConfigWidget::applySettings() {
 }
 
 void HierarchicalConfigWidget::getData(DataSet* dataSet) {
-  std::vector<std::string> selected = widget->getSelectedGraphProperties();
-  DataSet properties;
-  for (size_t i = 0; i < selected.size(); ++i)
-    properties.set("prop" + std::to_string(i), selected[i]);
-
+  // A fresh entry, so that its keys come in the order written whatever the set held.
+  DataSet written;
+  settings().writeConfiguration(written);
   DataSet config;
-  config.set("selectedProperties", properties);
-  config.set("layoutAlgorithm", layoutComboBox->currentText().toStdString());
-  config.set("measure", measure->currentText().toStdString());
-  config.set("hierarchyType", hierarchyType->currentIndex());
-  config.set("bundleEdges", bundling->isChecked());
+  written.get("HierarchicalConfig", config);
   dataSet->set("HierarchicalConfig", config);
 }
 
+HierarchySettings HierarchicalConfigWidget::settings() const {
+  HierarchySettings s;
+  s.properties = widget->getSelectedGraphProperties();
+  s.layout = layoutComboBox->currentText().toStdString();
+  s.measure = measure->currentText().toStdString();
+  s.hierarchy = HierarchySettings::Hierarchy(hierarchyType->currentIndex());
+  s.bundling = bundling->isChecked();
+  return s;
+}
+
 void HierarchicalConfigWidget::setData(DataSet dataSet) {
-  DataSet config;
-  if (dataSet.get("HierarchicalConfig", config)) {
-    DataSet properties;
-    if (config.get("selectedProperties", properties)) {
-      std::vector<std::string> selected;
-      for (const DataSet::Entry& entry : properties.getValues())
-        if (const std::string* name = std::get_if<std::string>(&entry.second))
-          selected.push_back(*name);
-      widget->setSelectedProperties(selected);
-    }
-    std::string layout;
-    if (config.get("layoutAlgorithm", layout)) replaceLayoutHeader(QString::fromStdString(layout));
-    // -1 is what getData writes with no current item; one past the last item also means none.
-    int type = 0;
-    if (config.get("hierarchyType", type) && type >= -1 && type <= hierarchyType->count())
-      hierarchyType->setCurrentIndex(type < hierarchyType->count() ? type : -1);
-    bool bundle = false;
-    if (config.get("bundleEdges", bundle)) bundling->setChecked(bundle);
-    std::string chosen;
-    if (config.get("measure", chosen)) selectMeasure(chosen);
-  }
+  const HierarchySettings s = HierarchySettings::fromConfiguration(dataSet);
+  if (s.properties) widget->setSelectedProperties(*s.properties);
+  if (s.layout) replaceLayoutHeader(QString::fromStdString(*s.layout));
+  if (s.hierarchy) hierarchyType->setCurrentIndex(int(*s.hierarchy));
+  if (s.bundling) bundling->setChecked(*s.bundling);
+  if (s.measure) selectMeasure(*s.measure);
   rememberSettings();
   oldSelectedProperties = widget->getSelectedGraphProperties();
 }

@@ -18,6 +18,7 @@
 #include "HierarchicalConfigWidgetForm.h"
 
 #include <kestrin/DataSet.h>
+#include <kestrin/HierarchySettings.h>
 
 #include <QString>
 #include <QWidget>
@@ -39,6 +40,8 @@ public:
   void setData(DataSet dataSet);
   // Writes the settings under "HierarchicalConfig"; other keys of `dataSet` are kept.
   void getData(DataSet* dataSet);
+  // The widgets' current settings (the measure as its text).
+  HierarchySettings settings() const;
   // True when a setting differs from the remembered one; the current settings are then
   // remembered, so an immediate second call gives false.
   bool configurationChanged();

@@ -21,27 +21,49 @@ bool operator==(const DataSet& a, const DataSet& b) {
   return a.entries_ == b.entries_;
 }
 
+namespace {
+constexpr size_t indexFrom = 16; // entries searched one by one below this size
+}
+
+size_t DataSet::position(const std::string& key) const {
+  if (entries_.size() >= indexFrom) {
+    auto it = index_.find(key);
+    return it == index_.end() ? entries_.size() : it->second;
+  }
+  size_t i = 0;
+  while (i < entries_.size() && entries_[i].first != key)
+    ++i;
+  return i;
+}
+
 const DataValue* DataSet::find(const std::string& key) const {
-  for (const auto& e : entries_)
-    if (e.first == key) return &e.second;
-  return nullptr;
+  const size_t i = position(key);
+  return i < entries_.size() ? &entries_[i].second : nullptr;
 }
 
 void DataSet::setValue(const std::string& key, DataValue v) {
-  for (auto& e : entries_) {
-    if (e.first == key) {
-      e.second = std::move(v);
-      return;
-    }
+  const size_t i = position(key);
+  if (i < entries_.size()) {
+    entries_[i].second = std::move(v);
+    return;
   }
   entries_.emplace_back(key, std::move(v));
+  if (entries_.size() == indexFrom) {
+    for (size_t k = 0; k < entries_.size(); ++k)
+      index_.emplace(entries_[k].first, k);
+  } else if (entries_.size() > indexFrom) {
+    index_.emplace(key, entries_.size() - 1);
+  }
 }
 
 bool DataSet::remove(const std::string& key) {
-  auto it = std::find_if(entries_.begin(), entries_.end(),
-                         [&](const Entry& e) { return e.first == key; });
-  if (it == entries_.end()) return false;
-  entries_.erase(it);
+  const size_t i = position(key);
+  if (i == entries_.size()) return false;
+  entries_.erase(entries_.begin() + std::ptrdiff_t(i));
+  index_.clear();
+  if (entries_.size() >= indexFrom)
+    for (size_t k = 0; k < entries_.size(); ++k)
+      index_.emplace(entries_[k].first, k);
   return true;
 }
 

@@ -18,11 +18,21 @@ View::~View() {
     delete i;
 }
 
-void View::setGraph(Graph* graph) {
+void View::recordGraph(Graph* graph) {
   if (graph_ && graph_ != graph) graph_->removeListener(this);
   graph_ = graph;
   if (graph_) graph_->addListener(this);
+}
+
+void View::setGraph(Graph* graph) {
+  recordGraph(graph);
   graphChanged(graph);
+  emit graphSet(graph);
+}
+
+void View::setGraphWithState(Graph* graph, const DataSet& state) {
+  recordGraph(graph);
+  graphChangedWithState(graph, state);
   emit graphSet(graph);
 }
 
@@ -55,6 +65,11 @@ void View::applySettings() {}
 void View::setState(const DataSet&) {}
 
 void View::graphChanged(Graph*) {}
+
+void View::graphChangedWithState(Graph* graph, const DataSet& state) {
+  graphChanged(graph);
+  setState(state);
+}
 
 QWidget* View::widget() {
   return nullptr;

@@ -1,5 +1,8 @@
 #include "kestrin/DataSetJson.h"
 
+#include "JsonDocument.h"
+#include "JsonText.h"
+
 #include <array>
 #include <cmath>
 #include <limits>
@@ -27,9 +30,27 @@ Json typed(std::string_view type, Json value) {
   return j;
 }
 
+// A nested DataSet that reads back as something else unless it is written as a typed value:
+// {"type", "value"} (a typed value) and {"base64": string} (a string that is not UTF-8).
 bool looksTyped(const DataSet& d) {
   const auto& v = d.getValues();
-  return v.size() == 2 && v[0].first == "type" && v[1].first == "value";
+  return (v.size() == 2 && v[0].first == "type" && v[1].first == "value") ||
+         (v.size() == 1 && v[0].first == "base64" &&
+          std::holds_alternative<std::string>(v[0].second));
+}
+
+bool isEncodedText(const Json& j) {
+  return j.is_object() && j.size() == 1 && j.begin().key() == "base64" && j.begin()->is_string();
+}
+
+// Appends a member; a DataSet's keys are distinct, so there is nothing to look up.
+Json& append(Json& object, const std::string& key, Json value) {
+  if (!io::isUtf8(key))
+    throw DataSetJsonError("the key \"" + io::base64Encode(key) +
+                           "\" (base64) is not UTF-8, which JSON keys must be");
+  auto& members = object.get_ref<Json::object_t&>();
+  members.emplace_back(key, std::move(value));
+  return members.back().second;
 }
 
 // Each nested DataSet is a frame, so that depth costs heap, not stack.
@@ -53,37 +74,38 @@ Json toJson(const DataSet& top) {
     if (const auto* box = std::get_if<DataSetBox>(&value)) {
       Json* slot;
       if (looksTyped(box->get())) {
-        (*out)[key] = typed("DataSet", Json::object());
-        slot = &(*out)[key]["value"];
+        Json& member = append(*out, key, typed("DataSet", Json::object()));
+        slot = &member["value"];
       } else {
-        (*out)[key] = Json::object();
-        slot = &(*out)[key];
+        slot = &append(*out, key, Json::object());
       }
       stack.push_back({&box->get(), 0, slot});
       continue;
     }
-    (*out)[key] = std::visit(
-        [](const auto& v) -> Json {
-          using T = std::decay_t<decltype(v)>;
-          if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, int> ||
-                        std::is_same_v<T, bool>)
-            return v;
-          else if constexpr (std::is_same_v<T, unsigned>)
-            return typed("unsigned", v);
-          else if constexpr (std::is_same_v<T, double>)
-            return typed("double", numberOrWord(v));
-          else if constexpr (std::is_same_v<T, Color>)
-            return typed("Color", {v.r, v.g, v.b, v.a});
-          else if constexpr (std::is_same_v<T, Coord>)
-            return typed("Coord", {numberOrWord(v.x), numberOrWord(v.y), numberOrWord(v.z)});
-          else if constexpr (std::is_same_v<T, Size>)
-            return typed("Size", {numberOrWord(v.w), numberOrWord(v.h), numberOrWord(v.d)});
-          else if constexpr (std::is_same_v<T, DataSetBox>)
-            return nullptr; // handled above
-          else
-            return typed(std::is_same_v<T, Graph*> ? "Graph" : "property", nullptr);
-        },
-        value);
+    append(*out, key,
+           std::visit(
+               [](const auto& v) -> Json {
+                 using T = std::decay_t<decltype(v)>;
+                 if constexpr (std::is_same_v<T, std::string>)
+                   return io::textJson<Json>(v);
+                 else if constexpr (std::is_same_v<T, int> || std::is_same_v<T, bool>)
+                   return v;
+                 else if constexpr (std::is_same_v<T, unsigned>)
+                   return typed("unsigned", v);
+                 else if constexpr (std::is_same_v<T, double>)
+                   return typed("double", numberOrWord(v));
+                 else if constexpr (std::is_same_v<T, Color>)
+                   return typed("Color", {v.r, v.g, v.b, v.a});
+                 else if constexpr (std::is_same_v<T, Coord>)
+                   return typed("Coord", {numberOrWord(v.x), numberOrWord(v.y), numberOrWord(v.z)});
+                 else if constexpr (std::is_same_v<T, Size>)
+                   return typed("Size", {numberOrWord(v.w), numberOrWord(v.h), numberOrWord(v.d)});
+                 else if constexpr (std::is_same_v<T, DataSetBox>)
+                   return nullptr; // handled above
+                 else
+                   return typed(std::is_same_v<T, Graph*> ? "Graph" : "property", nullptr);
+               },
+               value));
   }
   return root;
 }
@@ -158,6 +180,12 @@ DataSet dataSetFromJson(const nlohmann::ordered_json& json) {
     const Json& v = f.next.value();
     ++f.next;
     const std::string where = f.where.empty() ? key : f.where + "." + key;
+    std::string text;
+    if (isEncodedText(v)) {
+      if (!io::jsonText(v, text)) fail(where, "needs base64 text");
+      f.set.set(key, text);
+      continue;
+    }
     const Json* nested = nullptr;
     if (v.is_object() && !isTypedValue(v)) nested = &v;
     if (isTypedValue(v) && v["type"] == "DataSet") {
@@ -217,11 +245,9 @@ std::string dataSetToJsonText(const DataSet& dataSet) {
 
 DataSet dataSetFromJsonText(const std::string& text) {
   Json json;
-  try {
-    json = Json::parse(text);
-  } catch (const Json::exception& e) { // syntax, and numbers out of a double's range
-    throw DataSetJsonError(std::string("not JSON: ") + e.what());
-  }
+  io::JsonDocumentBuilder<Json> builder(json, io::maxSettingsJsonDepth);
+  if (!io::parseJson(text, builder)) // syntax, depth, and numbers out of a double's range
+    throw DataSetJsonError(std::string("not JSON: ") + builder.error());
   return dataSetFromJson(json);
 }
 

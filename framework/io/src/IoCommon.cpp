@@ -1,11 +1,14 @@
 #include "IoCommon.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <fstream>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kst::io {
 
@@ -64,27 +67,14 @@ std::string ValueTyper::type() const {
 }
 
 bool readFile(const std::string& path, std::string& data, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
     error = path + ": cannot open file: " + std::strerror(errno);
     return false;
   }
-  in.seekg(0, std::ios::end);
-  std::streamoff size = in.tellg();
-  in.seekg(0, std::ios::beg);
-  std::string raw;
-  if (size > 0) {
-    raw.resize(size_t(size));
-    in.read(raw.data(), size);
-  } else {
-    raw.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  if (in.bad()) {
-    error = path + ": read error";
-    return false;
-  }
-  data = std::move(raw);
-  return true;
+  const bool ok = readAllBytes(fd, path, data, error);
+  ::close(fd);
+  return ok;
 }
 
 ImportResult failure(const std::string& format, std::string message) {
@@ -104,3 +94,46 @@ ImportResult success(const std::string& format, std::unique_ptr<Graph> graph,
 }
 
 } // namespace kst::io
+
+namespace kst {
+
+bool readAllBytes(int fd, const std::string& name, std::string& data, std::string& error) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    error = name + ": cannot read: " + std::strerror(errno);
+    return false;
+  }
+  const bool regular = S_ISREG(st.st_mode);
+  const uint64_t limit = regular ? UINT64_MAX : maxInflatedSize(0);
+  std::string raw;
+  if (regular && st.st_size > 0) raw.reserve(size_t(st.st_size));
+  constexpr size_t chunk = size_t(1) << 16;
+  for (;;) {
+    const size_t at = raw.size();
+    raw.resize(at + chunk);
+    const ssize_t n = ::read(fd, raw.data() + at, chunk);
+    if (n < 0 && errno == EINTR) {
+      raw.resize(at);
+      continue;
+    }
+    if (n < 0) {
+      error = name + ": read error: " + std::strerror(errno);
+      return false;
+    }
+    raw.resize(at + size_t(n));
+    if (n == 0) break;
+    if (raw.size() > limit) {
+      error = name + ": reads on past " + std::to_string(limit) +
+              " bytes, the limit for compressed files (raise it with KESTRIN_MAX_INFLATED_MB)";
+      return false;
+    }
+  }
+  if (regular && raw.size() < uint64_t(st.st_size)) {
+    error = name + ": read error: the file got shorter while it was read";
+    return false;
+  }
+  data = std::move(raw);
+  return true;
+}
+
+} // namespace kst

@@ -343,7 +343,7 @@ ImportResult readJson(std::string_view data, const std::string& name, PluginProg
   (void)progress;
   json doc;
   std::string error;
-  if (!parseJsonDocument(data, name, doc, error)) return failure("json", error);
+  if (!parseJsonDocument(data, name, doc, error, maxGraphJsonDepth)) return failure("json", error);
   try {
     if (doc.is_array()) return readFlatTree(doc);
     if (!doc.is_object())

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "IoCommon.h"
+#include "JsonDocument.h"
 #include "TextEncoding.h"
 
 #include <nlohmann/json.hpp>
@@ -31,21 +32,23 @@ template <typename Json> bool jsonText(const Json& v, std::string& text) {
   return false;
 }
 
-// Parses a whole document; false with "name:line:column: malformed JSON: ..." in `error`. A
-// number too large for a double is malformed too.
+// Parses a whole document nesting at most `maxDepth` levels (see JsonDocument.h); false with
+// "name:line:column: malformed JSON: ..." in `error`. A number too large for a double is
+// malformed too.
 template <typename Json>
 bool parseJsonDocument(std::string_view data, const std::string& name, Json& doc,
-                       std::string& error) {
-  try {
-    doc = Json::parse(data.begin(), data.end());
-    return true;
-  } catch (const nlohmann::json::parse_error& e) {
-    std::string what = e.what();
+                       std::string& error, size_t maxDepth) {
+  JsonDocumentBuilder<Json> builder(doc, maxDepth);
+  if (parseJson(data, builder)) return true;
+  const std::string& what = builder.error();
+  if (builder.tooDeep()) {
+    error = name + ": malformed JSON: " + what;
+  } else if (builder.syntaxError()) {
     size_t colon = what.rfind(": ");
-    error = positionOf(data, e.byte > 0 ? e.byte - 1 : 0, name) +
+    const size_t byte = builder.errorByte();
+    error = positionOf(data, byte > 0 ? byte - 1 : 0, name) +
             ": malformed JSON: " + (colon == std::string::npos ? what : what.substr(colon + 2));
-  } catch (const nlohmann::json::exception& e) {
-    std::string what = e.what();
+  } else {
     size_t bracket = what.find("] ");
     error = name +
             ": malformed JSON: " + (bracket == std::string::npos ? what : what.substr(bracket + 2));

@@ -353,7 +353,8 @@ private:
 ImportResult readProject(std::string_view data, const std::string& name, PluginProgress* progress) {
   json doc;
   std::string error;
-  if (!parseJsonDocument(data, name, doc, error)) return failure("project", error);
+  if (!parseJsonDocument(data, name, doc, error, maxSettingsJsonDepth))
+    return failure("project", error);
   try {
     return Reader(doc, data.size(), progress).run();
   } catch (const ProjectError& e) {

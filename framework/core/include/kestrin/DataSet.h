@@ -10,6 +10,8 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -107,8 +109,13 @@ public:
 private:
   const DataValue* find(const std::string& key) const;
   void setValue(const std::string& key, DataValue v);
+  // Position of the key in entries_, or entries_.size().
+  size_t position(const std::string& key) const;
 
   std::vector<Entry> entries_;
+  // Position of each key, kept only once there are many: small sets (most of them) search
+  // their few entries, large ones (states and attributes by the hundred thousand) look up.
+  std::unordered_map<std::string, size_t> index_;
 };
 
 bool operator==(const DataSetBox& a, const DataSetBox& b);

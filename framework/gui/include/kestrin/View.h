@@ -43,6 +43,9 @@ public:
   // view follows the graph's destruction: it then sets itself a null graph, so `graph()`
   // never dangles and the view lets go of everything it showed.
   void setGraph(Graph* graph);
+  // `setGraph` and `setState` in one: the view builds what it shows once, from `graph` with
+  // the settings of `state` (see `graphChangedWithState`).
+  void setGraphWithState(Graph* graph, const DataSet& state);
 
   // The view's settings panels; the caller shows them and owns them from then on.
   virtual QList<QWidget*> configurationWidgets() const;
@@ -56,6 +59,10 @@ public:
   virtual void setState(const DataSet& state);
   // The framework set the view's graph (see `setGraph`).
   virtual void graphChanged(Graph* graph);
+  // The framework set the view's graph together with a state (see `setGraphWithState`). By
+  // default `graphChanged`, then `setState`; a view that rebuilds in both overrides it to
+  // rebuild once.
+  virtual void graphChangedWithState(Graph* graph, const DataSet& state);
 
   // The widget the framework puts in its workspace; built on first call. Null for a view
   // without a widget, or without a QApplication.
@@ -90,6 +97,9 @@ protected:
   void installCurrentInteractor();
 
 private:
+  // Records the graph and follows its destruction, without telling the view.
+  void recordGraph(Graph* graph);
+
   Graph* graph_ = nullptr;
   std::list<Interactor*> interactors_;
   Interactor* currentInteractor_ = nullptr;

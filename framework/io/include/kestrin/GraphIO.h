@@ -73,6 +73,12 @@ bool exportGraph(const Graph& graph, std::ostream& out, const std::string& forma
 void setMaxInflatedSize(uint64_t bytes);
 uint64_t maxInflatedSize(uint64_t compressedSize);
 
+// Reads an open file to its end into `data`. A regular file is read whole and must not get
+// shorter while it is read; anything else (standard input, a pipe, a device) is read up to
+// maxInflatedSize(0) bytes, so that an endless input is refused like a compressed file that
+// inflates too far. False with a message starting with `name` on failure.
+bool readAllBytes(int fd, const std::string& name, std::string& data, std::string& error);
+
 // The format name that `importGraph` would use for a path, judged by its name only; empty
 // when the name says nothing.
 std::string formatOfPath(const std::string& path);
