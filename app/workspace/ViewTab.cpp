@@ -44,7 +44,7 @@ std::list<Interactor*> compatibleInteractors(const std::string& viewName) {
 
 std::unique_ptr<ViewTab> ViewTab::open(const std::string& pluginName,
                                        std::shared_ptr<GraphDocument> document, Graph* graph,
-                                       std::string& error) {
+                                       std::string& error, const DataSet& state) {
   assert(document && document->graph && "a view needs a document with a graph");
   View* view = PluginLister::instance()->getPluginObject<View>(pluginName, nullptr);
   if (!view) {
@@ -53,7 +53,14 @@ std::unique_ptr<ViewTab> ViewTab::open(const std::string& pluginName,
   }
   std::unique_ptr<ViewTab> tab(new ViewTab(view, std::move(document)));
   tab->installInteractors();
-  tab->setGraph(graph ? graph : tab->document_->graph.get());
+  Graph* shown = graph ? graph : tab->document_->graph.get();
+  if (state.empty()) {
+    tab->setGraph(shown);
+  } else {
+    tab->view_->setGraphWithState(shown, state);
+    tab->takeConfigurationWidgets();
+    tab->refreshNavigator();
+  }
   return tab;
 }
 

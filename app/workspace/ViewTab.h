@@ -40,9 +40,10 @@ public:
   // A view of the plug-in `pluginName` on `graph` (the document's graph or one of its
   // subgraphs; the document's graph when null). Null, with a message in `error`, when no
   // view plug-in has that name.
+  // With a non-empty `state`, the view is built once, with that state.
   static std::unique_ptr<ViewTab> open(const std::string& pluginName,
                                        std::shared_ptr<GraphDocument> document, Graph* graph,
-                                       std::string& error);
+                                       std::string& error, const DataSet& state = {});
   ~ViewTab() override;
 
   View* view() const { return view_; }

@@ -1,5 +1,6 @@
 #include "Workspace.h"
 
+#include "ColourDock.h"
 #include "DetailsDock.h"
 #include "ExplorerBar.h"
 #include "ExplorerDefaults.h"
@@ -23,6 +24,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -92,6 +94,8 @@ Workspace::Workspace(QWidget* parent) : QMainWindow(parent) {
 
   detailsDock_ = new DetailsDock(this);
   addDockWidget(Qt::LeftDockWidgetArea, detailsDock_);
+  colourDock_ = new ColourDock(this);
+  addDockWidget(Qt::RightDockWidgetArea, colourDock_);
   zoomHistory_ = new QUndoGroup(this);
 
   interactorBar_ = addToolBar(tr("Interactors"));
@@ -169,6 +173,20 @@ void Workspace::buildMenus() {
   edit->addAction(tr("&Find..."), explorerBar_, &ExplorerBar::startSearch, QKeySequence::Find);
   edit->addAction(tr("Go &up one level"), this, [this] {
     if (ViewTab* tab = currentView(); tab && tab->navigator()) tab->navigator()->drillUp();
+  });
+
+  QMenu* colour = menuBar()->addMenu(tr("&Colour"));
+  connect(colour, &QMenu::aboutToShow, this, [this, colour] {
+    colour->clear();
+    QComboBox* choice = colourDock_->choice();
+    for (int i = 0; i < choice->count(); ++i)
+      colour->addAction(choice->itemText(i), this, [this, data = choice->itemData(i).toString()] {
+        QString error;
+        if (!colourDock_->colourBy(data, &error))
+          fail(tr("Cannot colour by %1.").arg(data), error.toStdString());
+        else
+          colourDock_->show();
+      });
   });
 
   layoutMenu_ = menuBar()->addMenu(tr("&Layout"));
@@ -302,17 +320,16 @@ bool Workspace::openFile(const QString& path) {
 ViewTab* Workspace::openSavedView(const std::shared_ptr<GraphDocument>& document,
                                   const std::string& plugin, DataSet state, bool makeCurrent,
                                   std::string& error) {
-  std::unique_ptr<ViewTab> tab = ViewTab::open(plugin, document, nullptr, error);
+  // A new view's panel shows the first layout: an unknown name leaves it there.
+  const std::string kept = explorerLayouts().front();
+  const std::optional<std::string> unknown = replaceUnknownLayout(state, kept);
+  std::unique_ptr<ViewTab> tab = ViewTab::open(plugin, document, nullptr, error, state);
   if (!tab) return nullptr;
-  if (!state.empty()) {
-    const std::string current = explorerLayoutIn(tab->state());
-    if (const auto unknown = replaceUnknownLayout(state, current))
-      statusBar()->showMessage(
-          tr("The saved view names the layout \"%1\", which is not one of the explorer's: "
-             "it keeps %2.")
-              .arg(QString::fromStdString(*unknown), QString::fromStdString(current)));
-    tab->setState(state);
-  }
+  if (unknown)
+    statusBar()->showMessage(
+        tr("The saved view names the layout \"%1\", which is not one of the explorer's: it "
+           "keeps %2.")
+            .arg(QString::fromStdString(*unknown), QString::fromStdString(kept)));
   tab->markClean();
   return addTab(std::move(tab), makeCurrent);
 }
@@ -444,6 +461,7 @@ void Workspace::currentTabChanged() {
   ExplorerNavigator* navigator = tab ? tab->navigator() : nullptr;
   explorerBar_->follow(navigator);
   detailsDock_->follow(navigator);
+  colourDock_->follow(tab);
   zoomHistory_->setActiveStack(navigator ? navigator->undoStack() : nullptr);
   for (QAction* action : {saveAction_, saveAsAction_, exportAction_})
     action->setEnabled(tab != nullptr);

@@ -43,6 +43,7 @@ class QUndoGroup;
 
 namespace kst::workspace {
 
+class ColourDock;
 class DetailsDock;
 class ExplorerBar;
 class GraphTreeDock;
@@ -94,6 +95,7 @@ public:
   QLabel* counts() const { return counts_; }
   ExplorerBar* explorerBar() const { return explorerBar_; }
   DetailsDock* detailsDock() const { return detailsDock_; }
+  ColourDock* colourDock() const { return colourDock_; }
   QAction* saveAction() const { return saveAction_; }
   QAction* exportAction() const { return exportAction_; }
   QMenu* layoutMenu() const { return layoutMenu_; }
@@ -141,6 +143,7 @@ private:
   QLabel* counts_;
   ExplorerBar* explorerBar_;
   DetailsDock* detailsDock_;
+  ColourDock* colourDock_;
   QUndoGroup* zoomHistory_;
   QMenu* recentMenu_ = nullptr;
   QMenu* addViewMenu_ = nullptr;

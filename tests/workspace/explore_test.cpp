@@ -1,6 +1,7 @@
 // Exploring a tree in the workspace with real events: the tooltip's text, drilling down and
 // back by the breadcrumb, Backspace and the undoable zoom history, search with its count and
 // outlines, the details dock's sort and selection, and the arrow keys between nodes.
+#include "ColourDock.h"
 #include "DetailsDock.h"
 #include "ExplorerBar.h"
 #include "ExplorerNavigator.h"
@@ -10,13 +11,18 @@
 #include <kestrin/GlMainView.h>
 #include <kestrin/GlMainWidget.h>
 #include <kestrin/GlScene.h>
+#include <kestrin/Graph.h>
 #include <kestrin/PluginLister.h>
+#include <kestrin/Property.h>
+#include <kestrin/VisualProperties.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -180,6 +186,41 @@ TEST(Explore, TheDetailsDockSortsAndSelectsAndTheArrowKeysWalkTheTree) {
   EXPECT_EQ(shown.navigator->selected(), tree.children(cluster)[1]);
   QTest::keyClick(shown.gl, Qt::Key_Left);
   EXPECT_EQ(shown.navigator->selected(), tree.children(cluster)[0]);
+}
+
+TEST(Explore, ColourByBranchOrPropertyWithItsLegendAndBackToTheFileOwnFills) {
+  if (!explorerRegistered()) GTEST_SKIP() << "no Hierarchy explorer plug-in";
+  ExploredTree shown;
+  ASSERT_TRUE(shown.ready());
+  Workspace& w = *shown.window;
+  ColourDock& dock = *w.colourDock();
+  Graph* graph = w.currentView()->graph();
+  ColorProperty* fills = graph->getProperty(ViewColor);
+  const Color before = fills->getNodeValue(graph->nodes()[5]);
+  const QImage plain = shown.gl->grabFramebuffer();
+
+  // The choice as a user makes it: the dock's list opened, "By branch" clicked.
+  pickInCombo(dock.choice(), "By branch");
+  QTest::qWait(20);
+  EXPECT_EQ(dock.legendTitle()->text(), "branch");
+  QStringList names;
+  for (int i = 0; i < dock.legend()->count(); ++i)
+    names << dock.legend()->item(i)->text();
+  EXPECT_TRUE(names.contains("analytics") && names.contains("animate"))
+      << names.join(",").toStdString();
+  const QImage branches = shown.gl->grabFramebuffer();
+  EXPECT_NE(branches, plain) << "the picture takes the colours";
+  keepScreenshot(&w, "explore-colour-branch");
+  branches.save(QString(KESTRIN_SCREENSHOT_DIR) + "/explore-colour-branch-picture.png");
+
+  pickInCombo(dock.choice(), "By value");
+  EXPECT_TRUE(dock.legendTitle()->text().startsWith("value: 0 to "))
+      << dock.legendTitle()->text().toStdString();
+  EXPECT_GE(dock.legend()->count(), 2) << "the scale's ticks";
+
+  pickInCombo(dock.choice(), "No colour");
+  EXPECT_EQ(fills->getNodeValue(graph->nodes()[5]), before) << "the file's own fills are back";
+  EXPECT_EQ(dock.legend()->count(), 0);
 }
 
 } // namespace
