@@ -1,5 +1,5 @@
 // kestrin render: a graph shown through the "Hierarchy explorer" view, without a desktop,
-// into a PNG (or other raster format) or SVG file.
+// into a PNG (or other raster format), SVG file, or an interactive HTML page.
 //
 // The command drives the view as the workspace does: it creates the view through the plug-in
 // registry and gives it its graph together with the settings (a saved state when given one,
@@ -19,6 +19,7 @@
 #include <kestrin/GlScene.h>
 #include <kestrin/Graph.h>
 #include <kestrin/HierarchySettings.h>
+#include <kestrin/HtmlExport.h>
 #include <kestrin/Legend.h>
 #include <kestrin/PluginLister.h>
 #include <kestrin/Property.h>
@@ -105,6 +106,31 @@ DataSet readState(const std::string& path) {
   }
 }
 
+// A state naming a layout that is not a tree layout leaves the view's layout as it was.
+void warnOfUnknownLayout(const DataSet& state, const View& view) {
+  const std::optional<std::string> named = HierarchySettings::fromState(state).layout;
+  const std::vector<std::string> layouts = layoutNames();
+  if (!named || std::find(layouts.begin(), layouts.end(), *named) != layouts.end()) return;
+  const std::optional<std::string> kept = HierarchySettings::fromState(view.state()).layout;
+  std::cerr << "kestrin render: warning: the state names the layout \"" << *named
+            << "\", which is not a tree layout (valid: " << joined(layouts) << "); drawn with \""
+            << kept.value_or("") << "\"\n";
+}
+
+// Writes the view's state beside the file and renames it over the file, so that a failure
+// leaves the old state.
+bool saveState(const View& view, const std::string& path) {
+  std::string text, error;
+  try {
+    text = dataSetToJsonText(view.state());
+  } catch (const DataSetJsonError& e) {
+    error = "cannot write the state file \"" + path + "\": " + e.what();
+  }
+  if (error.empty() && writeFileSafely(path, QByteArray::fromStdString(text), error)) return true;
+  std::cerr << "kestrin render: " << error << "\n";
+  return false;
+}
+
 // The view's state with the options' settings in place of the state's.
 DataSet withOptions(const Options& o, DataSet state) {
   HierarchySettings settings;
@@ -118,6 +144,7 @@ DataSet withOptions(const Options& o, DataSet state) {
 }
 
 int render(const Options& o) {
+  const bool html = isHtmlPath(o.output);
   if (!o.layout.empty()) {
     const std::vector<std::string> layouts = layoutNames();
     if (std::find(layouts.begin(), layouts.end(), o.layout) == layouts.end())
@@ -146,18 +173,12 @@ int render(const Options& o) {
 
   MessageBoxAnswerer answerer;
   view->setGraphWithState(&graph, withOptions(o, state));
+  if (o.layout.empty()) warnOfUnknownLayout(state, *view);
   const std::vector<std::string> boxes = answerer.answered;
   for (const std::string& box : boxes)
     std::cerr << "kestrin render: " << box << "\n";
 
-  if (!o.saveStatePath.empty()) {
-    std::ofstream out(o.saveStatePath, std::ios::binary | std::ios::trunc);
-    out << dataSetToJsonText(view->state());
-    if (!out.flush()) {
-      std::cerr << "kestrin render: cannot write the state file \"" << o.saveStatePath << "\"\n";
-      return 1;
-    }
-  }
+  if (!o.saveStatePath.empty() && !saveState(*view, o.saveStatePath)) return 1;
   if (!boxes.empty()) return 1;
 
   // A bundled drawing is not re-centred by the view; the picture shows the whole drawing.
@@ -165,8 +186,10 @@ int render(const Options& o) {
   std::string error;
   SceneOverlay overlay;
   if (o.legend) overlay = [&legend](QPainter& p, QSize size) { paintLegend(p, size, legend); };
-  if (!saveSceneImage(*glView->getScene(), o.output, QSize(o.width, o.height), error,
-                      RenderBackend::Auto, overlay)) {
+  const QSize size(o.width, o.height);
+  if (html ? !saveSceneHtml(*glView->getScene(), o.output, size, {graph.getName(), &legend}, error)
+           : !saveSceneImage(*glView->getScene(), o.output, size, error, RenderBackend::Auto,
+                             overlay)) {
     std::cerr << "kestrin render: " << error << "\n";
     return 1;
   }
@@ -179,7 +202,8 @@ app::CommandRun declare(CLI::App& command) {
   command.add_option("INPUT", o->input, "graph file to show; - reads standard input")
       ->required()
       ->type_name("FILE");
-  command.add_option("-o,--output", o->output, "OUT.png, OUT.svg, ...")
+  command
+      .add_option("-o,--output", o->output, "OUT.png, OUT.svg, OUT.html (interactive page), ...")
       ->required()
       ->type_name("FILE");
   command.add_option("--layout", o->layout, "the tree layout (see `kestrin layout --help`)")
@@ -222,7 +246,7 @@ app::CommandRun declare(CLI::App& command) {
 
 app::KestrinCommand command(
     {.name = "render",
-     .usage = "a graph shown as a hierarchy by the Hierarchy explorer view, to PNG or SVG",
+     .usage = "a graph shown as a hierarchy by the Hierarchy explorer view, to PNG, SVG or HTML",
      .needsGui = true,
      .worksWithoutDisplay = true,
      .declare = declare,

@@ -14,6 +14,7 @@
 #include <kestrin/GlMainView.h>
 #include <kestrin/GlMainWidget.h>
 #include <kestrin/GraphIO.h>
+#include <kestrin/HtmlExport.h>
 #include <kestrin/PluginLister.h>
 #include <kestrin/Property.h>
 #include <kestrin/SceneImage.h>
@@ -142,6 +143,12 @@ void Workspace::buildMenus() {
                                   QKeySequence::SaveAs);
   exportAction_ =
       file->addAction(tr("&Export image as PNG or SVG..."), this, &Workspace::exportImageDialog);
+  exportHtmlAction_ = file->addAction(tr("Export as interactive &HTML..."), this, [this] {
+    const QString path =
+        QFileDialog::getSaveFileName(this, tr("Export an interactive page"),
+                                     WorkspaceSettings::lastFolder(), tr("HTML pages (*.html)"));
+    if (!path.isEmpty()) exportImage(path.endsWith(".html") ? path : path + ".html");
+  });
   recentMenu_ = file->addMenu(tr("&Recent files"));
   connect(recentMenu_, &QMenu::aboutToShow, this, &Workspace::fillRecentMenu);
   fillRecentMenu();
@@ -463,7 +470,7 @@ void Workspace::currentTabChanged() {
   detailsDock_->follow(navigator);
   colourDock_->follow(tab);
   zoomHistory_->setActiveStack(navigator ? navigator->undoStack() : nullptr);
-  for (QAction* action : {saveAction_, saveAsAction_, exportAction_})
+  for (QAction* action : {saveAction_, saveAsAction_, exportAction_, exportHtmlAction_})
     action->setEnabled(tab != nullptr);
   fillUnopenedViewsMenu();
   showCounts();
@@ -566,7 +573,10 @@ bool Workspace::exportImage(const QString& path) {
     GlMainWidget* widget = gl->getGlMainWidget();
     QSize size = widget ? widget->size() : QSize();
     if (size.width() < 16 || size.height() < 16) size = QSize(1280, 800);
-    if (!saveSceneImage(*gl->getScene(), path.toStdString(), size, error)) {
+    const std::string file = path.toStdString();
+    if (isHtmlPath(file) ? !saveSceneHtml(*gl->getScene(), file, size,
+                                          {QFileInfo(path).completeBaseName().toStdString()}, error)
+                         : !saveSceneImage(*gl->getScene(), file, size, error)) {
       fail(tr("Cannot export %1.").arg(path), error);
       return false;
     }

@@ -152,6 +152,7 @@ private:
   QAction* saveAction_ = nullptr;
   QAction* saveAsAction_ = nullptr;
   QAction* exportAction_ = nullptr;
+  QAction* exportHtmlAction_ = nullptr;
 };
 
 } // namespace kst::workspace

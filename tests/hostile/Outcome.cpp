@@ -59,7 +59,8 @@ Outcome kestrin(const std::vector<std::string>& args, const RunSetup& setup) {
 
   const pid_t pid = fork();
   if (pid == 0) {
-    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int out = setup.keepOutput ? open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)
+                                     : open("/dev/null", O_WRONLY);
     const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int in = open(setup.input.c_str(), O_RDONLY);
     if (out < 0 || err < 0 || in < 0) _exit(126);
@@ -69,6 +70,10 @@ Outcome kestrin(const std::vector<std::string>& args, const RunSetup& setup) {
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
     unsetenv("QT_QPA_PLATFORM");
+    if (setup.maxFileBytes >= 0) {
+      const rlimit fileSize{rlim_t(setup.maxFileBytes), rlim_t(setup.maxFileBytes)};
+      setrlimit(RLIMIT_FSIZE, &fileSize);
+    }
     for (const std::string& setting : setup.env)
       putenv(const_cast<char*>(setting.c_str()));
     execv(argv[0], argv.data());

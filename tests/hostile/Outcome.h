@@ -24,6 +24,8 @@ struct RunSetup {
   std::string input = "/dev/null";   // standard input
   std::vector<std::string> env = {}; // extra "NAME=VALUE" settings
   int seconds = 60;
+  long maxFileBytes = -1; // the largest file it may write (RLIMIT_FSIZE), -1 for no limit
+  bool keepOutput = true; // false: standard output goes to /dev/null
 };
 Outcome kestrin(const std::vector<std::string>& args, const RunSetup& setup);
 

@@ -28,5 +28,54 @@ TEST(Reliability, EndlessInputIsRefusedAtTheInflationLimit) {
   }
 }
 
+const char* const tree = "id,parent\nr,\na,r\nb,r\n";
+
+// A state naming something that is not a tree layout is reported, and the picture and the
+// saved state keep the last valid layout, instead of every node drawn at one point in silence.
+TEST(Reliability, StateNamingNoTreeLayoutIsReportedAndTheLastValidLayoutKept) {
+  const std::string input = writeFile("tree.csv", tree);
+  for (const char* name : {"Edge bundling", "GraphML import", "", "No such layout"}) {
+    const std::string state = writeFile(
+        "state.json", std::string("{\"data\": {\"configuration\": {\"HierarchicalConfig\": "
+                                  "{\"layoutAlgorithm\": \"") +
+                          name + "\"}}}}");
+    const std::string saved = testDir() + "/saved.json";
+    const Outcome run = kestrin(
+        {"render", input, "--state", state, "-o", testDir() + "/out.png", "--save-state", saved});
+    SCOPED_TRACE(std::string(name) + ": " + run.describe());
+    EXPECT_EQ(run.code, 0);
+    EXPECT_TRUE(has(run.err, std::string("warning: the state names the layout \"") + name +
+                                 "\", which is not a tree layout"));
+    EXPECT_TRUE(has(readFile(saved), "\"layoutAlgorithm\": \"Squarified Tree Map\""));
+  }
+}
+
+// --save-state writes beside the old state and renames: a write that fails (here: the file
+// size limit) leaves the old state whole, not an empty file.
+TEST(Reliability, SaveStateThatFailsLeavesTheOldState) {
+  const std::string input = writeFile("tree.csv", tree);
+  const std::string old = "{\"old\": true}\n";
+  const std::string state = writeFile("state.json", old);
+  const Outcome run =
+      kestrin({"render", input, "-o", testDir() + "/out.svg", "--save-state", state},
+              RunSetup{.maxFileBytes = 4, .keepOutput = false});
+  EXPECT_NE(run.code, 0) << run.describe();
+  EXPECT_EQ(readFile(state), old);
+}
+
+// Output names keep their bytes: a name that is not UTF-8 is the name written, and the one
+// reported.
+TEST(Reliability, ImageNameThatIsNotUtf8KeepsItsBytes) {
+  const std::string input = writeFile("tree.csv", tree);
+  for (const char* command : {"render", "draw"}) {
+    const std::string image = testDir() + "/" + command + "\xff.png";
+    const Outcome run = kestrin({command, input, "-o", image});
+    SCOPED_TRACE(std::string(command) + ": " + run.describe());
+    EXPECT_EQ(run.code, 0);
+    EXPECT_TRUE(readFile(image).starts_with("\x89PNG"));
+    EXPECT_FALSE(has(run.err, "\xef\xbf\xbd")) << "a replacement character";
+  }
+}
+
 } // namespace
 } // namespace kst::hostile

@@ -89,13 +89,20 @@ TEST_F(ConfigWidgetTest, PickingAnAlgorithmMovesItIntoTheHeader) {
   expectLayoutList("Tree Radial");
 }
 
-TEST_F(ConfigWidgetTest, SetDataShowsAnyStoredLayoutInTheHeader) {
-  for (const QString& text : {QString("Bubble Tree"), QString("My own layout"), QString(),
-                              QString::fromUtf8("Écorce \u6811")}) {
+// A stored layout that the list does not offer (unknown, not a tree layout, empty) leaves the
+// last valid one chosen, instead of a header that names nothing the view can run.
+TEST_F(ConfigWidgetTest, SetDataTakesOnlyAnOfferedLayoutAndKeepsTheLastValidOne) {
+  for (const auto& [stored, shown] :
+       {std::pair{QString("Bubble Tree"), QString("Bubble Tree")},
+        std::pair{QString("My own layout"), QString("Bubble Tree")},
+        std::pair{QString("Edge bundling"), QString("Bubble Tree")},
+        std::pair{QString(), QString("Bubble Tree")},
+        std::pair{QString::fromUtf8("Écorce \u6811"), QString("Bubble Tree")},
+        std::pair{QString("SunBurst"), QString("SunBurst")}}) {
     DataSet config;
-    config.set("layoutAlgorithm", text.toStdString());
+    config.set("layoutAlgorithm", stored.toStdString());
     panel.setData(configOf(config));
-    expectLayoutList(text);
+    expectLayoutList(shown);
     EXPECT_FALSE(panel.configurationChanged());
   }
 }

@@ -164,6 +164,7 @@ void Hierarchical::reload(bool refreshMetrics) {
 
   drawTree();
 
+  std::shared_ptr<const DrawnTree> drawnTree = makeDrawnTree();
   const node root = _tree->findSourceNode();
   if (root.isValid()) colorize(_tree, root, 0, _treemap->getProperty(ViewBorderColor));
   if (root.isValid() && !ntrm2kst.get(root.id).isValid()) _tree->delNode(root, true);
@@ -175,6 +176,7 @@ void Hierarchical::reload(bool refreshMetrics) {
   loadProperties();
 
   showDisplayedGraph();
+  getScene()->getGlGraphComposite()->setDrawnTree(std::move(drawnTree));
   setQuickAccessBarVisible(true);
   if (QuickAccessBar* bar = getQuickAccessBar()) bar->reset();
 }

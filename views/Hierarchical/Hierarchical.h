@@ -37,6 +37,7 @@
 
 #include <QList>
 
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -46,6 +47,7 @@ class QWidget;
 namespace kst {
 
 class ColorProperty;
+struct DrawnTree;
 class Graph;
 class HierarchicalConfigWidget;
 
@@ -97,6 +99,8 @@ private:
                            std::vector<std::string>::const_iterator itE, node n);
   void createTree(Graph* g, Graph* tree, node n);
   void drawTree();
+  // The laid-out tree, before its edges are removed, for the scene's exports.
+  std::shared_ptr<const DrawnTree> makeDrawnTree() const;
   void loadProperties();
   // The scene follows the displayed graph from now on (initTree has it follow nothing).
   void showDisplayedGraph();

@@ -59,7 +59,9 @@ HierarchySettings HierarchicalConfigWidget::settings() const {
 void HierarchicalConfigWidget::setData(DataSet dataSet) {
   const HierarchySettings s = HierarchySettings::fromConfiguration(dataSet);
   if (s.properties) widget->setSelectedProperties(*s.properties);
-  if (s.layout) replaceLayoutHeader(QString::fromStdString(*s.layout));
+  // Only a name the list offers is taken: any other leaves the last valid layout chosen.
+  if (s.layout && offersLayout(QString::fromStdString(*s.layout)))
+    replaceLayoutHeader(QString::fromStdString(*s.layout));
   if (s.hierarchy) hierarchyType->setCurrentIndex(int(*s.hierarchy));
   if (s.bundling) bundling->setChecked(*s.bundling);
   if (s.measure) selectMeasure(*s.measure);
@@ -92,6 +94,12 @@ void HierarchicalConfigWidget::selectMeasure(const std::string& name) {
     index = measure->count() - 1;
   }
   if (index >= 0) measure->setCurrentIndex(index);
+}
+
+bool HierarchicalConfigWidget::offersLayout(const QString& name) const {
+  for (int i = 2; i < layoutComboBox->count(); ++i)
+    if (layoutComboBox->itemText(i) == name) return true;
+  return false;
 }
 
 void HierarchicalConfigWidget::rememberSettings() {

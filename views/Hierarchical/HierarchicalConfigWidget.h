@@ -8,7 +8,8 @@
 // whether the settings changed since it last acted on them. Choices made here:
 //  - Texts are stored as UTF-8, so any property or algorithm name survives a save and a
 //    restore.
-//  - setData ignores a stored value of another type than the one getData writes, and a
+//  - setData ignores a stored value of another type than the one getData writes, a layout
+//    that the list does not offer (the last valid one stays chosen), and a
 //    hierarchy index below -1 or past the item after the last: the widget keeps its value.
 //    -1, and the index one past the last item, leave no current item.
 //  - The measure is restored by name: it is selected, and the view's refill of the list from
@@ -58,6 +59,8 @@ public slots:
 private:
   // Puts `text` into the header entry and makes it current, without reaching the slot.
   void replaceLayoutHeader(const QString& text);
+  // Whether `name` is one of the algorithm names after the header and the separator.
+  bool offersLayout(const QString& name) const;
   // Selects the measure `name`, adding an entry for it when the list lacks it.
   void selectMeasure(const std::string& name);
   // Remembers the widgets' settings, all but the property choice.

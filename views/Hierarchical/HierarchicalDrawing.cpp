@@ -15,7 +15,9 @@
 #include <kestrin/VisualProperties.h>
 
 #include <chrono>
+#include <cmath>
 #include <iostream>
+#include <limits>
 
 namespace kst {
 
@@ -54,8 +56,13 @@ std::string measureOf(const QComboBox& measure) {
   return measure.currentText().toStdString();
 }
 
-template <typename P> void copyValue(P* shown, const P* input, node to, node from) {
-  if (input) shown->setNodeValue(to, input->getNodeValue(from));
+// The input's values at from[k] onto to[k], in one batch.
+template <typename P>
+void copyValues(P* shown, const P* input, const std::vector<node>& to,
+                const std::vector<node>& from) {
+  if (input)
+    shown->setNodeValues(to.data(), to.size(),
+                         [&](size_t k) { return input->getNodeValue(from[k]); });
 }
 
 } // namespace
@@ -69,8 +76,12 @@ void Hierarchical::drawTree() {
   DataSet datas;
   DoubleProperty tmpP(_tree, "");
   if (auto* measure = dynamic_cast<DoubleProperty*>(_input->getProperty(measureName))) {
-    for (node n : _input->nodes())
-      tmpP.setNodeValue(nkst2trm.get(n.id), measure->getNodeValue(n));
+    const std::vector<node>& inputNodes = _input->nodes();
+    std::vector<node> copies(inputNodes.size());
+    for (size_t k = 0; k < inputNodes.size(); ++k)
+      copies[k] = nkst2trm.get(inputNodes[k].id);
+    tmpP.setNodeValues(copies.data(), copies.size(),
+                       [&](size_t k) { return measure->getNodeValue(inputNodes[k]); });
     datas.set("metric", &tmpP);
   }
   traceLine("Squari");
@@ -152,6 +163,27 @@ void Hierarchical::drawTree() {
   traceEnd(drawTreeSignature);
 }
 
+std::shared_ptr<const DrawnTree> Hierarchical::makeDrawnTree() const {
+  auto tree = std::make_shared<DrawnTree>();
+  tree->nodes = _tree->nodes();
+  tree->parents.assign(tree->nodes.size(), node());
+  for (edge e : _tree->edges())
+    tree->parents[_tree->nodePos(_tree->target(e))] = _tree->source(e);
+  tree->measureName = measureOf(*configWidget->measure);
+  const auto* measure = dynamic_cast<const DoubleProperty*>(_input->getProperty(tree->measureName));
+  if (!measure) tree->measureName.clear();
+  tree->measures.assign(tree->nodes.size(), std::numeric_limits<double>::quiet_NaN());
+  for (size_t i = 0; measure && i < tree->nodes.size(); ++i) {
+    const node in = ntrm2kst.get(tree->nodes[i].id);
+    if (in.isValid() && _tree->outdeg(tree->nodes[i]) == 0)
+      tree->measures[i] = measure->getNodeValue(in);
+  }
+  const node root = _tree->findSourceNode();
+  if (const StringProperty* label = _treemap->getProperty(ViewLabel); root.isValid() && label)
+    tree->rootLabel = label->getNodeValue(root);
+  return tree;
+}
+
 void Hierarchical::loadProperties() {
   traceLine(loadPropertiesSignature);
   stopObserving();
@@ -185,16 +217,26 @@ void Hierarchical::loadProperties() {
     shape->setAllNodeValue(PluginLister::instance()->pluginInformation(WindowGlyphName).id());
   }
   const bool fromRelation = configWidget->hierarchyType->currentIndex() == 2;
+  // The input nodes whose copies are shown, and the ones among them that take the input's
+  // border colour (all but the inner nodes of a tree shown as itself, coloured by depth).
+  std::vector<node> from, to, borderFrom, borderTo;
+  from.reserve(_input->numberOfNodes());
+  to.reserve(_input->numberOfNodes());
   for (node n : _input->nodes()) {
     const node m = nkst2trm.get(n.id);
     if (!_treemap->isElement(m)) continue;
-    copyValue(lcolor, glcolor, m, n);
-    copyValue(color, gcolor, m, n);
-    if (!fromRelation || _input->outdeg(n) == 0) copyValue(bcolor, gbcolor, m, n);
-    copyValue(label, glabel, m, n);
-    copyValue(texture, gtexture, m, n);
-    copyValue(bWidth, gbWidth, m, n);
+    from.push_back(n);
+    to.push_back(m);
+    if (fromRelation && _input->outdeg(n) != 0) continue;
+    borderFrom.push_back(n);
+    borderTo.push_back(m);
   }
+  copyValues(lcolor, glcolor, to, from);
+  copyValues(color, gcolor, to, from);
+  copyValues(bcolor, gbcolor, fromRelation ? borderTo : to, fromRelation ? borderFrom : from);
+  copyValues(label, glabel, to, from);
+  copyValues(texture, gtexture, to, from);
+  copyValues(bWidth, gbWidth, to, from);
   shape->setAllEdgeValue(CurveEdgeShape);
   traceEnd(loadPropertiesSignature);
   drawNeeded();

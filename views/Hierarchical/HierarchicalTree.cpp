@@ -116,10 +116,12 @@ void Hierarchical::initTree(bool refreshMetrics) {
   const std::vector<node>& inputNodes = _input->nodes();
   std::vector<node> copies;
   _treemap->addNodes(unsigned(inputNodes.size()), &copies);
-  for (size_t i = 0; i < inputNodes.size(); ++i) {
-    nkst2trm.set(inputNodes[i].id, copies[i]);
-    ntrm2kst.set(copies[i].id, inputNodes[i]);
-  }
+  nkst2trm.setMany(
+      inputNodes.size(), [&](size_t i) { return inputNodes[i].id; },
+      [&](size_t i) { return copies[i]; });
+  ntrm2kst.setMany(
+      copies.size(), [&](size_t i) { return copies[i].id; },
+      [&](size_t i) { return inputNodes[i]; });
   const std::vector<edge>& inputEdges = _input->edges();
   std::vector<std::pair<node, node>> ends;
   ends.reserve(inputEdges.size());
@@ -127,10 +129,12 @@ void Hierarchical::initTree(bool refreshMetrics) {
     ends.emplace_back(nkst2trm.get(_input->source(e).id), nkst2trm.get(_input->target(e).id));
   std::vector<edge> edgeCopies;
   _treemap->addEdges(ends, &edgeCopies);
-  for (size_t i = 0; i < inputEdges.size(); ++i) {
-    ekst2trm.set(inputEdges[i].id, edgeCopies[i]);
-    etrm2kst.set(edgeCopies[i].id, inputEdges[i]);
-  }
+  ekst2trm.setMany(
+      inputEdges.size(), [&](size_t i) { return inputEdges[i].id; },
+      [&](size_t i) { return edgeCopies[i]; });
+  etrm2kst.setMany(
+      edgeCopies.size(), [&](size_t i) { return edgeCopies[i].id; },
+      [&](size_t i) { return inputEdges[i]; });
 
   _original = _treemap->addCloneSubGraph("unnamed", false, false);
   _tree = _treemap->addSubGraph(nullptr, "unnamed");

@@ -43,6 +43,37 @@ GlyphId shapeOf(int id) {
   }
 }
 
+// Higher z above; at equal z, larger boxes below smaller ones so that a nested child is
+// never hidden by its container; then graph order. Sorted as small keys, then moved once.
+void sortForDrawing(std::vector<NodeItem>& nodes) {
+  struct Key {
+    float z;
+    double area;
+    uint32_t index;
+  };
+  std::vector<Key> keys(nodes.size());
+  for (uint32_t i = 0; i < nodes.size(); ++i)
+    keys[i] = {nodes[i].center.z, double(nodes[i].w) * nodes[i].h, i};
+  std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+    if (a.z != b.z) return a.z < b.z;
+    return a.area > b.area;
+  });
+  // In place, cycle by cycle: position i takes the item from keys[i].index.
+  for (uint32_t i = 0; i < keys.size(); ++i) {
+    if (keys[i].index == i || keys[i].index == UINT32_MAX) continue;
+    NodeItem held = std::move(nodes[i]);
+    uint32_t at = i;
+    while (keys[at].index != i) {
+      const uint32_t from = keys[at].index;
+      nodes[at] = std::move(nodes[from]);
+      keys[at].index = UINT32_MAX;
+      at = from;
+    }
+    nodes[at] = std::move(held);
+    keys[at].index = UINT32_MAX;
+  }
+}
+
 void buildNodes(SceneData& d, const Graph* g, bool zOrdered) {
   d.nodes.clear();
   d.polygons.clear();
@@ -103,14 +134,7 @@ void buildNodes(SceneData& d, const Graph* g, bool zOrdered) {
     d.nodes.push_back(std::move(item));
   }
 
-  if (zOrdered) {
-    // Higher z above; at equal z, larger boxes below smaller ones so that a nested child is
-    // never hidden by its container; then graph order.
-    std::stable_sort(d.nodes.begin(), d.nodes.end(), [](const NodeItem& a, const NodeItem& b) {
-      if (a.center.z != b.center.z) return a.center.z < b.center.z;
-      return double(a.w) * a.h > double(b.w) * b.h;
-    });
-  }
+  if (zOrdered) sortForDrawing(d.nodes);
 
   d.nodeIndexById.clear();
   uint32_t maxId = 0;
@@ -176,13 +200,26 @@ void buildEdges(SceneData& d, const Graph* g) {
   }
 }
 
-bool holds(const NodeItem& outer, const NodeItem& inner) {
+// The centre and size of each node, packed: the nesting test over a graph's edges reads two
+// random nodes per edge, and boxes a fraction of a NodeItem's size keep far more of them in cache.
+struct Box {
+  float x, y, w, h;
+  explicit Box(const NodeItem& item) : x(item.center.x), y(item.center.y), w(item.w), h(item.h) {}
+};
+
+// True when inner's box lies in outer's (within a ten-thousandth of outer's size) and is
+// smaller.
+bool holds(const Box& outer, const Box& inner) {
   const float slack = 1e-4f * std::max(outer.w, outer.h);
-  return inner.center.x - inner.w / 2 >= outer.center.x - outer.w / 2 - slack &&
-         inner.center.x + inner.w / 2 <= outer.center.x + outer.w / 2 + slack &&
-         inner.center.y - inner.h / 2 >= outer.center.y - outer.h / 2 - slack &&
-         inner.center.y + inner.h / 2 <= outer.center.y + outer.h / 2 + slack &&
+  return inner.x - inner.w / 2 >= outer.x - outer.w / 2 - slack &&
+         inner.x + inner.w / 2 <= outer.x + outer.w / 2 + slack &&
+         inner.y - inner.h / 2 >= outer.y - outer.h / 2 - slack &&
+         inner.y + inner.h / 2 <= outer.y + outer.h / 2 + slack &&
          double(inner.w) * inner.h < double(outer.w) * outer.h;
+}
+
+bool holds(const NodeItem& outer, const NodeItem& inner) {
+  return holds(Box(outer), Box(inner));
 }
 
 // The highest top of the boxes inside each window, found without edges (the hierarchy view
@@ -266,16 +303,20 @@ void markNesting(SceneData& d, const Graph* g) {
     item.band = 0;
     item.container = false;
   }
+  std::vector<Box> boxes;
+  boxes.reserve(d.nodes.size());
+  for (const NodeItem& item : d.nodes)
+    boxes.emplace_back(item);
   for (edge e : g->edges()) {
     if (!e.isValid()) continue;
     const uint32_t a = indexOf(g->source(e)), b = indexOf(g->target(e));
     if (a == INVALID_ID || b == INVALID_ID || a == b) continue;
     // Either end may be the container: a spanning tree's edges need not point downwards.
     uint32_t outer = a, inner = b;
-    if (!holds(d.nodes[outer], d.nodes[inner])) std::swap(outer, inner);
-    if (d.nodes[outer].shape == PolygonGlyphId || !holds(d.nodes[outer], d.nodes[inner])) continue;
-    const NodeItem& child = d.nodes[inner];
-    childTop[outer] = std::max(childTop[outer], child.center.y + child.h / 2);
+    if (!holds(boxes[outer], boxes[inner])) std::swap(outer, inner);
+    if (!holds(boxes[outer], boxes[inner]) || d.nodes[outer].shape == PolygonGlyphId) continue;
+    const Box& child = boxes[inner];
+    childTop[outer] = std::max(childTop[outer], child.y + child.h / 2);
     d.nodes[outer].nested = d.nodes[inner].nested = true;
   }
   windowChildTops(d, childTop);

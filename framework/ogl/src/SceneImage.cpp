@@ -17,7 +17,6 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QSvgGenerator>
 #include <cerrno>
 #include <cstring>
@@ -200,10 +199,6 @@ bool encodePdf(const GlScene& scene, QSize size, QByteArray& bytes, std::string&
   return true;
 }
 
-bool writeDevice(QIODevice& device, const QByteArray& bytes) {
-  return device.write(bytes) == bytes.size();
-}
-
 } // namespace
 
 bool encodeSceneImage(const GlScene& scene, const std::string& format, QSize size,
@@ -234,40 +229,6 @@ bool encodeSceneImage(const GlScene& scene, const std::string& format, QSize siz
     error = "cannot encode the picture: " + writer.errorString().toStdString();
     return false;
   }
-  return true;
-}
-
-bool writeFileSafely(const std::string& path, const QByteArray& bytes, std::string& error) {
-  const QString file = QString::fromStdString(path);
-  const QFileInfo info(file);
-  auto failed = [&](const QString& why) {
-    error = "cannot write \"" + path + "\": " + why.toStdString();
-    return false;
-  };
-  if (info.exists() && !info.isFile()) {
-    if (info.isDir()) return failed("it is a folder");
-    // A device or a pipe cannot be replaced by renaming: it is written in place.
-    QFile out(file);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return failed(out.errorString());
-    errno = 0;
-    if (!writeDevice(out, bytes) || !out.flush())
-      return failed(errno ? QString::fromLocal8Bit(std::strerror(errno)) : out.errorString());
-    out.close();
-    if (out.error() != QFileDevice::NoError) return failed(out.errorString());
-    return true;
-  }
-  QSaveFile out(file);
-  out.setDirectWriteFallback(false);
-  // Unbuffered: a failed write then fails the commit (a buffered one may be lost on flush,
-  // and the half-written file renamed over the target).
-  if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return failed(out.errorString());
-  errno = 0;
-  if (!writeDevice(out, bytes) || out.error() != QFileDevice::NoError) {
-    const QString why = errno ? QString::fromLocal8Bit(std::strerror(errno)) : out.errorString();
-    out.cancelWriting();
-    return failed(why);
-  }
-  if (!out.commit()) return failed(out.errorString());
   return true;
 }
 

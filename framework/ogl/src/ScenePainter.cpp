@@ -1,5 +1,6 @@
 // The painter back end: draws a scene with QPainter on any device (raster image, SVG).
 #include "LabelPainter.h"
+#include "LevelOfDetail.h"
 #include "SceneData.h"
 #include "TextureCache.h"
 #include "ViewTransform.h"
@@ -50,12 +51,28 @@ void fillTextured(QPainter& painter, const QRectF& r, const NodeItem& item, cons
   painter.restore();
 }
 
+// Below this many pixels across, a nested cell of a raster picture is its plain fill: its
+// texture, frame and border would not show.
+constexpr double FlatNodePixels = 4;
+
 void paintNode(QPainter& painter, const SceneData& d, const NodeItem& item, const ViewTransform& v,
                bool vector) {
   QPointF c = v.map(item.center);
   double w = item.w * v.zoom, h = item.h * v.zoom;
   if (!item.nested) w = std::max(w, style::MinNodePixels), h = std::max(h, style::MinNodePixels);
   QRectF r(c.x() - w / 2, c.y() - h / 2, w, h);
+  // The OpenGL back end's level of detail: a cell under a pixel or so is one pixel of its
+  // fill (the topmost one drawn wins), a small one its plain fill.
+  if (!vector && item.nested && item.shape != PolygonGlyphId) {
+    if (w < PointNodePixels && h < PointNodePixels) {
+      painter.fillRect(QRectF(std::floor(c.x()), std::floor(c.y()), 1, 1), qcolor(item.fill));
+      return;
+    }
+    if (std::min(w, h) < FlatNodePixels) {
+      painter.fillRect(r, qcolor(item.fill));
+      return;
+    }
+  }
   float borderWidth = 0;
   Color borderColor;
   nodeBorder(item, d, v.zoom, borderWidth, borderColor);

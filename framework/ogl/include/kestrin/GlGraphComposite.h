@@ -34,6 +34,7 @@
 // A null graph is an empty scene.
 #pragma once
 
+#include <kestrin/DrawnTree.h>
 #include <kestrin/GlGraphRenderingParameters.h>
 #include <kestrin/Observable.h>
 #include <kestrin/Types.h>
@@ -81,6 +82,11 @@ public:
 
   void treatEvents(const std::vector<Event>& events) override;
 
+  // The tree the drawing shows, set by the view that built it (see DrawnTree.h); kept across
+  // setGraph until the next call. Null when unknown.
+  void setDrawnTree(std::shared_ptr<const DrawnTree> tree) { drawnTree_ = std::move(tree); }
+  const DrawnTree* drawnTree() const { return drawnTree_.get(); }
+
 private:
   void observeGraph();
   void stopObserving();
@@ -91,6 +97,7 @@ private:
   std::function<void()> changeHandler_;
   mutable std::unique_ptr<SceneData> data_;
   std::vector<const Observable*> observed_;
+  std::shared_ptr<const DrawnTree> drawnTree_;
 };
 
 } // namespace kst

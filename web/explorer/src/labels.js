@@ -1,0 +1,178 @@
+// Which labels show at the current zoom, where and how large: the desktop's rule. A label
+// shows wherever its room holds it at the smallest legible size or more; containers carry
+// theirs in their header band, other cells centre theirs, ring cells follow their path.
+
+const maxEmsPerChar = 2;
+
+// Occupied rectangles in a grid of 32-pixel cells, for the overlap test.
+class Occupancy {
+  constructor(width, height) {
+    this.cell = 32;
+    this.columns = Math.max(1, Math.ceil(width / 32));
+    this.rows = Math.max(1, Math.ceil(height / 32));
+    this.cells = new Map();
+    this.rects = [];
+  }
+  range(r) {
+    const c = (x) => Math.min(this.columns - 1, Math.max(0, Math.floor(x / this.cell)));
+    const w = (y) => Math.min(this.rows - 1, Math.max(0, Math.floor(y / this.cell)));
+    return [c(r.x), w(r.y), c(r.x + r.w), w(r.y + r.h)];
+  }
+  overlaps(r) {
+    const [c0, r0, c1, r1] = this.range(r);
+    for (let y = r0; y <= r1; y++)
+      for (let x = c0; x <= c1; x++)
+        for (const i of this.cells.get(y * this.columns + x) || []) {
+          const o = this.rects[i];
+          if (o.x < r.x + r.w && r.x < o.x + o.w && o.y < r.y + r.h && r.y < o.y + o.h) return true;
+        }
+    return false;
+  }
+  covers(px, py) {
+    const [c, r] = this.range({ x: px, y: py, w: 0, h: 0 });
+    for (const i of this.cells.get(r * this.columns + c) || []) {
+      const o = this.rects[i];
+      if (px >= o.x && px <= o.x + o.w && py >= o.y && py <= o.y + o.h) return true;
+    }
+    return false;
+  }
+  add(r) {
+    const index = this.rects.length;
+    this.rects.push(r);
+    const [c0, r0, c1, r1] = this.range(r);
+    for (let y = r0; y <= r1; y++)
+      for (let x = c0; x <= c1; x++) {
+        const key = y * this.columns + x;
+        if (!this.cells.has(key)) this.cells.set(key, []);
+        this.cells.get(key).push(index);
+      }
+  }
+}
+
+function claimed(r, density) {
+  const f = density >= 0 ? 1 - density / 100 : 1 + -density / 100;
+  const cx = r.x + r.w / 2, cy = r.y + r.h / 2;
+  return { x: cx - (r.w * f) / 2, y: cy - (r.h * f) / 2, w: r.w * f, h: r.h * f };
+}
+
+function luminance(c) {
+  return (0.299 * c[0] + 0.587 * c[1] + 0.114 * c[2]) / 255;
+}
+
+// The text colour, or black or white where it would vanish into what is under it.
+export function legibleOn(text, under) {
+  if (Math.abs(luminance(text) - luminance(under)) >= 0.35) return text;
+  return luminance(under) > 0.5 ? [0, 0, 0, text[3]] : [255, 255, 255, text[3]];
+}
+
+function rgba(bytes, i) {
+  return [bytes[4 * i], bytes[4 * i + 1], bytes[4 * i + 2], bytes[4 * i + 3]];
+}
+
+// Points of a label path on screen, read left to right, with arc lengths.
+function screenPath(scene, path, view) {
+  const start = scene.labelPathStart[path], end = scene.labelPathStart[path + 1];
+  const pts = [];
+  for (let k = start; k < end; k++)
+    pts.push([scene.labelPathPoints[2 * k] * view.k + view.x, scene.labelPathPoints[2 * k + 1] * view.k + view.y]);
+  if (pts.length && pts[pts.length - 1][0] < pts[0][0]) pts.reverse();
+  let s = 0;
+  return pts.map((p, i) => {
+    if (i) s += Math.hypot(p[0] - pts[i - 1][0], p[1] - pts[i - 1][1]);
+    return { x: p[0], y: p[1], s };
+  });
+}
+
+// Glyph positions of `text` centred along `path`: [{ch, x, y, angle}].
+function alongPath(text, path, px, measure) {
+  const total = path[path.length - 1].s;
+  let s = Math.max(0, (total - measure(text, px)) / 2);
+  let seg = 1;
+  const glyphs = [];
+  for (const ch of text) {
+    const adv = measure(ch, px);
+    const mid = s + adv / 2;
+    while (seg + 1 < path.length && path[seg].s < mid) seg++;
+    const a = path[seg - 1], b = path[seg];
+    const len = b.s - a.s, t = len > 0 ? Math.min(1, Math.max(0, (mid - a.s) / len)) : 0;
+    glyphs.push({ ch, x: a.x + (b.x - a.x) * t, y: a.y + (b.y - a.y) * t, angle: Math.atan2(b.y - a.y, b.x - a.x) });
+    s += adv;
+  }
+  return glyphs;
+}
+
+// Labels to draw in the view {k, x, y, width, height}: [{text, x, y, px, color, glyphs?}].
+// `measure(text, px)` is the text's advance at `px` pixels; `lineHeight` the font's line
+// height per pixel of size; `hidden(i)` tells that node i is not drawn at this zoom.
+export function placeLabels(model, view, measure, lineHeight, hidden) {
+  const { scene } = model;
+  const out = [];
+  if (!scene.showLabels) return out;
+  const density = scene.labelDensity;
+  const scaled = !!scene.labelScaled;
+  const minSize = Math.max(1, scene.labelMin);
+  const maxSize = Math.max(minSize, scene.labelMax);
+  const placed = new Occupancy(view.width, view.height);
+  const onScreen = (r) => r.x < view.width && r.x + r.w > 0 && r.y < view.height && r.y + r.h > 0;
+  for (let l = 0; l < scene.labelCount; l++) {
+    const i = scene.labelNode[l];
+    if (hidden(i)) continue;
+    const text = scene.labelText[l];
+    if (!text) continue;
+    const bx = scene.box[4 * i] * view.k + view.x, by = scene.box[4 * i + 1] * view.k + view.y;
+    const w = scene.box[4 * i + 2] * view.k, h = scene.box[4 * i + 3] * view.k;
+    if (bx > view.width || by > view.height || bx + w < 0 || by + h < 0) {
+      if (scene.labelPath[l] < 0) continue;
+    }
+    const color = rgba(scene.labelColor, l);
+
+    if (scene.labelPath[l] >= 0) {
+      const path = screenPath(scene, scene.labelPath[l], view);
+      if (path.length < 2 || path[path.length - 1].s <= 0) continue;
+      let x0 = Infinity, y0 = Infinity, x1 = -Infinity, y1 = -Infinity;
+      for (const p of path) {
+        x0 = Math.min(x0, p.x), y0 = Math.min(y0, p.y), x1 = Math.max(x1, p.x + 1), y1 = Math.max(y1, p.y + 1);
+      }
+      const ph = scene.labelPathHeight[l];
+      let px = ph > 0 ? ph * view.k * 0.8 : scene.labelSize[l];
+      const pl = scene.labelPathLength[l];
+      const room = pl > 0 ? Math.min(path[path.length - 1].s, pl * view.k) : path[path.length - 1].s;
+      px = Math.min(px, (room * 100) / Math.max(1, measure(text, 100)), maxSize);
+      if (px < minSize) continue;
+      const bounds = { x: x0 - px / 2, y: y0 - px / 2, w: x1 - x0 + px, h: y1 - y0 + px };
+      if (!onScreen(bounds)) continue;
+      if (density < 100 && placed.overlaps(claimed(bounds, density))) continue;
+      if (density < 100) placed.add(claimed(bounds, density));
+      const size = Math.round(px);
+      out.push({ text, px: size, color, glyphs: alongPath(text, path, size, measure) });
+      continue;
+    }
+
+    const band = scene.labelBand[l] * view.k;
+    const bh = band > 0 ? Math.min(h, Math.max(band, 1)) : h;
+    const cx = bx + w / 2, cy = by + bh / 2;
+    if (density <= 0 && placed.covers(cx, cy)) continue;
+    let px = scene.labelSize[l];
+    if (scaled || scene.labelFitted[l]) {
+      const high = (bh * 0.8) / lineHeight;
+      px = scaled ? high : Math.min(px, high);
+      if (px < minSize) continue;
+      px = Math.min(px, (w * 0.9 * 100) / Math.max(1, measure(text, 100)));
+      if (px < minSize) continue;
+      px = Math.min(px, maxSize);
+    } else if (px < minSize) continue;
+    const size = Math.max(1, Math.round(px));
+    const th = size * lineHeight;
+    const widest = maxEmsPerChar * th * text.length;
+    if (!onScreen({ x: cx - widest / 2, y: cy - th / 2, w: widest, h: th })) continue;
+    const tw = measure(text, size);
+    const rect = { x: cx - tw / 2, y: cy - th / 2, w: tw, h: th };
+    if (!onScreen(rect)) continue;
+    if (density < 100 && placed.overlaps(claimed(rect, density))) continue;
+    if (density < 100) placed.add(claimed(rect, density));
+    const shape = scene.shape[i];
+    const under = shape === 2 ? rgba(scene.border, i) : scene.labelFitted[l] ? rgba(scene.fill, i) : null;
+    out.push({ text, x: cx, y: cy, px: size, color: under ? legibleOn(color, under) : color });
+  }
+  return out;
+}
