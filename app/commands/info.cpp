@@ -17,6 +17,30 @@ namespace {
 // Subgraphs are indented by their depth up to this one; deeper ones say their depth instead.
 constexpr size_t maxIndentDepth = 16;
 
+// Text as one line of the listing: control characters are escaped, so that a name cannot
+// forge lines or move the cursor.
+std::string shown(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (c == '\n')
+      out += "\\n";
+    else if (c == '\r')
+      out += "\\r";
+    else if (c == '\t')
+      out += "\\t";
+    else if (u < 0x20 || u == 0x7f) {
+      static const char digits[] = "0123456789abcdef";
+      out += "\\x";
+      out += digits[u >> 4];
+      out += digits[u & 15];
+    } else
+      out += c;
+  }
+  return out;
+}
+
 void printSubgraphTree(const kst::Graph& root) {
   struct Item {
     const kst::Graph* graph;
@@ -28,7 +52,7 @@ void printSubgraphTree(const kst::Graph& root) {
     stack.pop_back();
     std::cout << std::string(2 * std::min(item.depth, maxIndentDepth) + 2, ' ');
     if (item.depth > maxIndentDepth) std::cout << "(depth " << item.depth << ") ";
-    std::cout << "\"" << item.graph->getName() << "\": " << item.graph->numberOfNodes()
+    std::cout << "\"" << shown(item.graph->getName()) << "\": " << item.graph->numberOfNodes()
               << " nodes, " << item.graph->numberOfEdges() << " edges\n";
     const auto& subs = item.graph->subGraphs();
     for (auto it = subs.rbegin(); it != subs.rend(); ++it)
@@ -38,17 +62,17 @@ void printSubgraphTree(const kst::Graph& root) {
 
 std::string sample(kst::PropertyInterface& p, const kst::Graph& g) {
   std::string out;
-  int shown = 0;
+  int count = 0;
   auto add = [&](const std::string& v) {
     std::string s = v.size() > 40 ? v.substr(0, 37) + "..." : v;
-    out += (shown++ ? ", " : "") + ("\"" + s + "\"");
+    out += (count++ ? ", " : "") + ("\"" + shown(s) + "\"");
   };
   for (kst::node n : g.nodes()) {
-    if (shown == 3) break;
+    if (count == 3) break;
     if (p.hasNonDefaultNodeValue(n)) add(p.getNodeStringValue(n));
   }
   for (kst::edge e : g.edges()) {
-    if (shown == 5) break;
+    if (count == 5) break;
     if (p.hasNonDefaultEdgeValue(e)) add("edge " + p.getEdgeStringValue(e));
   }
   return out.empty() ? "(defaults only)" : out;
@@ -61,27 +85,27 @@ int info(const std::string& input) {
     return 1;
   }
   const kst::Graph& g = *r.graph;
-  std::cout << "file: " << input << "\nformat: " << r.format << "\nnodes: " << g.numberOfNodes()
-            << "\nedges: " << g.numberOfEdges() << "\nsubgraphs: " << g.numberOfDescendantGraphs()
-            << "\n";
+  std::cout << "file: " << shown(input) << "\nformat: " << r.format
+            << "\nnodes: " << g.numberOfNodes() << "\nedges: " << g.numberOfEdges()
+            << "\nsubgraphs: " << g.numberOfDescendantGraphs() << "\n";
   printSubgraphTree(g);
   std::cout << "properties:\n";
   for (const std::string& name : g.propertyNames()) {
     kst::PropertyInterface* p = g.getProperty(name);
-    std::cout << "  " << name << " (" << p->getTypename() << "): default node \""
-              << p->getNodeDefaultStringValue() << "\", edge \"" << p->getEdgeDefaultStringValue()
-              << "\"; " << sample(*p, g) << "\n";
+    std::cout << "  " << shown(name) << " (" << p->getTypename() << "): default node \""
+              << shown(p->getNodeDefaultStringValue()) << "\", edge \""
+              << shown(p->getEdgeDefaultStringValue()) << "\"; " << sample(*p, g) << "\n";
   }
   if (!g.getAttributes().empty()) {
     std::cout << "attributes:";
     for (const auto& [key, value] : g.getAttributes().getValues())
-      std::cout << " " << key << " (" << g.getAttributes().typeName(key) << ")";
+      std::cout << " " << shown(key) << " (" << g.getAttributes().typeName(key) << ")";
     std::cout << "\n";
   }
   for (const auto& [plugin, state] : r.views)
-    std::cout << "view: " << plugin << " (" << state.size() << " settings)\n";
+    std::cout << "view: " << shown(plugin) << " (" << state.size() << " settings)\n";
   for (const std::string& w : r.warnings)
-    std::cout << "warning: " << w << "\n";
+    std::cout << "warning: " << shown(w) << "\n";
   return 0;
 }
 

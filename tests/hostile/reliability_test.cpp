@@ -77,5 +77,18 @@ TEST(Reliability, ImageNameThatIsNotUtf8KeepsItsBytes) {
   }
 }
 
+// A name with a newline or other control characters is listed escaped on its line: it
+// cannot forge lines of the listing.
+TEST(Reliability, InfoEscapesControlCharactersInNames) {
+  const std::string input =
+      writeFile("forged.csv", "id,parent,\"x\nnodes: 999\x1b[2J\"\nr,,\"v\rw\"\na,r,\n");
+  const Outcome run = kestrin({"info", input});
+  ASSERT_EQ(run.code, 0) << run.describe();
+  EXPECT_FALSE(has(run.out, "\nnodes: 999")) << run.out;
+  EXPECT_TRUE(has(run.out, "x\\nnodes: 999\\x1b[2J (")) << run.out;
+  EXPECT_TRUE(has(run.out, "\"v\\rw\"")) << run.out;
+  EXPECT_FALSE(has(run.out, "\x1b")) << run.out;
+}
+
 } // namespace
 } // namespace kst::hostile

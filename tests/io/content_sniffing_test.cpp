@@ -95,7 +95,7 @@ TEST(ContentSniffing, OtherBytesAreAnUnknownFormatSayingWhatTheyAre) {
                 "an ELF"},
            Case{"tree.csv.lz4", std::string("\x04\x22\x4d\x18\x64\x40\xa7", 7), "lz4"},
            Case{"noname", "<svg xmlns=\"http://www.w3.org/2000/svg\"/>", "root element <svg>"},
-           Case{"noname", std::string("\x01\x02\x03garbage", 10), "binary data"},
+           Case{"noname", std::string("\x01\x02\0garbage", 10), "binary data"},
            Case{"noname", "", "empty"},
        }) {
     SCOPED_TRACE(c.said);

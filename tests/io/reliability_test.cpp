@@ -113,4 +113,18 @@ TEST(Reliability, NonUtf8NamesRoundTripThroughStates) {
   EXPECT_THROW(kst::dataSetToJsonText(badKey), kst::DataSetJsonError);
 }
 
+// Quoted CSV fields may hold control characters; only a NUL byte makes a file binary.
+TEST(Reliability, CsvWithControlCharactersInQuotedFieldsReads) {
+  for (const char c : {'\x01', '\x1b', '\x0b', '\x0c'}) {
+    SCOPED_TRACE(int(c));
+    const auto r = kst::importGraphData(
+        std::string("id,parent,note\nr,,\"a") + c + "b\"\nx,r,\"y\"\n", "", "controls");
+    ASSERT_TRUE(r) << r.error;
+    EXPECT_EQ(r.graph->numberOfNodes(), 2u);
+  }
+  const auto nul = kst::importGraphData(std::string("id,parent\nr,\0\n", 13), "", "nul");
+  EXPECT_FALSE(nul);
+  EXPECT_TRUE(has(nul.error, "binary data")) << nul.error;
+}
+
 } // namespace

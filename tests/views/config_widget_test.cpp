@@ -80,6 +80,20 @@ TEST_F(ConfigWidgetTest, ConstructionPutsTheChoiceAboveASeparator) {
   EXPECT_FALSE(panel.bundling->isChecked());
 }
 
+// A second translation refills the lists: the layout list keeps its header (the chosen
+// layout), separator and six names, none blank, and the hierarchy its choice.
+TEST_F(ConfigWidgetTest, RetranslateUiKeepsTheLayoutHeaderAndEveryName) {
+  panel.layoutComboBox->setCurrentIndex(5); // "Bubble Tree"
+  panel.hierarchyType->setCurrentIndex(2);
+  for (int round = 0; round < 2; ++round) {
+    panel.retranslateUi(&panel);
+    expectLayoutList("Bubble Tree");
+    EXPECT_EQ(panel.hierarchyType->currentIndex(), 2);
+    EXPECT_FALSE(panel.widget->groupBox->isEnabled());
+  }
+  EXPECT_FALSE(panel.configurationChanged() && panel.configurationChanged());
+}
+
 TEST_F(ConfigWidgetTest, PickingAnAlgorithmMovesItIntoTheHeader) {
   for (int i = 0; i < 6; ++i) {
     panel.layoutComboBox->setCurrentIndex(i + 2);

@@ -1,5 +1,6 @@
 #include "HierarchicalConfigWidget.h"
 
+#include <QEvent>
 #include <QSignalBlocker>
 
 namespace kst {
@@ -13,6 +14,27 @@ HierarchicalConfigWidget::HierarchicalConfigWidget(Hierarchical* view)
   layoutComboBox->setCurrentIndex(0);
   connect(layoutComboBox, SIGNAL(currentIndexChanged(QString)), this,
           SLOT(layoutComboBoxIndexChanged(QString)));
+}
+
+void HierarchicalConfigWidget::retranslateUi(QWidget* form) {
+  const QString chosen = layoutComboBox->itemText(0);
+  const int hierarchy = hierarchyType->currentIndex();
+  {
+    // The lists' slots must not see them empty or half filled.
+    const QSignalBlocker layoutBlocker(layoutComboBox);
+    const QSignalBlocker hierarchyBlocker(hierarchyType);
+    Ui::HierarchicalConfigWidget::retranslateUi(form);
+    layoutComboBox->insertSeparator(0);
+    layoutComboBox->insertItem(0, chosen);
+    layoutComboBox->setCurrentIndex(0);
+    hierarchyType->setCurrentIndex(hierarchy);
+  }
+  hierarchyTypeChanged(hierarchyType->currentText());
+}
+
+void HierarchicalConfigWidget::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LanguageChange) retranslateUi(this);
+  QWidget::changeEvent(event);
 }
 
 void HierarchicalConfigWidget::replaceLayoutHeader(const QString& text) {

@@ -47,7 +47,13 @@ public:
   // remembered, so an immediate second call gives false.
   bool configurationChanged();
 
+  // The form's retranslateUi, which clears and refills the two lists: the layout list gets
+  // its header entry (the chosen layout) and separator back, and both lists keep their
+  // choice. Hides the form's own, so that every call through the panel comes here.
+  void retranslateUi(QWidget* form);
+
 protected:
+  void changeEvent(QEvent* event) override;
   Q_SIGNAL void applySettingsSignal();
 
 public slots:

@@ -162,14 +162,11 @@ bool looksLikeDeb822(std::string_view text) {
   return s.substr(0, 8) == "Package:";
 }
 
-// Text: no NUL byte and no other control character than blanks and escape.
+// Text: no NUL byte. Other control characters are text: quoted CSV fields may hold them.
 bool looksLikeCsv(std::string_view text) {
   std::string_view s = head(text);
   if (skipBlanks(s, false, false).empty()) return false;
-  return std::none_of(s.begin(), s.end(), [](char c) {
-    const unsigned char u = (unsigned char)c;
-    return u < 0x20 && !isBlank(c) && u != 0x1b;
-  });
+  return s.find('\0') == std::string_view::npos;
 }
 
 std::string recogniseOtherContent(std::string_view data) {
