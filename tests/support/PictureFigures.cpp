@@ -1,5 +1,8 @@
 #include "PictureFigures.h"
 
+#include <QFont>
+#include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTransform>
@@ -33,8 +36,23 @@ double pixelsOf(const QStringView text) {
 struct Glyph {
   QString text;
   double pixels;
+  QString family;
   QPointF at; // start of the baseline, picture pixels
 };
+
+// The text's box from its baseline start: measured with the font where a Qt GUI application
+// runs, estimated from the number of characters otherwise.
+QRectF textBox(const Glyph& g) {
+  if (QGuiApplication::instance()) {
+    QFont font(g.family);
+    font.setPixelSize(std::max(1, int(std::lround(g.pixels))));
+    const QFontMetricsF metrics(font);
+    return QRectF(g.at.x(), g.at.y() - metrics.ascent(), metrics.horizontalAdvance(g.text),
+                  metrics.ascent() + metrics.descent());
+  }
+  return QRectF(g.at.x(), g.at.y() - 0.76 * g.pixels, EmsPerChar * g.pixels * g.text.size(),
+                g.pixels);
+}
 
 } // namespace
 
@@ -44,8 +62,9 @@ std::vector<PictureText> svgTexts(const QByteArray& svg) {
   struct Group {
     QTransform transform;
     double pixels;
+    QString family;
   };
-  std::vector<Group> groups{{QTransform(), 12}};
+  std::vector<Group> groups{{QTransform(), 12, QString()}};
   while (!xml.atEnd()) {
     const QXmlStreamReader::TokenType token = xml.readNext();
     if (token == QXmlStreamReader::StartElement) {
@@ -54,10 +73,12 @@ std::vector<PictureText> svgTexts(const QByteArray& svg) {
       if (a.hasAttribute("transform"))
         g.transform = transformOf(a.value("transform")) * g.transform;
       if (a.hasAttribute("font-size")) g.pixels = pixelsOf(a.value("font-size"));
+      if (a.hasAttribute("font-family")) g.family = a.value("font-family").toString();
       if (xml.name() == QLatin1String("text")) {
         const QPointF at(a.value("x").toDouble(), a.value("y").toDouble());
         const QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
-        if (!text.trimmed().isEmpty()) glyphs.push_back({text, g.pixels, g.transform.map(at)});
+        if (!text.trimmed().isEmpty())
+          glyphs.push_back({text, g.pixels, g.family, g.transform.map(at)});
         continue; // readElementText consumed the end element
       }
       groups.push_back(g);
@@ -68,23 +89,25 @@ std::vector<PictureText> svgTexts(const QByteArray& svg) {
   std::vector<PictureText> texts;
   for (size_t i = 0; i < glyphs.size();) {
     const Glyph& g = glyphs[i];
-    PictureText t{g.text, g.pixels, QRectF()};
+    PictureText t{g.text, g.pixels, QRectF(), {}};
     if (g.text.size() > 1) {
-      const double w = EmsPerChar * g.pixels * g.text.size();
-      t.box = QRectF(g.at.x(), g.at.y() - 0.76 * g.pixels, w, g.pixels);
+      t.box = textBox(g);
       texts.push_back(t);
       ++i;
       continue;
     }
     // One glyph of a word along a path: the next glyphs follow within a glyph's size.
     QRectF box(g.at - QPointF(g.pixels / 2, g.pixels / 2), QSizeF(g.pixels, g.pixels));
+    t.glyphs.push_back(box);
     QPointF last = g.at;
     size_t j = i + 1;
     while (j < glyphs.size() && glyphs[j].text.size() == 1 && glyphs[j].pixels == g.pixels &&
            QLineF(last, glyphs[j].at).length() < 1.2 * g.pixels) {
       t.text += glyphs[j].text;
       last = glyphs[j].at;
-      box |= QRectF(last - QPointF(g.pixels / 2, g.pixels / 2), QSizeF(g.pixels, g.pixels));
+      t.glyphs.push_back(
+          QRectF(last - QPointF(g.pixels / 2, g.pixels / 2), QSizeF(g.pixels, g.pixels)));
+      box |= t.glyphs.back();
       ++j;
     }
     t.box = box;
@@ -93,6 +116,19 @@ std::vector<PictureText> svgTexts(const QByteArray& svg) {
   }
   return texts;
 }
+
+namespace {
+
+bool overlap(const PictureText& a, const PictureText& b) {
+  const std::vector<QRectF> one = a.glyphs.empty() ? std::vector<QRectF>{a.box} : a.glyphs;
+  const std::vector<QRectF> other = b.glyphs.empty() ? std::vector<QRectF>{b.box} : b.glyphs;
+  for (const QRectF& x : one)
+    for (const QRectF& y : other)
+      if (x.adjusted(1, 1, -1, -1).intersects(y.adjusted(1, 1, -1, -1))) return true;
+  return false;
+}
+
+} // namespace
 
 int overlappingPairs(const std::vector<PictureText>& texts) {
   std::vector<size_t> order(texts.size());
@@ -106,7 +142,7 @@ int overlappingPairs(const std::vector<PictureText>& texts) {
     for (size_t l = k + 1; l < order.size(); ++l) {
       const QRectF b = texts[order[l]].box.adjusted(1, 1, -1, -1);
       if (b.left() >= a.right()) break;
-      if (a.intersects(b)) ++pairs;
+      if (a.intersects(b) && overlap(texts[order[k]], texts[order[l]])) ++pairs;
     }
   }
   return pairs;

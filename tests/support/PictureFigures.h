@@ -13,7 +13,9 @@ namespace kst::test {
 struct PictureText {
   QString text;
   double pixels = 0; // font size
-  QRectF box;        // estimated from the size and the number of characters
+  QRectF box;        // measured with the font where a Qt GUI application runs
+  // A word drawn glyph by glyph along a curve: each glyph's square (the box holds them).
+  std::vector<QRectF> glyphs;
 };
 
 // The texts of an SVG file, each with its font size (its own or its group's) and the box it

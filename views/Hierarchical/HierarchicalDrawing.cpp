@@ -14,6 +14,7 @@
 #include <kestrin/Property.h>
 #include <kestrin/VisualProperties.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <iostream>
@@ -84,6 +85,9 @@ void Hierarchical::drawTree() {
                        [&](size_t k) { return measure->getNodeValue(inputNodes[k]); });
     datas.set("metric", &tmpP);
   }
+  // The drawing takes the shape of the picture it is shown in, where its layout can.
+  const Viewport viewport = getScene()->getViewport();
+  datas.set("aspect_ratio", double(viewport.width) / double(std::max(1, viewport.height)));
   traceLine("Squari");
   const auto t1 = std::chrono::steady_clock::now();
 

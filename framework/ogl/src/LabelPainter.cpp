@@ -85,6 +85,8 @@ Color colourOn(const LabelItem& label, const Color& under) {
   return label.ownColor ? style::legibleOn(label.color, under) : style::labelColorOn(under);
 }
 
+// No text of n characters is narrower than MinEmsPerChar * n ems.
+constexpr double MinEmsPerChar = 0.2;
 // No glyph is wider than this many ems, font height taken as the em (a generous bound).
 constexpr double MaxEmsPerChar = 2.0;
 
@@ -117,6 +119,16 @@ struct PathPoint {
   QPointF p;
   double s; // arc length from the start
 };
+
+// The point at arc length `s` along the polyline.
+QPointF pointAt(const std::vector<PathPoint>& path, double s) {
+  size_t seg = 1;
+  while (seg + 1 < path.size() && path[seg].s < s)
+    ++seg;
+  const PathPoint &a = path[seg - 1], &b = path[seg];
+  const double len = b.s - a.s, t = len > 0 ? std::clamp((s - a.s) / len, 0.0, 1.0) : 0.0;
+  return a.p + (b.p - a.p) * t;
+}
 
 // Draws `text` centred along the polyline, one glyph at a time, upright.
 void drawAlongPath(QPainter& painter, const QFont& font, const QString& text,
@@ -202,9 +214,6 @@ int paintLabels(const SceneData& data, const GlGraphRenderingParameters& paramet
         path.push_back({p, s});
       }
       if (path.back().s <= 0) continue;
-      QRectF bounds;
-      for (const PathPoint& p : path)
-        bounds |= QRectF(p.p, QSizeF(1, 1));
       double px = label.pathHeight > 0 ? label.pathHeight * view.zoom * 0.8 : label.fontSize;
       if (label.referenceWidth < 0)
         label.referenceWidth = float(reference.horizontalAdvance(label.text));
@@ -214,10 +223,22 @@ int paintLabels(const SceneData& data, const GlGraphRenderingParameters& paramet
       double fitted = room * 100 / std::max(1.0, double(label.referenceWidth));
       px = std::min({px, fitted, maxSize});
       if (px < minSize) continue;
-      bounds.adjust(-px / 2, -px / 2, px / 2, px / 2);
-      if (!bounds.intersects(screen)) continue;
-      if (placed.overlaps(claim(bounds))) continue;
-      placed.add(claim(bounds));
+      // The text claims squares of its height along the stretch of the path it covers, so
+      // that labels on neighbouring rings or sectors are not kept out by a curve's box.
+      const double textLength = double(label.referenceWidth) * px / 100;
+      const double start = std::max(0.0, (path.back().s - textLength) / 2);
+      std::vector<QRectF> squares;
+      bool onScreen = false, free = true;
+      for (double at = start; free; at = std::min(at + px / 2, start + textLength)) {
+        const QRectF square(pointAt(path, at) - QPointF(px / 2, px / 2), QSizeF(px, px));
+        onScreen = onScreen || square.intersects(screen);
+        free = !placed.overlaps(claim(square));
+        squares.push_back(square);
+        if (at >= start + textLength) break;
+      }
+      if (!free || !onScreen) continue;
+      for (const QRectF& square : squares)
+        placed.add(claim(square));
       QFont f = font;
       f.setPixelSize(int(std::lround(px)));
       painter.setPen(qcolor(colourOn(label, cell)));
@@ -233,14 +254,22 @@ int paintLabels(const SceneData& data, const GlGraphRenderingParameters& paramet
     if (beside) w = std::max(w, style::MinNodePixels), h = std::max(h, style::MinNodePixels);
     QRectF box(anchor.x() - w / 2, anchor.y() - h / 2, w, h);
     if (label.band > 0) box.setHeight(std::min(h, std::max(label.band * view.zoom, 1.0)));
-    const QPointF centre = box.center();
+    QPointF centre = box.center();
     if (!beside && placed.covers(centre)) continue;
     double px = std::max(double(label.fontSize), minSize);
     if (beside) {
       if (scaled) px = std::clamp(box.height() * 0.8, minSize, std::max(minSize, px));
     } else {
       // The height bound first: most labels of a large scene stop here, unmeasured.
-      const double high = box.height() * 0.8 / (reference.height() / 100);
+      const double emHeight = reference.height() / 100;
+      double high = box.height() * 0.8 / emHeight;
+      if (label.band > 0 && high < minSize && h >= 4 * minSize * emHeight) {
+        // A band too thin for its title on a large container: the title goes along the
+        // container's top, over its first children.
+        box.setHeight(minSize * emHeight / 0.8);
+        centre = box.center();
+        high = minSize;
+      }
       px = scaled ? high : std::min(px, high);
       if (px < minSize) continue;
       if (label.referenceWidth < 0)
@@ -261,12 +290,25 @@ int paintLabels(const SceneData& data, const GlGraphRenderingParameters& paramet
       continue;
     if (!beside && placed.overlaps(claim(QRectF(centre.x() - 5e-4, centre.y() - th / 2, 1e-3, th))))
       continue;
+    const double gap = style::LabelGap;
+    if (beside) {
+      // Before measuring: every side is taken already even for the narrowest text of this
+      // length (MinEmsPerChar ems per character), as most are in a crowded drawing.
+      const double least = MinEmsPerChar * px * label.text.size();
+      const QRectF sides[] = {QRectF(box.right() + gap, centre.y() - th / 2, least, th),
+                              QRectF(box.left() - gap - least, centre.y() - th / 2, least, th),
+                              QRectF(centre.x() - least / 2, box.top() - gap - th, least, th),
+                              QRectF(centre.x() - least / 2, box.bottom() + gap, least, th)};
+      if (std::all_of(std::begin(sides), std::end(sides),
+                      [&](const QRectF& r) { return placed.overlaps(claim(r)); }))
+        continue;
+    }
     const int pixels = std::max(1, int(std::lround(px)));
     if (label.width < 0 || label.widthPixels != pixels) {
       label.width = float(f.metrics.horizontalAdvance(label.text));
       label.widthPixels = pixels;
     }
-    const double tw = label.width, gap = style::LabelGap;
+    const double tw = label.width;
     QRectF rect(centre.x() - tw / 2, centre.y() - th / 2, tw, th);
     if (beside) {
       // Right of the glyph, else left, above or below it: the first place that is free.

@@ -85,9 +85,10 @@ Border cellBorder(const Color& fill, double pixels, bool container) {
 Color edgeColor(const Color& sourceFill, const Color& targetFill, size_t edgeCount) {
   const Color ends = mix(over(sourceFill, White), over(targetFill, White), 0.5);
   const Color line = mix(ends, Ink, 0.45);
-  // Opaque for a few edges; about 1 / sqrt(edges) beyond, so that crowded bundles darken.
+  // Nearly opaque for a few edges; about 1 / sqrt(edges) beyond, so that crowded bundles
+  // darken where single lines stay faint.
   const double alpha =
-      std::clamp(12.0 / std::sqrt(double(std::max<size_t>(edgeCount, 1))), 0.12, 0.9);
+      std::clamp(8.0 / std::sqrt(double(std::max<size_t>(edgeCount, 1))), 0.08, 0.85);
   return Color(line.r, line.g, line.b, uint8_t(std::lround(alpha * 255)));
 }
 

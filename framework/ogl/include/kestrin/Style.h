@@ -28,7 +28,7 @@ inline constexpr double MinLabelContrast = 4.5;
 // Room kept free between labels, pixels.
 inline constexpr double LabelGap = 2;
 // A node of a node-link drawing is drawn at least this many pixels across.
-inline constexpr double MinNodePixels = 3;
+inline constexpr double MinNodePixels = 4;
 // Share of the viewport left free on each side when a drawing is framed.
 inline constexpr double FramingMargin = 0.02;
 
