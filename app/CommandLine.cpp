@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <clocale>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <sys/resource.h>
@@ -65,7 +66,12 @@ std::string programUsage() {
     name.resize(std::max<size_t>(name.size() + 2, 10), ' ');
     out += "  " + name + c->usage + "\n";
   }
-  out += "\nRun \"kestrin help COMMAND\" for a command's options and examples.\n";
+  out += "\nRun \"kestrin help COMMAND\" for a command's options and examples.\n"
+         "\nexit codes (every command):\n"
+         "  0  done\n"
+         "  1  failed: an input that cannot be read, a view or layout that fails, an output that\n"
+         "     cannot be written\n"
+         "  2  usage: an unknown command or option, a missing or wrong argument\n";
   return out;
 }
 
@@ -195,6 +201,18 @@ int runCommandLine(int argc, char** argv) {
   }
   auto& list = commands();
   auto found = std::find_if(list.begin(), list.end(), [&](auto& c) { return c.name == first; });
+  if (first != "help" && found == list.end() && first[0] != '-' &&
+      first.find_first_of("./") != std::string::npos) {
+    // A file name where the command goes: say what is wrong with it.
+    std::error_code ec;
+    if (std::filesystem::exists(first, ec))
+      std::cerr << "kestrin: \"" << first << "\" is a file, not a command (try: kestrin info "
+                << first << ")\n";
+    else
+      std::cerr << "kestrin: \"" << first << "\" is no command, and no file of that name exists\n";
+    std::cerr << programUsage();
+    return 2;
+  }
   if (first != "help" && found == list.end()) {
     std::cerr << "kestrin: "
               << unknownChoiceMessage(first.size() > 1 && first[0] == '-' ? "option" : "command",

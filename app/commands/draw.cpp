@@ -14,6 +14,7 @@
 // depth axis is fitted to the picture unless --keep-aspect; nodes of the default size are sized
 // from the room around them (DrawLook.h). The file is not changed.
 #include "../Command.h"
+#include "../ImageOutput.h"
 #include "../ImageSize.h"
 #include "../InputOutput.h"
 #include "DrawLook.h"
@@ -42,7 +43,7 @@ using namespace kst;
 using namespace kst::app;
 
 struct Options {
-  std::string input, output;
+  std::string input, output, format;
   int width = 1280, height = 800;
   bool autoSize = false, keepAspect = false;
   bool hideEdges = false, hideLabels = false;
@@ -83,6 +84,7 @@ std::string unplacedReason(const Graph& graph) {
 }
 
 int draw(const Options& o) {
+  const std::string format = kst::app::imageFormatFor(o.output, o.format, "png");
   std::string error;
   ImportResult imported = kst::app::importInput(o.input);
   if (!imported) {
@@ -138,17 +140,9 @@ int draw(const Options& o) {
         Coord(float(graphviz.center().x()), float(graphviz.center().y()), 0));
     scene.getCamera().setZoom(graphvizZoom(graphviz, size));
   }
-  if (o.output == "-") {
-    QByteArray png;
-    if (!encodeSceneImage(scene, "png", size, png, error, o.backend) ||
-        !kst::app::writeStandardOutput(std::string_view(png.constData(), size_t(png.size())),
-                                       error)) {
-      std::cerr << "kestrin draw: " << error << "\n";
-      return 1;
-    }
-    return 0;
-  }
-  if (!saveSceneImage(scene, o.output, size, error, o.backend)) {
+  QByteArray bytes;
+  if (!encodeSceneImage(scene, format, size, bytes, error, o.backend) ||
+      !kst::app::writeImage(o.output, bytes, error)) {
     std::cerr << "kestrin draw: " << error << "\n";
     return 1;
   }
@@ -162,9 +156,11 @@ kst::app::CommandRun declare(CLI::App& command) {
       ->type_name("FILE");
   command
       .add_option("-o,--output", o->output,
-                  "OUT.png, OUT.svg, OUT.pdf, ... (- for PNG on standard output)")
+                  "OUT.png, OUT.svg, OUT.pdf, ... (- for standard output, PNG unless --format)")
       ->required()
       ->type_name("FILE");
+  command.add_option("--format", o->format, "png, svg or pdf, whatever the output's name says")
+      ->type_name("FORMAT");
   command
       .add_option_function<std::string>(
           "--size",

@@ -9,6 +9,7 @@
 //
 // State files are DataSets as JSON (see DataSetJson.h), as `--save-state` writes them.
 #include "../Command.h"
+#include "../ImageOutput.h"
 #include "../ImageSize.h"
 #include "../InputOutput.h"
 #include "../Suggest.h"
@@ -51,7 +52,7 @@ std::vector<std::string> layoutNames() {
 }
 
 struct Options {
-  std::string input, output, layout, hierarchy, measure, statePath, saveStatePath, colorBy;
+  std::string input, output, format, layout, hierarchy, measure, statePath, saveStatePath, colorBy;
   std::vector<std::string> properties;
   bool bundle = false, legend = false;
   int width = 1280, height = 800;
@@ -144,14 +145,18 @@ DataSet withOptions(const Options& o, DataSet state) {
 }
 
 int render(const Options& o) {
-  const bool html = isHtmlPath(o.output);
+  const bool html = o.format.empty() && isHtmlPath(o.output);
+  const std::string format = html ? "html" : app::imageFormatFor(o.output, o.format);
   if (!o.layout.empty()) {
     const std::vector<std::string> layouts = layoutNames();
     if (std::find(layouts.begin(), layouts.end(), o.layout) == layouts.end())
       throw app::UsageError(app::unknownChoiceMessage("layout", o.layout, layouts));
   }
   ImportResult imported = app::importInput(o.input);
-  if (!imported) throw app::UsageError(imported.error);
+  if (!imported) { // an input that cannot be read is a failure, as for the other commands
+    std::cerr << "kestrin render: " << imported.error << "\n";
+    return 1;
+  }
   for (const std::string& w : imported.warnings)
     std::cerr << "kestrin render: warning: " << w << "\n";
   Graph& graph = *imported.graph;
@@ -172,6 +177,13 @@ int render(const Options& o) {
   glView->getScene()->setViewport(Viewport{0, 0, o.width, o.height});
 
   MessageBoxAnswerer answerer;
+  // With the picture on standard output, the view's trace lines go to standard error.
+  std::streambuf* const standardOutput = std::cout.rdbuf();
+  if (o.output == "-") std::cout.rdbuf(std::cerr.rdbuf());
+  struct Restore {
+    std::streambuf* buffer;
+    ~Restore() { std::cout.rdbuf(buffer); }
+  } restore{standardOutput};
   view->setGraphWithState(&graph, withOptions(o, state));
   if (o.layout.empty()) warnOfUnknownLayout(state, *view);
   const std::vector<std::string> boxes = answerer.answered;
@@ -187,12 +199,15 @@ int render(const Options& o) {
   SceneOverlay overlay;
   if (o.legend) overlay = [&legend](QPainter& p, QSize size) { paintLegend(p, size, legend); };
   const QSize size(o.width, o.height);
+  QByteArray bytes;
   if (html ? !saveSceneHtml(*glView->getScene(), o.output, size, {graph.getName(), &legend}, error)
-           : !saveSceneImage(*glView->getScene(), o.output, size, error, RenderBackend::Auto,
-                             overlay)) {
+           : !encodeSceneImage(*glView->getScene(), format, size, bytes, error, RenderBackend::Auto,
+                               overlay) ||
+                 !app::writeImage(o.output, bytes, error)) {
     std::cerr << "kestrin render: " << error << "\n";
     return 1;
   }
+  if (o.output == "-") return 0;
   std::cerr << "kestrin render: wrote " << o.output << "\n";
   return 0;
 }
@@ -203,9 +218,12 @@ app::CommandRun declare(CLI::App& command) {
       ->required()
       ->type_name("FILE");
   command
-      .add_option("-o,--output", o->output, "OUT.png, OUT.svg, OUT.html (interactive page), ...")
+      .add_option("-o,--output", o->output,
+                  "OUT.png, OUT.svg, OUT.html (interactive page), ...; - for standard output")
       ->required()
       ->type_name("FILE");
+  command.add_option("--format", o->format, "png, svg or pdf, whatever the output's name says")
+      ->type_name("FORMAT");
   command.add_option("--layout", o->layout, "the tree layout (see `kestrin layout --help`)")
       ->type_name("NAME");
   command

@@ -89,8 +89,9 @@ TEST(RenderCommand, BadUseExitsTwoWithTheValidChoices) {
     EXPECT_NE(r.err.find(c.inMessage), std::string::npos) << r.err;
     EXPECT_TRUE(r.out.empty()) << r.out;
   }
+  // An input that cannot be read is a failure, as in every command, not bad use.
   const auto missing = kestrin({"render", "/nonexistent/graph.csv", "-o", out});
-  EXPECT_EQ(missing.code, 2) << missing.err;
+  EXPECT_EQ(missing.code, 1) << missing.err;
   EXPECT_FALSE(QFile::exists(out));
 }
 

@@ -90,5 +90,41 @@ TEST(Reliability, InfoEscapesControlCharactersInNames) {
   EXPECT_FALSE(has(run.out, "\x1b")) << run.out;
 }
 
+// Exit codes are one table for every command, and a picture's format is decided before any
+// work: an unreadable input fails (1) in render as elsewhere, a file name in the command's
+// place is named as such, and -o - takes --format for every image command.
+TEST(Reliability, ExitCodesAndOutputFormatsAreTheSameForEveryCommand) {
+  const std::string input = writeFile("tree.csv", tree);
+  const std::string missing = testDir() + "/nosuch.graphml";
+  for (const char* command : {"info", "layout", "draw", "render"}) {
+    std::vector<std::string> args{command, missing};
+    if (std::string(command) == "layout") args.insert(args.end(), {"-a", "SunBurst"});
+    if (std::string(command) == "draw" || std::string(command) == "render")
+      args.insert(args.end(), {"-o", testDir() + "/x.png"});
+    const Outcome run = kestrin(args);
+    EXPECT_EQ(run.code, 1) << command << ": " << run.describe();
+  }
+  const Outcome notACommand = kestrin({missing});
+  EXPECT_EQ(notACommand.code, 2);
+  EXPECT_TRUE(has(notACommand.err, "is no command, and no file of that name exists"))
+      << notACommand.err;
+
+  const Outcome noFormat = kestrin({"render", input, "-o", "-"});
+  EXPECT_EQ(noFormat.code, 2);
+  EXPECT_TRUE(has(noFormat.err, "-o - needs --format")) << noFormat.err;
+  EXPECT_FALSE(has(noFormat.out, "display")) << "the view ran before the format was known";
+  for (const char* command : {"draw", "render"})
+    for (const auto& [format, magic] :
+         {std::pair{"png", "\x89PNG"}, std::pair{"svg", "<?xml"}, std::pair{"pdf", "%PDF"}}) {
+      const Outcome run = kestrin({command, input, "-o", "-", "--format", format});
+      SCOPED_TRACE(std::string(command) + " " + format + ": " + run.describe());
+      EXPECT_EQ(run.code, 0);
+      EXPECT_TRUE(run.out.starts_with(magic));
+    }
+
+  const Outcome help = kestrin({"help"});
+  EXPECT_TRUE(has(help.out, "exit codes (every command):\n  0  done\n  1  failed")) << help.out;
+}
+
 } // namespace
 } // namespace kst::hostile

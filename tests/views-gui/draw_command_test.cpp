@@ -129,7 +129,7 @@ TEST(DrawCommand, ReportsBadUse) {
         Case{{in, "-o", "/tmp/x.png", "--size", "0x10"}, 2, "--size"},
         Case{{in, "-o", "/tmp/x.png", "--background", "nocolour"}, 2, "--background"},
         Case{{"/nonexistent.kstp", "-o", "/tmp/x.png"}, 1, "nonexistent"},
-        Case{{in, "-o", "/tmp/x.bogus"}, 1, "unknown image format"}}) {
+        Case{{in, "-o", "/tmp/x.bogus"}, 2, "unknown image format"}}) {
     DrawRun r = runDraw(c.args, false);
     EXPECT_EQ(r.code, c.code) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
