@@ -166,8 +166,9 @@ TEST(Draw, WideTidyTreeFitsItsDepthToThePicture) {
   }
   const std::string tree = writeFile("wide.csv", csv);
   const std::string laid = testDir() + "/wide.kstp";
-  ASSERT_EQ(kestrin({"layout", QString::fromStdString(tree), "-a", "Improved Walker", "-o",
-                     QString::fromStdString(laid)})
+  // Levels packed as tightly as they go: a flat drawing, which draw stretches.
+  ASSERT_EQ(kestrin({"layout", QString::fromStdString(tree), "-a", "Improved Walker", "--param",
+                     "aspect_ratio=1000", "-o", QString::fromStdString(laid)})
                 .code,
             0);
   auto inkedRows = [](const Result& r) {

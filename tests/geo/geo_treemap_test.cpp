@@ -210,7 +210,7 @@ TEST(GeoTreemap, ChainCellsAreTheWholeRootCell) {
   EXPECT_EQ(layout->getNodeValue(last), Coord(0, 0, 999999));
 }
 
-TEST(GeoTreemap, SingleNodeAndSingleChildFillTheRootSquare) {
+TEST(GeoTreemap, SingleNodeAndSingleChildFillTheRootRectangle) {
   for (unsigned length : {1u, 2u}) {
     std::unique_ptr<Graph> g(test::chainTree(length));
     std::string message;
@@ -218,8 +218,10 @@ TEST(GeoTreemap, SingleNodeAndSingleChildFillTheRootSquare) {
     auto* polygons = g->getProperty(ViewPolygonCoords);
     auto* size = g->getProperty(ViewSize);
     for (node n : g->nodes()) {
-      EXPECT_NEAR(bg::area(toPolygon(polygons->getNodeValue(n))), 1e6, 1e-6);
-      EXPECT_EQ(size->getNodeValue(n), Size(1000, 1000, 0));
+      EXPECT_NEAR(bg::area(toPolygon(polygons->getNodeValue(n))), 1e6, 1e-6 * 1e6);
+      // The default shape, 1280 x 800.
+      EXPECT_FLOAT_EQ(size->getNodeValue(n).w, float(1000 * std::sqrt(1.6)));
+      EXPECT_FLOAT_EQ(size->getNodeValue(n).h, float(1000 / std::sqrt(1.6)));
     }
   }
 }

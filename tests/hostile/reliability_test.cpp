@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace kst::hostile {
 namespace {
 
@@ -124,6 +126,22 @@ TEST(Reliability, ExitCodesAndOutputFormatsAreTheSameForEveryCommand) {
 
   const Outcome help = kestrin({"help"});
   EXPECT_TRUE(has(help.out, "exit codes (every command):\n  0  done\n  1  failed")) << help.out;
+}
+
+// A texture path naming a pipe is not opened for reading (which waits for a writer for
+// ever): the node is drawn untextured, with a warning; a missing texture costs nothing.
+TEST(Reliability, TextureNamingAPipeNeverBlocks) {
+  const std::string pipe = testDir() + "/pipe";
+  ::unlink(pipe.c_str());
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::string input = writeFile("textured.csv", "id,parent,viewTexture\nr,," + pipe +
+                                                          "\na,r," + testDir() + "/nosuch.png\n");
+  for (const char* command : {"draw", "render"}) {
+    const Outcome run = kestrin({command, input, "-o", testDir() + "/out.png"}, 20);
+    SCOPED_TRACE(std::string(command) + ": " + run.describe());
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.code, 0);
+  }
 }
 
 } // namespace

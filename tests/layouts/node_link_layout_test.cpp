@@ -76,9 +76,12 @@ TEST(ImprovedWalker, ParentsCentredLevelsOrderedAndSpaced) {
     SCOPED_TRACE(t.name);
     Drawn d = draw(t, ImprovedWalkerName);
     std::map<uint32_t, std::vector<uint32_t>> levels;
+    // Levels evenly spaced downwards, at least a box and the least gap (a box) apart.
+    const double step = d.h.height > 0 ? -d.y[d.h.levelBegin[1]] : 2.0;
+    EXPECT_GE(step, 2.0 - 1e-4);
     for (uint32_t i = 0; i < d.h.size(); ++i) {
       levels[d.h.depth[i]].push_back(i);
-      EXPECT_FLOAT_EQ(float(d.y[i]), -2.0f * float(d.h.depth[i]));
+      EXPECT_NEAR(d.y[i], -step * d.h.depth[i], 1e-4 * step * d.h.depth[i]);
       if (d.h.isLeaf(i)) continue;
       const double mid = (d.x[d.h.childBegin[i]] + d.x[d.h.childBegin[i + 1] - 1]) / 2;
       EXPECT_NEAR(d.x[i], mid, 1e-3);

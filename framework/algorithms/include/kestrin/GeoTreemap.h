@@ -2,12 +2,12 @@
 //
 // Voronoi treemap ("Voronoi Treemaps", 2005) computed with power diagrams as in "Computing
 // Voronoi Treemaps: Faster, Simpler, and Resolution-independent" (2012):
-// the root's cell is a square; every inner node's cell is divided among its children by a
-// power diagram clipped to it, whose sites and weights are adjusted until each child's area
-// is its weight's share of the parent's actual area (to 1e-4 relative: centroid rounds for
-// round cells, a damped Newton iteration on the weights for the areas, after "Convergence
-// of a Newton algorithm for semi-discrete optimal transport", 2019). Nodes are processed
-// breadth-first over flat arrays, so deep trees need no stack.
+// the root's cell is a rectangle (of "aspect_ratio"); every inner node's cell is divided among its
+// children by a power diagram clipped to it, whose sites and weights are adjusted until each
+// child's area is its weight's share of the parent's actual area (to 1e-4 relative: centroid rounds
+// for round cells, a damped Newton iteration on the weights for the areas, after "Convergence of a
+// Newton algorithm for semi-discrete optimal transport", 2019). Nodes are processed breadth-first
+// over flat arrays, so deep trees need no stack.
 //
 // Runs on a tree (one root, edges from parent to child); otherwise check() fails with a
 // message and nothing is written. check() reads the tree and its weights (TreeHierarchy), the
@@ -22,6 +22,8 @@
 //    without siblings) as local double properties of the graph.
 //  - "max_thread" (unsigned, default 0): worker threads; 0 = every core, 1 = the calling
 //    thread only.
+//  - "aspect_ratio" (double, default 1.6): the root rectangle's width / height; its area is
+//    RootSide squared whatever its shape.
 // Results, local properties of the graph it runs on, for every node:
 //  - ViewPolygonCoords: the cell's outline, counter-clockwise, not closed, in layout
 //    coordinates (z = depth); empty for a zero-weight node, which has no area;
@@ -49,7 +51,7 @@ public:
   static constexpr const char* AlgorithmName = "Geo Treemap";
   static constexpr const char* WeightPropertyName = "geoTreemapWeight";
   static constexpr const char* AreaErrorPropertyName = "geoTreemapAreaError";
-  // Side of the root square, centred on the origin.
+  // Side of the square of the root rectangle's area; the rectangle is centred on the origin.
   static constexpr double RootSide = 1000;
 
   explicit GeoTreemap(const PluginContext* context);

@@ -7,7 +7,7 @@
 //   ("Squarified Treemaps", 2000). Writes node centres, z = depth (children above their
 //   parent), and ViewSize (width, height) of every node. An inner node's rectangle keeps a
 //   padding and a header band on top for its label; its children tile the rest, each with
-//   area proportional to weight.
+//   area proportional to weight. The root's rectangle has the shape "aspect_ratio" asks.
 // "SunBurst" (general algorithm): space-filling radial partition ("Focus+Context Display
 //   and Navigation Techniques for Enhancing Radial, Space-Filling Hierarchy Visualizations",
 //   2000). The root is a disc, depth d the ring [d, d + 1] x RingWidth; a node's angle is
@@ -24,15 +24,17 @@
 // "Improved Walker" (property algorithm): the tidy tree of "A Node-Positioning Algorithm
 //   for General Trees" (1990) in linear time ("Improving Walker's Algorithm to Run in Linear
 //   Time", 2002), using ViewSize widths for spacing: neighbours on a level keep a gap of the
-//   mean of their widths; levels are spaced by their tallest nodes, or by "level_spacing".
-//   The root at the origin, deeper levels below it ("orientation" "top-down") or to its
-//   right ("left-right").
+//   mean of their widths; levels are spaced evenly so that the drawing's aspect comes near
+//   "aspect_ratio" (at least by their tallest nodes), or by "level_spacing". The root at the
+//   origin, deeper levels below it ("orientation" "top-down") or to its right
+//   ("left-right").
 // "Tree Radial" (property algorithm): radial drawing ("Drawing Free Trees", 1992):
 //   depth d on a circle, each subtree in a wedge proportional to its leaf count (to its
 //   weight with a metric, a leaf keeping at least a tenth of the mean leaf share, more on
 //   trees of many millions of leaves), children kept within the parent's tangent so that
-//   no edges cross; each circle only as far out as its own nodes need to stay apart, at
-//   least a level gap beyond the previous one ("level_spacing" sets a larger gap).
+//   no edges cross; each circle as far out as its own nodes need to stay apart, at least a
+//   level gap beyond the previous one ("level_spacing" sets a larger gap), and the gaps then
+//   evened out: beyond the first, the largest at most 1.5 times the smallest.
 // The node-link layouts (Bubble Tree, Improved Walker, Tree Radial) compute in doubles and
 // widen their spacing where float coordinates could not keep neighbours apart, reporting
 // the factor as SpacingScaleKey in their DataSet.
@@ -90,6 +92,28 @@ struct TreeLayoutTraits {
   TreeDrawing drawing = TreeDrawing::NodeLink;
   std::vector<TreeLayoutParameter> parameters{}; // besides "metric" and "cleanup"
 };
+
+// The "aspect_ratio" parameter (double, width / height) that the layouts which can shape
+// their drawing read: the treemaps make their rectangle that shape, Improved Walker spaces
+// its levels so that its drawing comes near it. Callers pass the picture's or viewport's
+// aspect; without it the layouts aim at a 1280 x 800 picture.
+inline constexpr const char* AspectRatioKey = "aspect_ratio";
+inline constexpr double DefaultAspectRatio = 1280.0 / 800.0;
+inline TreeLayoutParameter aspectRatioParameter(const char* help) {
+  return {.name = AspectRatioKey, .help = help, .defaultValue = "1.6", .min = 0.001, .max = 1000};
+}
+
+// What a tree layout drew, recorded as attributes of the graph it laid out (and of the
+// graph holding the property it wrote into, when that is another one), so that whoever
+// draws it need not guess from the geometry:
+// "drawingKind" (string): "nested" (each node's box or cell holds its children's: the
+//   treemaps), "rings" (a space-filling radial partition: SunBurst), "layered" (each depth
+//   on one line: Improved Walker), "radial" (each depth on one circle: Tree Radial) or
+//   "free" (node-link without levels: Bubble Tree);
+// "depthAxis" (string): the axis along which depth grows in a layered drawing, "y" (deeper
+//   levels below) or "x" (to the right); "" for the other kinds.
+inline constexpr const char* DrawingKindKey = "drawingKind";
+inline constexpr const char* DepthAxisKey = "depthAxis";
 
 // The interface every tree layout plug-in implements beside its algorithm class.
 class TreeLayoutPlugin {

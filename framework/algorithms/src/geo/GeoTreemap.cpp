@@ -88,7 +88,8 @@ TreeLayoutTraits GeoTreemap::treeLayoutTraits() const {
   return {.propertyAlgorithm = false,
           .leavesWorkingProperties = true,
           .drawing = TreeDrawing::NestedPolygons,
-          .parameters = {threadsParameter()}};
+          .parameters = {threadsParameter(),
+                         aspectRatioParameter("width / height of the drawing's rectangle")}};
 }
 
 bool GeoTreemap::check(std::string& errorMessage) {
@@ -142,8 +143,13 @@ bool GeoTreemap::run() {
   // in the arenas of the work spaces that made them.
   std::vector<std::span<const geo::Point>> cell(n);
   std::vector<uint32_t> owner(n, NoCell);
-  const double half = RootSide / 2;
-  const geo::Point rootCell[] = {{-half, -half}, {half, -half}, {half, half}, {-half, half}};
+  double aspect = DefaultAspectRatio;
+  parameter(AspectRatioKey, aspect);
+  if (!(std::isfinite(aspect) && aspect > 0)) aspect = DefaultAspectRatio;
+  aspect = std::clamp(aspect, 0.001, 1000.0);
+  const double halfW = RootSide * std::sqrt(aspect) / 2, halfH = RootSide / std::sqrt(aspect) / 2;
+  const geo::Point rootCell[] = {
+      {-halfW, -halfH}, {halfW, -halfH}, {halfW, halfH}, {-halfW, halfH}};
   cell[0] = rootCell;
   owner[0] = 0;
 
@@ -302,6 +308,8 @@ bool GeoTreemap::run() {
           threadCount);
   }
   tree_ = TreeHierarchy();
+  graph->setAttribute(DrawingKindKey, std::string("nested"));
+  graph->setAttribute(DepthAxisKey, std::string());
   return true;
 }
 

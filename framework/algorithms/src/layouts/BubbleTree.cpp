@@ -269,6 +269,7 @@ protected:
     writeNodes(*result,
                [&](size_t i) { return Coord(finiteFloat(x[i]), finiteFloat(y[i]), 0.0f); });
     straightenEdges(*result);
+    recordDrawing("free", "", result);
     return true;
   }
 

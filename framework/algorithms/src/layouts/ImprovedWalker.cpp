@@ -14,8 +14,10 @@ namespace kst {
 // the accumulated modifiers top-down.
 // Parameters: "metric" is not used. Node widths and heights come from ViewSize (1 x 1
 // without it). The gap between two neighbours on a level is the mean of their widths (at
-// least a tenth of the mean width); the gap between two levels is the mean of their
-// tallest heights, or "level_spacing" when given. "orientation": "top-down" puts the root
+// least a tenth of the mean width); the gap between two levels is "level_spacing" when
+// given, otherwise the same for all levels and as large as brings the drawing's aspect
+// (width / height of its boxes' extent) to "aspect_ratio", but at least the mean of the two
+// levels' tallest heights. "orientation": "top-down" puts the root
 // at the origin and deeper levels below it; "left-right" puts them to its right, children
 // from top to bottom (widths and heights then swap roles). O(n).
 //
@@ -35,7 +37,10 @@ public:
   TreeLayoutTraits treeLayoutTraits() const override {
     return {.usesMetric = false,
             .usesNodeSizes = true,
-            .parameters = {levelSpacingParameter(), orientationParameter(), threadsParameter()}};
+            .parameters = {levelSpacingParameter(), orientationParameter(),
+                           aspectRatioParameter("width / height that the drawing comes near "
+                                                "when level_spacing is 0"),
+                           threadsParameter()}};
   }
 
 protected:
@@ -66,11 +71,6 @@ protected:
     std::vector<double> levelHeight(tree.height + 1, 0.0), level(tree.height + 1, 0.0);
     for (uint32_t i = 0; i < n; ++i)
       levelHeight[tree.depth[i]] = std::max(levelHeight[tree.depth[i]], height[i]);
-    for (uint32_t d = 1; d <= tree.height; ++d) {
-      const double half = (levelHeight[d - 1] + levelHeight[d]) / 2;
-      const double step = half + (levelSpacing > 0 ? levelSpacing : half);
-      level[d] = level[d - 1] + (step > 0 ? step : 1.0);
-    }
 
     // Widen the smallest gap until the stored floats keep neighbours apart; a level gap too
     // small for the depth axis's floats is widened the same way.
@@ -89,6 +89,10 @@ protected:
         fewest = now, bestGap = minGap_, best.clear(), idle = -1;
     }
     if (minGap_ != bestGap) x.swap(best), minGap_ = bestGap;
+    if (levelSpacing > 0)
+      placeLevels(levelHeight, levelSpacing, 0, level);
+    else
+      placeLevels(levelHeight, automaticSpacing(x, levelHeight, leftRight), 1, level);
     // Levels: doubling their distances always brings them apart, the heights being fixed.
     double levelScale = 1;
     auto crowdedLevels = [&] {
@@ -111,13 +115,46 @@ protected:
       return leftRight ? Coord(down, -along, 0.0f) : Coord(along, -down, 0.0f);
     });
     straightenEdges(*result);
+    recordDrawing("layered", leftRight ? "x" : "y", result);
     return true;
   }
 
 private:
+  // Each level one step below the previous: the gap between their boxes, at least `least`
+  // times the mean of their tallest boxes, plus that mean.
+  void placeLevels(const std::vector<double>& levelHeight, double gap, double least,
+                   std::vector<double>& level) const {
+    for (uint32_t d = 1; d <= tree.height; ++d) {
+      const double half = (levelHeight[d - 1] + levelHeight[d]) / 2;
+      const double step = half + std::max(gap, least * half);
+      level[d] = level[d - 1] + (step > 0 ? step : 1.0);
+    }
+  }
+
+  // The gap between levels that gives the drawing of breadths `x` the aspect ratio asked
+  // for; 0 (the least gap) when even that is too far apart for it, or for a single level.
+  double automaticSpacing(const std::vector<double>& x, const std::vector<double>& levelHeight,
+                          bool leftRight) const {
+    if (tree.height == 0 || x.empty()) return 0;
+    double lo = HUGE_VAL, hi = -HUGE_VAL;
+    for (uint32_t i = 0; i < x.size(); ++i)
+      lo = std::min(lo, x[i] - width_[i] / 2), hi = std::max(hi, x[i] + width_[i] / 2);
+    const double breadth = hi - lo, aspect = aspectRatio();
+    // Depth extent wanted: the drawing is breadth x depth top-down, depth x breadth otherwise.
+    const double wanted = leftRight ? breadth * aspect : breadth / aspect;
+    // The extent is the steps' sum plus half the first and last level's boxes; a step is the
+    // gap plus the mean of two levels' tallest boxes.
+    double boxes = (levelHeight.front() + levelHeight.back()) / 2;
+    for (uint32_t d = 1; d <= tree.height; ++d)
+      boxes += (levelHeight[d - 1] + levelHeight[d]) / 2;
+    const double gap = (wanted - boxes) / tree.height;
+    return std::isfinite(gap) && gap > 0 ? gap : 0;
+  }
+
   static TreeLayoutParameter levelSpacingParameter() {
     return {.name = "level_spacing",
-            .help = "gap between the boxes of two levels (0: the mean of their tallest boxes)",
+            .help = "gap between the boxes of two levels (0: automatic, the drawing near "
+                    "aspect_ratio, at least the mean of the two levels' tallest boxes)",
             .defaultValue = "0",
             .min = 0,
             .max = 1e12};

@@ -9,8 +9,9 @@
 
 namespace kst {
 
-// Parameters: "metric" (optional leaf weights). The root square's side is 10 x sqrt(leaves),
-// so an average leaf cell is about 10 x 10 whatever the tree's size. An inner node keeps a
+// Parameters: "metric" (optional leaf weights), "aspect_ratio" (the root rectangle's width /
+// height). The root rectangle's area is 100 x leaves, so an average leaf cell is about
+// 10 x 10 whatever the tree's size. An inner node keeps a
 // padding of 1 (at most 5 % of its smaller side) and a header band of 4 (at most 15 % of its
 // height) above its children. O(n log k) for fan-out k (children sorted by weight, ties in
 // child order).
@@ -21,7 +22,9 @@ public:
                          "Nested squarified treemap (“Squarified Treemaps”, 2000)", "1.0", "Tree")
 
   TreeLayoutTraits treeLayoutTraits() const override {
-    return {.drawing = TreeDrawing::NestedBoxes, .parameters = {threadsParameter()}};
+    return {.drawing = TreeDrawing::NestedBoxes,
+            .parameters = {aspectRatioParameter("width / height of the drawing's rectangle"),
+                           threadsParameter()}};
   }
 
 protected:
@@ -31,7 +34,8 @@ protected:
     // Every cell is written before it is read: the root's here, the others by their parent.
     const auto rects = makeLargeArray<TreemapRect>(n);
     const double side = 10.0 * std::sqrt(double(std::max(1u, tree.leaves())));
-    rects[0] = {0.0, 0.0, side, side};
+    const double stretch = std::sqrt(aspectRatio());
+    rects[0] = {0.0, 0.0, side * stretch, side / stretch};
     // Level by level from the root: a node's children are squarified into its content area
     // once its own rectangle is known; the nodes of a wide level share the threads.
     const bool finished = tree.forEachLevelRange(
@@ -55,6 +59,7 @@ protected:
         return Size(finiteFloat(r.w), finiteFloat(r.h), 1.0f);
       });
     straightenEdges(*result);
+    recordDrawing("nested", "", result);
     return true;
   }
 

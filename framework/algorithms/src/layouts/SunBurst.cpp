@@ -158,6 +158,7 @@ protected:
     cells_.reset();
     releaseTree();
     straightenEdges(*layout);
+    recordDrawing("rings", "");
     return true;
   }
 

@@ -103,6 +103,28 @@ protected:
       layout.setEdgeValue(e, CoordVector());
   }
 
+  // The "aspect_ratio" parameter, width / height, within its bounds; the default when it
+  // is absent or not a positive number.
+  double aspectRatio() const {
+    double aspect = DefaultAspectRatio;
+    this->parameter(AspectRatioKey, aspect);
+    return std::isfinite(aspect) && aspect > 0 ? std::clamp(aspect, 0.001, 1000.0)
+                                               : DefaultAspectRatio;
+  }
+
+  // Records the kind of drawing made and its depth axis (see TreeLayouts.h) on the graph
+  // laid out and on the graph of `target`, the property written into.
+  void recordDrawing(const char* kind, const char* depthAxis,
+                     const PropertyInterface* target = nullptr) const {
+    auto record = [&](Graph* g) {
+      g->setAttribute(DrawingKindKey, std::string(kind));
+      g->setAttribute(DepthAxisKey, std::string(depthAxis));
+    };
+    record(this->graph);
+    if (target && target->getGraph() && target->getGraph() != this->graph)
+      record(target->getGraph());
+  }
+
   // Frees the hierarchy once the layout has written its results (a large tree's arrays are
   // better given back before the caller goes on); a later run reads the graph again.
   void releaseTree() {

@@ -19,15 +19,20 @@ namespace kst {
 // 1 - r(d) / r(d + 1)), so that it passes below the other nodes of its child's ring by
 // more than rounding can move it.
 //
-// Unlike rings at multiples of one distance, each ring is only as far out as its own level
-// needs: one crowded ring does not push out the rings inside it. Level by level outwards,
+// Level by level outwards,
 // the ratio r(d) / r(d + 1) comes first: the one whose bound clips no child's wedge, but no
 // smaller than d / (d + 1) unless the ring must be that far out anyway to hold its nodes.
 // The children's wedges follow, and the ring is put as close as that ratio, the level gap
 // (1.5 largest node diagonals, or "level_spacing" when larger) and its crowding
 // (neighbours a diagonal apart) allow; when crowding put it further out than the ratio
 // needed, the wedges are widened to what that radius allows. A ring further out than its
-// ratio only relaxes the bound. O(n).
+// ratio only relaxes the bound.
+//
+// The rings are then evened out: while the largest gap between two rings (beyond the first,
+// from the root) is more than 1.5 times the smallest, the level gap is raised to the largest
+// gap over 1.4 and the rings placed again. A larger level gap only brings the ratios nearer
+// the classic d / (d + 1), so the gaps that crowding forces shrink; a few rounds suffice,
+// and the most even placement is kept. O(n) per round.
 //
 // Positions are computed in doubles and stored as floats, which move each position by up
 // to 2^-24 of its radius: neighbours on a ring are kept a diagonal plus that rounding apart,
@@ -74,16 +79,17 @@ protected:
     computeShares();
     if (!ticker.nextPhase()) return false;
 
-    lo_.assign(n, 0.0), hi_.assign(n, 0.0), angle_.assign(n, 0.0);
-    hi_[0] = FullTurn;
-    std::vector<double> radius(tree.height + 1, 0.0);
-    double floatScale = 1;
-    for (uint32_t d = 0; d < tree.height; ++d) {
-      if (!ticker.reach(tree.levelBegin[d])) return false;
-      const Ring ring = placeLevel(d, radius[d], ringGap);
-      radius[d + 1] = ring.radius;
-      floatScale = std::max(floatScale, ring.floatScale);
+    std::vector<double> radius;
+    double floatScale = 1, gap = ringGap, bestGap = ringGap, bestSpread = HUGE_VAL;
+    for (int round = 0;; ++round) {
+      if (!placeRings(gap, radius, floatScale, round == 0 ? &ticker : nullptr)) return false;
+      const double spread = ringSpread(radius);
+      if (spread < bestSpread) bestSpread = spread, bestGap = gap;
+      const double wider = largestRingGap(radius) / EvenRingSpread;
+      if (spread <= MaxRingSpread || round == MaxEvenRounds || !(wider > gap)) break;
+      gap = wider;
     }
+    if (gap != bestGap && !placeRings(bestGap, radius, floatScale, nullptr)) return false;
     if (!ticker.nextPhase()) return false;
 
     std::vector<double> cosine(n), sine(n);
@@ -108,6 +114,7 @@ protected:
 
     writeNodes(*result, [&](size_t i) { return at(uint32_t(i)); });
     straightenEdges(*result);
+    recordDrawing("radial", "", result);
     lo_ = {}, hi_ = {}, angle_ = {}, share_ = {};
     return true;
   }
@@ -125,6 +132,46 @@ private:
     double radius;     // of the ring of depth d + 1
     double floatScale; // how much farther out than exact arithmetic would put it
   };
+
+  // Gaps between rings beyond the first: at most this ratio between the largest and the
+  // smallest, aimed at with some room, in at most that many extra rounds.
+  static constexpr double MaxRingSpread = 1.5, EvenRingSpread = 1.4;
+  static constexpr int MaxEvenRounds = 6;
+
+  // Every ring and wedge with `ringGap` the least gap between rings; false when cancelled
+  // (`ticker` reports the first round only).
+  bool placeRings(double ringGap, std::vector<double>& radius, double& floatScale,
+                  LayoutProgress* ticker) {
+    const uint32_t n = uint32_t(tree.size());
+    lo_.assign(n, 0.0), hi_.assign(n, 0.0), angle_.assign(n, 0.0);
+    hi_[0] = FullTurn;
+    radius.assign(tree.height + 1, 0.0);
+    floatScale = 1;
+    for (uint32_t d = 0; d < tree.height; ++d) {
+      if (ticker && !ticker->reach(tree.levelBegin[d])) return false;
+      const Ring ring = placeLevel(d, radius[d], ringGap);
+      radius[d + 1] = ring.radius;
+      floatScale = std::max(floatScale, ring.floatScale);
+    }
+    return true;
+  }
+
+  // The largest gap between consecutive rings beyond the first over the smallest (1 with
+  // fewer than two such gaps).
+  static double ringSpread(const std::vector<double>& radius) {
+    double smallest = HUGE_VAL, largest = 0;
+    for (size_t d = 2; d < radius.size(); ++d) {
+      const double gap = radius[d] - radius[d - 1];
+      smallest = std::min(smallest, gap), largest = std::max(largest, gap);
+    }
+    return largest > 0 && smallest < HUGE_VAL ? largest / smallest : 1.0;
+  }
+  static double largestRingGap(const std::vector<double>& radius) {
+    double largest = 0;
+    for (size_t d = 2; d < radius.size(); ++d)
+      largest = std::max(largest, radius[d] - radius[d - 1]);
+    return largest;
+  }
 
   // Angular weight of each subtree: its leaves, or its leaves' weights with the lightest
   // raised to a floor that floats can resolve.
