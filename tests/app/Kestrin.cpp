@@ -4,9 +4,11 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 
 namespace kst::test {
 
@@ -26,14 +28,48 @@ Result kestrin(const QStringList& args, const std::string& input) {
           p.readAllStandardOutput().toStdString(), p.readAllStandardError().toStdString()};
 }
 
+namespace {
+
+// The running test's folder, made fresh on its first use in the test under the test's build
+// folder (one of its own for each process, so that nothing another run left or writes there
+// is read); removed when the test passes, kept to look at when it fails.
+class TestFolder : public ::testing::EmptyTestEventListener {
+public:
+  static TestFolder& instance() {
+    static TestFolder* folder = [] {
+      auto* f = new TestFolder;
+      ::testing::UnitTest::GetInstance()->listeners().Append(f); // owned by GoogleTest
+      return f;
+    }();
+    return *folder;
+  }
+  std::string path() {
+    if (!folder_) {
+      const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+      // A second run of the suite at the same time (under another locale) works elsewhere.
+      const char* set = std::getenv("KESTRIN_APP_TEST_DIR");
+      const QString root = set ? QString::fromLocal8Bit(set) : QString(KESTRIN_TEST_DIR);
+      QDir().mkpath(root);
+      const QString name = QString(info->test_suite_name()) + "." + info->name();
+      folder_ =
+          std::make_unique<QTemporaryDir>(root + "/" + QString(name).replace('/', '_') + "-XXXXXX");
+      EXPECT_TRUE(folder_->isValid()) << folder_->errorString().toStdString();
+    }
+    return folder_->path().toStdString();
+  }
+  void OnTestEnd(const ::testing::TestInfo& info) override {
+    if (folder_ && info.result()->Failed()) folder_->setAutoRemove(false);
+    folder_.reset();
+  }
+
+private:
+  std::unique_ptr<QTemporaryDir> folder_;
+};
+
+} // namespace
+
 std::string testDir() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  // A second run of the suite at the same time (under another locale) works elsewhere.
-  const char* root = std::getenv("KESTRIN_APP_TEST_DIR");
-  const std::string dir = std::string(root ? root : KESTRIN_TEST_DIR) + "/" +
-                          info->test_suite_name() + "." + info->name();
-  QDir().mkpath(QString::fromStdString(dir));
-  return dir;
+  return TestFolder::instance().path();
 }
 
 std::string writeFile(const std::string& name, const std::string& text) {

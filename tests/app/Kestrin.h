@@ -14,7 +14,8 @@ struct Result {
 // Runs `kestrin ARGS` without a display; `input` goes to its standard input.
 Result kestrin(const QStringList& args, const std::string& input = {});
 
-// A folder of this test's own (CTest runs tests side by side), made on first use.
+// A fresh folder of this test's own (CTest runs tests side by side), made on first use;
+// removed after the test unless the test failed.
 std::string testDir();
 
 // Writes `text` to testDir()/name and returns the path.

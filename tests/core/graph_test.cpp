@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <unordered_set>
 
 using namespace kst;
 
@@ -14,13 +15,31 @@ struct GraphFixture : ::testing::Test {
   void SetUp() override { g->addNodes(5, &n); }
 };
 
-TEST(Element, InvalidHasAllBitsSet) {
+TEST(Element, InvalidHasAllBitsSetAndEqualOnesHashEqual) {
   EXPECT_EQ(node().id, 0xFFFFFFFFu);
   EXPECT_EQ(edge().id, 0xFFFFFFFFu);
   EXPECT_FALSE(node().isValid());
   EXPECT_TRUE(node(0).isValid());
   EXPECT_LT(node(1), node(2));
-  EXPECT_EQ(std::hash<node>()(node(7)), std::hash<node>()(node(7)));
+
+  // Equal elements hash equal; distinct ones hash apart, so hashed containers keep them apart.
+  const std::hash<node> hashNode;
+  const std::hash<edge> hashEdge;
+  std::unique_ptr<Graph> g(newGraph());
+  std::vector<node> nodes;
+  g->addNodes(1000, &nodes);
+  std::vector<edge> edges;
+  for (size_t i = 1; i < nodes.size(); ++i)
+    edges.push_back(g->addEdge(nodes[i - 1], nodes[i]));
+  EXPECT_EQ(hashNode(g->nodes()[7]), hashNode(node(nodes[7].id)));
+  EXPECT_EQ(hashEdge(g->edges()[7]), hashEdge(edge(edges[7].id)));
+  std::unordered_set<size_t> nodeHashes, edgeHashes;
+  for (node v : nodes)
+    nodeHashes.insert(hashNode(v));
+  for (edge e : edges)
+    edgeHashes.insert(hashEdge(e));
+  EXPECT_EQ(nodeHashes.size(), nodes.size());
+  EXPECT_EQ(edgeHashes.size(), edges.size());
 }
 
 TEST_F(GraphFixture, EdgesAndDegrees) {

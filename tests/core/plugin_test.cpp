@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -59,8 +61,12 @@ TEST(PluginLister, LooksUpPluginsByNameAndKind) {
   const PluginInformation& info = lister->pluginInformation("Add node");
   EXPECT_EQ(info.category(), "Algorithm");
   EXPECT_EQ(info.info(), "Test algorithm") << "the first registration stays";
+  // The id names the registered plug-in: the registry's entry of that id is "Add node".
   EXPECT_GE(info.id(), 0);
-  EXPECT_EQ(lister->pluginInformation("Add node").id(), info.id());
+  std::vector<std::string> named;
+  for (const PluginInformation* p : lister->plugins())
+    if (p->id() == info.id()) named.push_back(p->name());
+  EXPECT_EQ(named, std::vector<std::string>{"Add node"});
   EXPECT_NE(lister->pluginInformation("Count nodes").id(), info.id());
   EXPECT_EQ(lister->pluginInformation("No such plug-in").id(), -1);
 
@@ -69,10 +75,15 @@ TEST(PluginLister, LooksUpPluginsByNameAndKind) {
   EXPECT_EQ(lister->getPluginObject<LayoutAlgorithm>("Add node", nullptr), nullptr);
   EXPECT_EQ(lister->getPluginObject<Algorithm>("No such plug-in", nullptr), nullptr);
 
+  // This program's own plug-ins come first, in registration order, the duplicate left out;
+  // plug-ins that a loader test loads come after them.
   std::vector<std::string> order;
   for (const PluginInformation* p : lister->plugins())
     order.push_back(p->name());
-  EXPECT_EQ(order, (std::vector<std::string>{"Count nodes", "Add node"}));
+  ASSERT_GE(order.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + 2),
+            (std::vector<std::string>{"Count nodes", "Add node"}));
+  EXPECT_EQ(std::count(order.begin(), order.end(), "Add node"), 1);
   EXPECT_EQ(lister->availablePlugins<DoubleAlgorithm>(), std::vector<std::string>{"Count nodes"});
 }
 
@@ -104,9 +115,14 @@ TEST(PluginLister, AppliesAlgorithms) {
 
 TEST(PluginLoader, ReportsBrokenLibrariesAndLoadsTheRest) {
   namespace fs = std::filesystem;
-  fs::path dir = fs::temp_directory_path() / "kestrin-loader-test";
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  // A fresh folder of this run's own, removed at the end.
+  std::string pattern = (fs::temp_directory_path() / "kestrin-loader-test-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr) << pattern;
+  const fs::path dir = pattern;
+  struct Remove {
+    fs::path dir;
+    ~Remove() { fs::remove_all(dir); }
+  } remove{dir};
   std::ofstream(dir / "broken.so") << "not a library";
   fs::copy_file(KESTRIN_TEST_PLUGIN, dir / "testplugin.so");
   PluginLoadReport report = PluginLoader::loadPlugins(dir.string());
@@ -119,7 +135,6 @@ TEST(PluginLoader, ReportsBrokenLibrariesAndLoadsTheRest) {
   EXPECT_EQ(info.library(), (dir / "testplugin.so").string());
 
   EXPECT_EQ(PluginLoader::loadPlugins((dir / "missing").string()).failures.size(), 1u);
-  fs::remove_all(dir);
 }
 
 TEST(BitmapDir, IsFoundBesideTheLibrary) {

@@ -1,4 +1,3 @@
-#include "cell_painter.h"
 #include <GeneratedTrees.h>
 
 #include <kestrin/GeoTreemap.h>
@@ -350,22 +349,6 @@ TEST(GeoTreemap, CancelWritesNothingAndStopStillPartitions) {
 TEST(GeoTreemap, IsRegisteredAsAGeneralAlgorithm) {
   ASSERT_TRUE(PluginLister::instance()->pluginExists("Geo Treemap"));
   EXPECT_EQ(PluginLister::instance()->pluginInformation("Geo Treemap").category(), "Algorithm");
-}
-
-// Not a check: writes pictures to look at (geo_*.png in the test's working directory).
-TEST(GeoTreemap, DrawsSampleTreesToPng) {
-  struct Sample {
-    const char* file;
-    Graph* graph;
-  };
-  for (const Sample& s :
-       {Sample{"geo_random.png", test::randomTree(600, 8, 1, test::Weights::Skewed)},
-        Sample{"geo_star.png", test::starTree(300, 2, test::Weights::Skewed)}}) {
-    std::unique_ptr<Graph> g(s.graph);
-    std::string message;
-    ASSERT_TRUE(runGeo(g.get(), message, g->getProperty<DoubleProperty>("metric"))) << message;
-    EXPECT_TRUE(test::paintCells(*g, s.file)) << s.file;
-  }
 }
 
 } // namespace

@@ -56,7 +56,6 @@ TEST_F(SplattingTest, OverlayIsBrighterWhereNodesAreDenser) {
   EXPECT_GT(sparse, single) << sparse << " " << single;
   EXPECT_GT(single, empty);
   EXPECT_LT(empty, 5);
-  image.save("splatting_overlay.png");
 
   splatting.uninstall();
   EXPECT_LT(light(at(view.grab(), Coord(-20, 0))), 5) << "the overlay leaves with the tool";

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -150,8 +151,15 @@ TEST_P(StringsListTest, FilterHidesNamesButKeepsThem) {
   EXPECT_EQ(widget.getUnselectedStringsList(), (Names{"colour", "size"}));
   widget.setFilterText("");
   // Let the line edit's clear button finish fading out: Qt leaks the animation of a button
-  // destroyed while it fades.
-  QTest::qWait(400);
+  // destroyed while it fades. The finished animation deletes itself later.
+  const QList<QToolButton*> buttons = child<QLineEdit>("filterEdit")->findChildren<QToolButton*>();
+  ASSERT_FALSE(buttons.isEmpty()) << "the filter has a clear button";
+  for (QToolButton* button : buttons) {
+    ASSERT_TRUE(button->property("opacity").isValid());
+    EXPECT_TRUE(QTest::qWaitFor([button] { return button->property("opacity").toReal() == 0; }))
+        << "the clear button fades out";
+  }
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   for (QListWidget* list : widget.findChildren<QListWidget*>())
     for (int i = 0; i < list->count(); ++i)
       EXPECT_FALSE(list->item(i)->isHidden());

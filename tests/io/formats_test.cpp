@@ -1,4 +1,6 @@
 // Readers and writers on small fixtures: what each format carries, and the errors.
+#include "ScratchFolder.h"
+
 #include <kestrin/GraphIO.h>
 #include <kestrin/ImportExport.h>
 #include <kestrin/PluginLister.h>
@@ -7,17 +9,11 @@
 
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 using namespace kst;
 namespace fs = std::filesystem;
 
 namespace {
-
-// A path in the temporary folder of this process alone: test runs in parallel do not meet.
-fs::path scratchPath(const std::string& name) {
-  return fs::temp_directory_path() / (std::to_string(::getpid()) + "-" + name);
-}
 
 std::string valueOf(Graph& g, const std::string& property, node n) {
   PropertyInterface* p = g.getProperty(property);
@@ -51,8 +47,8 @@ TEST(Csv, HierarchyWithQuotedFieldsCrlfAndBom) {
 }
 
 TEST(Csv, NodeAndEdgeTables) {
-  fs::path dir = scratchPath("kestrin-io-csv");
-  fs::create_directories(dir);
+  const ScratchFolder scratch;
+  const fs::path& dir = scratch.path();
   std::ofstream(dir / "g.nodes.csv") << "id,weight\nx,1\ny,2\nz,3\n";
   std::ofstream(dir / "g.edges.csv") << "source,target,kind\nx,y,strong\ny,z,weak\n";
   ImportResult r = importGraph((dir / "g.nodes.csv").string());
@@ -67,7 +63,6 @@ TEST(Csv, NodeAndEdgeTables) {
   EXPECT_NE(bad.error.find("g.edges.csv:2: target \"w\" is not the id of any node"),
             std::string::npos)
       << bad.error;
-  fs::remove_all(dir);
 }
 
 TEST(Csv, Errors) {
@@ -238,8 +233,8 @@ TEST(Deb822, DependenciesWithAlternativesAndContinuations) {
 }
 
 TEST(Directory, TreeWithSizesSymlinksNotFollowed) {
-  fs::path dir = scratchPath("kestrin-io-dir");
-  fs::remove_all(dir);
+  const ScratchFolder scratch;
+  const fs::path& dir = scratch.path();
   fs::create_directories(dir / "sub" / "deeper");
   std::ofstream(dir / "a.txt") << "12345";
   std::ofstream(dir / "sub" / "b.bin") << "123";
@@ -265,7 +260,6 @@ TEST(Directory, TreeWithSizesSymlinksNotFollowed) {
       EXPECT_EQ(valueOf(g, "type", n), "symlink");
     }
   }
-  fs::remove_all(dir);
 }
 
 // GraphML -> graph -> GraphML -> graph keeps elements, values, types and nesting.
@@ -287,7 +281,8 @@ TEST(GraphMLWriter, RoundTripKeepsElementsAttributesAndNesting) {
   s->addNode(n[3]);
   Graph* inner = s->addSubGraph("inner");
   inner->addNode(n[3]);
-  std::string path = scratchPath("kestrin-io-rt.graphml").string(), error;
+  const ScratchFolder scratch;
+  std::string path = (scratch / "rt.graphml").string(), error;
   ASSERT_TRUE(exportGraph(*g, path, error)) << error;
   ImportResult r = importGraph(path);
   ASSERT_TRUE(r) << r.error;
@@ -321,8 +316,6 @@ TEST(GraphMLWriter, RoundTripKeepsElementsAttributesAndNesting) {
   std::string t1((std::istreambuf_iterator<char>(f1)), {}),
       t2((std::istreambuf_iterator<char>(f2)), {});
   EXPECT_EQ(t1, t2);
-  fs::remove(path);
-  fs::remove(again);
 }
 
 TEST(GraphML, Errors) {
@@ -367,21 +360,25 @@ TEST(Formats, DetectionWritersAndPlugins) {
   std::string error;
   EXPECT_FALSE(exportGraph(*g, "x.png", error));
   EXPECT_NE(error.find("unknown output format"), std::string::npos);
+  const ScratchFolder scratch;
   for (const char* ext : {".dot", ".json", ".graphml.gz"}) {
-    std::string path = scratchPath(std::string("kestrin-io-w") + ext).string();
+    std::string path = (scratch / (std::string("w") + ext)).string();
     ASSERT_TRUE(exportGraph(*g, path, error)) << error;
     ImportResult r = importGraph(path);
     ASSERT_TRUE(r) << ext << ": " << r.error;
     EXPECT_EQ(r.graph->numberOfEdges(), 1u);
-    fs::remove(path);
   }
   std::vector<std::string> imports, exports;
   for (const PluginInformation* p : PluginLister::instance()->plugins()) {
     if (p->category() == "Import") imports.push_back(p->name());
     if (p->category() == "Export") exports.push_back(p->name());
   }
-  EXPECT_EQ(imports.size(), 8u);
-  EXPECT_EQ(exports.size(), 4u);
+  EXPECT_EQ(imports,
+            (std::vector<std::string>{"GraphML import", "DOT import", "GML import", "CSV import",
+                                      "JSON import", "Debian packages import",
+                                      "Kestrin project import", "Directory tree import"}));
+  EXPECT_EQ(exports, (std::vector<std::string>{"GraphML export", "DOT export", "JSON export",
+                                               "Kestrin project export"}));
   std::unique_ptr<ImportModule> gml(
       PluginLister::instance()->getPluginObject<ImportModule>("GML import", nullptr));
   ASSERT_NE(gml, nullptr);

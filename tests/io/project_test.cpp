@@ -1,9 +1,13 @@
+#include "ScratchFolder.h"
+
 #include <kestrin/GraphIO.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <sstream>
 #include <unistd.h>
@@ -127,11 +131,14 @@ TEST(Project, RoundTripIsExact) {
   state.set("graph", g->getDescendantGraph("second"));
   state.set("measure", g->getLocalProperty<DoubleProperty>("weight"));
   std::vector<std::pair<std::string, DataSet>> views{{"Hierarchy explorer", state}, {"Other", {}}};
-  for (const char* file : {"rich.kstp", "rich.kstp.gz"}) {
+  const ScratchFolder scratch;
+  auto bytesOf = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  for (const std::string file : {"rich.kstp", "rich.kstp.gz"}) {
     SCOPED_TRACE(file);
-    std::string path =
-        (std::filesystem::temp_directory_path() / (std::to_string(::getpid()) + "-" + file))
-            .string();
+    const std::string path = (scratch / file).string();
     std::string error;
     ASSERT_TRUE(exportGraph(*g, path, error, views)) << error;
     ImportResult r = importGraph(path);
@@ -140,6 +147,8 @@ TEST(Project, RoundTripIsExact) {
     expectSameGraph(*g, *r.graph);
     ASSERT_EQ(r.views.size(), 2u);
     EXPECT_EQ(r.views[0].first, "Hierarchy explorer");
+    EXPECT_EQ(r.views[1].first, "Other");
+    EXPECT_TRUE(r.views[1].second.empty());
     const DataSet& back = r.views[0].second;
     ASSERT_EQ(back.size(), state.size());
     std::string layout;
@@ -154,14 +163,23 @@ TEST(Project, RoundTripIsExact) {
     DoubleProperty* measure = nullptr;
     ASSERT_TRUE(back.get("measure", measure));
     EXPECT_EQ(measure, r.graph->getLocalProperty<DoubleProperty>("weight"));
-    // Saving the reloaded project gives the same bytes.
-    std::string again = path + ".again.kstp";
+    // Saving the reloaded project gives the same bytes, views and all.
+    const std::string again = (scratch / ("again-" + file)).string();
     ASSERT_TRUE(exportGraph(*r.graph, again, error, r.views)) << error;
+    const std::string before = bytesOf(path), after = bytesOf(again);
+    const auto [b, a] = std::mismatch(before.begin(), before.end(), after.begin(), after.end());
+    EXPECT_TRUE(b == before.end() && a == after.end())
+        << "the files part at byte " << (b - before.begin()) << ": \""
+        << before.substr(size_t(b - before.begin()), 60) << "\" became \""
+        << after.substr(size_t(a - after.begin()), 60) << "\"";
     ImportResult twice = importGraph(again);
     ASSERT_TRUE(twice) << twice.error;
     expectSameGraph(*r.graph, *twice.graph);
-    std::filesystem::remove(path);
-    std::filesystem::remove(again);
+    ASSERT_EQ(twice.views.size(), r.views.size());
+    for (size_t i = 0; i < r.views.size(); ++i) {
+      EXPECT_EQ(twice.views[i].first, r.views[i].first);
+      EXPECT_EQ(twice.views[i].second.size(), r.views[i].second.size());
+    }
   }
 }
 

@@ -1,8 +1,9 @@
-// Test-only tool: lays out a few generated trees with each tree layout and draws them to
-// PNG files, for a person to look at.
+// Test-only tool, outside the suite: lays out a few generated trees with each tree layout,
+// and the Geo Treemap of two skewed trees, and draws them to PNG files for a person to look at.
 //
 //   layout-pictures OUTPUT_FOLDER
 #include "TestTrees.h"
+#include "cell_painter.h"
 
 #include <kestrin/TreeHierarchy.h>
 #include <kestrin/TreeLayouts.h>
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <memory>
 
 namespace kst::test {
 
@@ -108,6 +110,23 @@ void picture(TestTree& t, const std::string& algorithm, const std::string& file)
   std::cout << file << "\n";
 }
 
+// The Geo Treemap's cells of a generated tree, weighted by its "metric".
+void geoPicture(Graph* tree, const std::string& file) {
+  std::unique_ptr<Graph> g(tree);
+  DataSet parameters;
+  parameters.set("metric", g->getProperty<DoubleProperty>("metric"));
+  std::string error;
+  if (!g->applyAlgorithm("Geo Treemap", error, &parameters)) {
+    std::cerr << "Geo Treemap: " << error << "\n";
+    return;
+  }
+  if (!paintCells(*g, file)) {
+    std::cerr << file << ": not written\n";
+    return;
+  }
+  std::cout << file << "\n";
+}
+
 } // namespace
 
 } // namespace kst::test
@@ -133,5 +152,7 @@ int main(int argc, char** argv) {
       picture(t, algorithm, folder + "/" + stem + "-complete.png");
     }
   }
+  geoPicture(randomTree(600, 8, 1, Weights::Skewed), folder + "/Geo-Treemap-random-skewed.png");
+  geoPicture(starTree(300, 2, Weights::Skewed), folder + "/Geo-Treemap-star-skewed.png");
   return 0;
 }

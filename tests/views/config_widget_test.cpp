@@ -225,14 +225,27 @@ TEST_F(ConfigWidgetTest, RoundTripRestoresEverySettingTheMeasureToo) {
   EXPECT_TRUE(a == b);
 }
 
-TEST_F(ConfigWidgetTest, StoredAsciiTextsAreExactlyTheWidgetTexts) {
+TEST_F(ConfigWidgetTest, StoredTextsAreExactlyTheWidgetTextsNonAsciiIncluded) {
+  // Each text is stored as the UTF-8 bytes of the widget's text, and read back the same way.
+  const std::string name = "gr\u00f6\u00dfe \u6df1\u3055", area = "Fl\u00e4che";
+  graph->getLocalProperty<kst::DoubleProperty>(name);
+  panel.widget->setSelectedProperties({name});
+  panel.measure->addItem(QString::fromUtf8(area.c_str()));
   DataSet state;
   panel.getData(&state);
-  DataSet config;
+  DataSet config, properties;
   ASSERT_TRUE(state.get("HierarchicalConfig", config));
-  std::string layout;
-  config.get("layoutAlgorithm", layout);
-  EXPECT_EQ(layout, std::string("Squarified Tree Map"));
+  ASSERT_TRUE(config.get("selectedProperties", properties));
+  std::string stored, measure;
+  EXPECT_TRUE(properties.get("prop0", stored));
+  EXPECT_EQ(stored, name);
+  EXPECT_TRUE(config.get("measure", measure));
+  EXPECT_EQ(measure, area);
+
+  HierarchicalConfigWidget restored(nullptr);
+  restored.widget->setWidgetParameters(graph.get(), {});
+  restored.setData(state);
+  EXPECT_EQ(restored.widget->getSelectedGraphProperties(), Names{name});
 }
 
 TEST_F(ConfigWidgetTest, SelectionRestoreWithoutGraphDoesNothing) {
@@ -352,8 +365,6 @@ TEST_F(ConfigWidgetTest, PanelDrawsItsControls) {
   panel.measure->addItem("none");
   QImage image = panel.grab().toImage();
   ASSERT_EQ(image.size(), panel.size());
-  // Kept in the build folder for people to look at.
-  EXPECT_TRUE(image.save("hierarchical_config_widget.png"));
   int distinct = 0;
   QRgb first = image.pixel(0, 0);
   for (int y = 0; y < image.height(); y += 7)

@@ -273,14 +273,18 @@ void expectUnchanged(const Graph& root, const Snapshot& before) {
   }
 }
 
-// Positions and sizes that the scene can draw: finite (a rebuild stopped by an error box lays
-// nothing out).
-void expectFiniteDrawing(const Hierarchical& view) {
+// Positions and sizes that the scene can draw: finite. Only a rebuild stopped by an error box
+// lays nothing out.
+void expectFiniteDrawing(const Hierarchical& view, bool stoppedByABox) {
   Graph* shown = view.displayedGraph();
   ASSERT_NE(shown, nullptr);
   const LayoutProperty* layout = shown->findProperty(ViewLayout);
   const SizeProperty* size = shown->findProperty(ViewSize);
-  if (!layout || !size) return;
+  if (!layout || !size) {
+    EXPECT_TRUE(stoppedByABox) << "a rebuild that showed no error box drew without "
+                               << (layout ? "sizes" : "positions");
+    return;
+  }
   for (node n : shown->nodes()) {
     const Coord c = layout->getNodeValue(n);
     const Size s = size->getNodeValue(n);
@@ -720,7 +724,7 @@ TEST_P(HostileView, EndsTellsWhatMattersDrawsAndLeavesTheInputAlone) {
     c.drive(driver);
   }
   EXPECT_EQ(boxes.texts, c.boxes);
-  expectFiniteDrawing(*view);
+  expectFiniteDrawing(*view, !c.boxes.empty());
   std::string error;
   const QImage picture =
       renderSceneImage(*view->getScene(), QSize(160, 100), RenderBackend::Auto, &error);

@@ -26,6 +26,7 @@
 #include <iostream>
 #include <memory>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -127,6 +128,15 @@ protected:
     return out.count(drawBegin) == 1;
   }
   Graph* shown() const { return view->displayedGraph(); }
+  // The names of what the view observes, each one of the input's properties.
+  std::set<std::string> observedInputProperties() const {
+    std::set<std::string> names;
+    for (Observable* o : view->observedObjects()) {
+      auto* p = dynamic_cast<PropertyInterface*>(o);
+      names.insert(p && p->getGraph() == input.get() ? p->getName() : "(not an input property)");
+    }
+    return names;
+  }
 
   // The framework deletes the panels it was given; so do the tests.
   static void closeView(std::unique_ptr<Hierarchical>& view) {
@@ -495,7 +505,9 @@ TEST_F(HierarchicalTest, CarriesInputLooksAndImposesFontEdgeShapeAndTheSquarifie
   }
   for (edge e : shown()->edges())
     EXPECT_EQ(shown()->getProperty(ViewShape)->getEdgeValue(e), CurveEdgeShape);
-  EXPECT_EQ(view->observedObjects().size(), 7u);
+  EXPECT_EQ(observedInputProperties(),
+            (std::set<std::string>{"viewColor", "viewLabelColor", "viewBorderColor", "viewShape",
+                                   "viewTexture", "viewLabel", "viewBorderWidth"}));
 }
 
 TEST_F(HierarchicalTest, InputPropertiesOfAnotherTypeAreNeitherObservedNorCopiedNorMeasures) {
@@ -504,7 +516,9 @@ TEST_F(HierarchicalTest, InputPropertiesOfAnotherTypeAreNeitherObservedNorCopied
   show();
   chooseLayout("Squarified Tree Map");
   ASSERT_TRUE(apply());
-  EXPECT_EQ(view->observedObjects().size(), 6u);
+  EXPECT_EQ(observedInputProperties(),
+            (std::set<std::string>{"viewLabelColor", "viewBorderColor", "viewShape", "viewTexture",
+                                   "viewLabel", "viewBorderWidth"}));
   EXPECT_EQ(input->getProperty("viewColor")->getTypename(), std::string("string"));
 }
 
@@ -608,6 +622,19 @@ TEST_F(HierarchicalTest, TwoRebuildsInARowGiveTheDisplayOfOne) {
 }
 
 TEST_F(HierarchicalTest, ApplyingTwiceRebuildsOnceAndTheSignalIsConnectedOnce) {
+  // Counts the calls of the slot that the panel's signal reaches: a second connection calls
+  // it twice, though the second call finds nothing changed and rebuilds nothing.
+  struct CountingView : Hierarchical {
+    using Hierarchical::Hierarchical;
+    void applySettings() override {
+      ++calls;
+      Hierarchical::applySettings();
+    }
+    int calls = 0;
+  };
+  closeView(view);
+  auto* counting = new CountingView(nullptr);
+  view.reset(counting);
   show();
   chooseLayout("Tree Radial");
   CapturedOutput out;
@@ -617,19 +644,30 @@ TEST_F(HierarchicalTest, ApplyingTwiceRebuildsOnceAndTheSignalIsConnectedOnce) {
     view->reload(true);
   }
   QMetaObject::invokeMethod(panel(), "applySettings");
+  EXPECT_EQ(counting->calls, 1) << "the panel's signal reaches the view once";
   view->applySettings();
   EXPECT_EQ(out.count(drawBegin), 1);
 }
 
 TEST_F(HierarchicalTest, ARefreshFromTheGraphRefillsThePropertyListAnApplyLeavesItAlone) {
-  show();
+  // The list follows the local properties of the graph it shows by itself; a property that
+  // the parent graph gains reaches the list only through the view's refill.
+  Graph* part = input->addCloneSubGraph("part");
+  show(part);
   panel()->widget->setSelectedProperties({"viewLabel"});
   input->getLocalProperty<DoubleProperty>("later");
+  auto listsLater = [this] {
+    const std::vector<std::string> listed =
+        panel()->widget->graphPropertiesSelectionWidget->getListedProperties();
+    return std::find(listed.begin(), listed.end(), "later") != listed.end();
+  };
   chooseLayout("Bubble Tree");
   ASSERT_TRUE(apply());
+  EXPECT_FALSE(listsLater()) << "an apply does not refill the list";
   EXPECT_EQ(panel()->widget->getSelectedGraphProperties(), std::vector<std::string>{"viewLabel"});
   CapturedOutput quiet;
   view->reload(true);
+  EXPECT_TRUE(listsLater()) << "a refresh lists what the graph has now";
   EXPECT_EQ(panel()->widget->getSelectedGraphProperties(), std::vector<std::string>{"viewLabel"});
 }
 
@@ -646,7 +684,9 @@ TEST_F(HierarchicalTest, ABatchOfPropertyChangesRebuildsOnceAndDestructionsOnlyF
 
   input->delLocalProperty("viewTexture");
   EXPECT_EQ(out.count(drawBegin), 1);
-  EXPECT_EQ(view->observedObjects().size(), 6u);
+  EXPECT_EQ(observedInputProperties(),
+            (std::set<std::string>{"viewColor", "viewLabelColor", "viewBorderColor", "viewShape",
+                                   "viewLabel", "viewBorderWidth"}));
 }
 
 TEST_F(HierarchicalTest, ADestroyedInputLeavesAnEmptySceneAndNothingObserved) {

@@ -11,6 +11,20 @@
 
 namespace {
 
+using Metadata = std::vector<std::pair<std::string, std::string>>;
+
+// The six metadata fields that the registry and the object both answer, by field name.
+template <typename T> Metadata metadataOf(const T& source) {
+  return {{"category", source.category()}, {"author", source.author()},
+          {"date", source.date()},         {"info", source.info()},
+          {"release", source.release()},   {"kestrinRelease", source.kestrinRelease()}};
+}
+
+Metadata expectedMetadata(const WrapperCase& c) {
+  return {{"category", "Interactor"}, {"author", "Kestrin Team"}, {"date", c.date},
+          {"info", c.info},           {"release", c.release},     {"kestrinRelease", "4.9.0"}};
+}
+
 TEST(InteractorWrappers, RegisteredInOrderUnderTheirNames) {
   std::vector<std::string> names;
   for (const kst::PluginInformation* p : kst::PluginLister::instance()->plugins())
@@ -24,13 +38,8 @@ TEST(InteractorWrappers, RegisteredInOrderUnderTheirNames) {
     std::unique_ptr<kst::Interactor> direct(c.make());
     ASSERT_TRUE(made);
     EXPECT_EQ(typeid(*made), typeid(*direct));
-    const kst::PluginInformation& info = kst::PluginLister::instance()->pluginInformation(c.name);
-    EXPECT_EQ(info.category(), "Interactor");
-    EXPECT_EQ(info.author(), "Kestrin Team");
-    EXPECT_EQ(info.date(), c.date);
-    EXPECT_EQ(info.info(), c.info);
-    EXPECT_EQ(info.release(), c.release);
-    EXPECT_EQ(info.kestrinRelease(), "4.9.0");
+    EXPECT_EQ(metadataOf(kst::PluginLister::instance()->pluginInformation(c.name)),
+              expectedMetadata(c));
   }
 }
 
@@ -39,12 +48,7 @@ TEST(InteractorWrappers, MetadataAreLiterals) {
     SCOPED_TRACE(c.name);
     std::unique_ptr<kst::Interactor> w(c.make());
     EXPECT_EQ(w->name(), c.name);
-    EXPECT_EQ(w->author(), "Kestrin Team");
-    EXPECT_EQ(w->date(), c.date);
-    EXPECT_EQ(w->info(), c.info);
-    EXPECT_EQ(w->release(), c.release);
-    EXPECT_EQ(w->kestrinRelease(), "4.9.0");
-    EXPECT_EQ(w->category(), "Interactor");
+    EXPECT_EQ(metadataOf(*w), expectedMetadata(c));
     EXPECT_EQ(w->icon(), ":/kestrin/gui/icons/32/plugin_interactor.png");
     EXPECT_EQ(w->parent(), nullptr);
   }

@@ -10,21 +10,53 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace kst::workspace::test {
 
+namespace {
+
+// The running test's folder, made fresh on its first use in the test under the test's build
+// folder (one of its own for each process, so that nothing another run left or writes there
+// is read); removed when the test passes, kept to look at when it fails.
+class TestFolder : public testing::EmptyTestEventListener {
+public:
+  static TestFolder& instance() {
+    static TestFolder* folder = [] {
+      auto* f = new TestFolder;
+      testing::UnitTest::GetInstance()->listeners().Append(f); // owned by GoogleTest
+      return f;
+    }();
+    return *folder;
+  }
+  QString path() {
+    if (!folder_) {
+      const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+      QDir().mkpath(KESTRIN_TEST_DIR);
+      const QString name = QString(info->test_suite_name()) + "." + info->name();
+      folder_ = std::make_unique<QTemporaryDir>(QString(KESTRIN_TEST_DIR) + "/" +
+                                                QString(name).replace('/', '_') + "-XXXXXX");
+      EXPECT_TRUE(folder_->isValid()) << folder_->errorString().toStdString();
+    }
+    return folder_->path();
+  }
+  void OnTestEnd(const testing::TestInfo& info) override {
+    if (folder_ && info.result()->Failed()) folder_->setAutoRemove(false);
+    folder_.reset();
+  }
+
+private:
+  std::unique_ptr<QTemporaryDir> folder_;
+};
+
+} // namespace
+
 QString testDir() {
-  static const QString dir = [] {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    QString path = QDir::tempPath() + "/kestrin-workspace-tests/" + info->test_suite_name() + "." +
-                   info->name();
-    QDir(path).removeRecursively();
-    QDir().mkpath(path);
-    return path;
-  }();
-  return dir;
+  return TestFolder::instance().path();
 }
 
 QString writeGraph(const Graph& graph, const QString& name) {

@@ -17,7 +17,8 @@ class Graph;
 
 namespace kst::workspace::test {
 
-// A folder of this test's own, made empty on first use.
+// A fresh folder of this test's own, made on first use; removed after the test unless the
+// test failed.
 QString testDir();
 
 // Writes `graph` as a project file without views into testDir() and returns its path.

@@ -1,6 +1,6 @@
 // The workspace with the Hierarchy explorer, driven through its settings panel with real
 // events: the layout switched and applied, the view's own error box, a project round trip.
-// Skipped when the plug-in folder holds no such view.
+// The plug-in is built with the workspace: a plug-in folder without it fails every case.
 #include "SettingsDock.h"
 #include "ViewTab.h"
 #include "WorkspaceFixture.h"
@@ -73,7 +73,7 @@ QImage picture(ShownWorkspace& shown) {
 }
 
 TEST(HierarchyExplorer, SwitchingTheLayoutInThePanelAndApplyingShowsTheNewLayout) {
-  if (!explorerRegistered()) GTEST_SKIP() << "no Hierarchy explorer plug-in";
+  ASSERT_TRUE(explorerRegistered()) << "the plug-in folder of the build has no " << explorer;
   ShownWorkspace shown;
   Workspace& w = *shown.window;
   ASSERT_TRUE(w.openFile(QString(KESTRIN_EXAMPLES_DIR) + "/tree.csv"));
@@ -103,7 +103,7 @@ TEST(HierarchyExplorer, SwitchingTheLayoutInThePanelAndApplyingShowsTheNewLayout
 }
 
 TEST(HierarchyExplorer, GraphRelationOnACycleShowsTheViewsBoxAndTheWorkspaceGoesOn) {
-  if (!explorerRegistered()) GTEST_SKIP() << "no Hierarchy explorer plug-in";
+  ASSERT_TRUE(explorerRegistered()) << "the plug-in folder of the build has no " << explorer;
   QFile cycle(testDir() + "/cycle.dot");
   ASSERT_TRUE(cycle.open(QIODevice::WriteOnly));
   cycle.write("digraph { a -> b; b -> c; c -> a; }\n");
@@ -126,7 +126,7 @@ TEST(HierarchyExplorer, GraphRelationOnACycleShowsTheViewsBoxAndTheWorkspaceGoes
 }
 
 TEST(HierarchyExplorer, ProjectBringsBackTheSameState) {
-  if (!explorerRegistered()) GTEST_SKIP() << "no Hierarchy explorer plug-in";
+  ASSERT_TRUE(explorerRegistered()) << "the plug-in folder of the build has no " << explorer;
   const QString project = testDir() + "/explorer.kstp";
   DataSet saved;
   {
@@ -150,7 +150,7 @@ TEST(HierarchyExplorer, ProjectBringsBackTheSameState) {
 
 // A state that `kestrin render --save-state` wrote is a view state of a project as it is.
 TEST(HierarchyExplorer, ARenderedStateOpensInTheWorkspace) {
-  if (!explorerRegistered()) GTEST_SKIP() << "no Hierarchy explorer plug-in";
+  ASSERT_TRUE(explorerRegistered()) << "the plug-in folder of the build has no " << explorer;
   const QString tree = writeTreeCsv("tree.csv", 5), stateFile = testDir() + "/state.json";
   QProcess render;
 #if defined(__SANITIZE_ADDRESS__)

@@ -97,6 +97,28 @@ TEST(ViewLifecycle, OpenApplySaveRestoreAndCloseInTheFrameworkOrder) {
   ASSERT_TRUE(saved.get("applied", applied));
   EXPECT_EQ(applied, 1);
 
+  // Restoring the saved project makes a new probe, gives it the graph, then the saved state.
+  const QString project = testDir() + "/probe.kstp";
+  ASSERT_TRUE(w.saveProject(project));
+  const QPointer<QWidget> firstPanel = lastPanel;
+  {
+    calls.clear();
+    ShownWorkspace reopened;
+    ASSERT_TRUE(reopened.window->openFile(project));
+    // The workspace may read states on the way (to tell unsaved changes later).
+    std::erase(calls, "state");
+    EXPECT_EQ(calls, (std::vector<std::string>{"graphChanged", "setState(empty)", "setState"}));
+    ASSERT_EQ(reopened.window->viewCount(), w.viewCount());
+    ViewTab* restored = reopened.window->view(1);
+    ASSERT_EQ(restored->pluginName(), "Lifecycle probe view");
+    EXPECT_EQ(probesAlive, 2);
+    calls.clear();
+    EXPECT_TRUE(restored->state() == saved);
+  }
+  EXPECT_EQ(probesAlive, 1) << "closing the restored workspace destroys its probe";
+  EXPECT_FALSE(lastPanel) << "and the panel it showed";
+  lastPanel = firstPanel;
+
   // Closing the tab destroys the view first, then deletes the panel it handed out.
   calls.clear();
   w.closeView(w.tabWidget()->currentIndex());

@@ -31,22 +31,20 @@ ldd "$usr/bin/kestrin" | grep libkestrin-core | grep -q "$work/root" ||
   fail "kestrin does not use the packaged libraries: $(ldd "$usr/bin/kestrin" | grep kestrin)"
 run plugins >"$work/plugins.txt" 2>"$work/plugins.err" || fail "kestrin plugins: $(cat "$work/plugins.err")"
 [ ! -s "$work/plugins.err" ] || fail "kestrin plugins complained: $(cat "$work/plugins.err")"
-for name in "Squarified Tree Map" "Node Link Diagram view" "InteractorNavigation"; do
+for name in "Squarified Tree Map" "Node Link Diagram view" "InteractorNavigation" \
+            "Hierarchy explorer"; do
   grep -q "$name" "$work/plugins.txt" || fail "kestrin plugins does not list $name"
 done
+# The view plug-ins are built in the same tree: a build without them is broken.
+[ -e "$build/lib/kestrin/plugins/libHierarchical.so" ] || fail "the build has no libHierarchical.so"
 for module in "$build"/lib/kestrin/plugins/*.so; do
-  [ -e "$module" ] || continue
   [ -e "$usr/lib/kestrin/plugins/$(basename "$module")" ] || fail "$(basename "$module") not packaged"
   grep -q "$usr/lib/kestrin/plugins/$(basename "$module")" "$work/plugins.txt" ||
     fail "$(basename "$module") is not loaded from the package"
 done
 
-if run help render >/dev/null 2>&1; then
-  run render "$examples/tree.csv" --hierarchy relation --layout SunBurst -o "$work/tree.png" \
-    >"$work/render.log" ||
-    fail "kestrin render: $(cat "$work/render.log")"
-else
-  run draw "$examples/tree.csv" -o "$work/tree.png" || fail "kestrin draw failed"
-fi
-[ -s "$work/tree.png" ] || fail "no picture"
+run render "$examples/tree.csv" --hierarchy relation --layout SunBurst -o "$work/tree.png" \
+  >"$work/render.log" 2>"$work/render.err" ||
+  fail "kestrin render: $(cat "$work/render.err")"
+[ -s "$work/tree.png" ] || fail "kestrin render wrote no picture"
 echo "package test: $deb runs from $work/root"

@@ -10,7 +10,6 @@
 #include <kestrin/Graph.h>
 #include <kestrin/GraphIO.h>
 #include <kestrin/NodeLinkDiagramComponent.h>
-#include <kestrin/PluginLister.h>
 
 #include <QComboBox>
 #include <QFile>
@@ -98,17 +97,16 @@ TEST(Project, ViewStatesAreSavedInTheReadableStateEncoding) {
 
 TEST(Project, AProjectOfAnEarlierBuildOpensWithItsViews) {
   // Written before view states moved to the readable encoding: a Hierarchy explorer and a
-  // node-link diagram in "views". Without the explorer's plug-in, its view is told missing.
-  const bool explorer = PluginLister::instance()->pluginExists("Hierarchy explorer");
+  // node-link diagram in "views". The explorer's plug-in is built with the workspace.
   ShownWorkspace shown;
   Workspace& w = *shown.window;
   ModalBoxCloser closer;
   ASSERT_TRUE(w.openFile(QString(KESTRIN_WORKSPACE_DATA) + "/earlier-build.kstp"));
-  EXPECT_EQ(closer.texts.size(), explorer ? 0 : 1);
-  ASSERT_EQ(w.viewCount(), explorer ? 2 : 1);
-  EXPECT_EQ(w.view(w.viewCount() - 1)->pluginName(), "Node Link Diagram view");
+  EXPECT_TRUE(closer.texts.empty()) << closer.texts.join("\n").toStdString();
+  ASSERT_EQ(w.viewCount(), 2);
+  EXPECT_EQ(w.view(0)->pluginName(), "Hierarchy explorer");
+  EXPECT_EQ(w.view(1)->pluginName(), "Node Link Diagram view");
   EXPECT_EQ(w.view(0)->graph()->numberOfNodes(), 7u);
-  if (!explorer) return;
   auto* layout = w.settingsDock()->findChild<QComboBox*>("layoutComboBox");
   ASSERT_NE(layout, nullptr);
   EXPECT_EQ(layout->currentText(), "Bubble Tree");

@@ -36,11 +36,13 @@ constexpr bool keepFreedBlocks = true;
 // time.
 class RecentBlocks {
 public:
-  // A kept block whose usable size fits `bytes` (a multiple of the huge page), or null.
+  // A kept block whose usable size fits `bytes` (a multiple of the huge page), or null. A
+  // block that the system mapped for an aligned request keeps the slack of its alignment, up
+  // to a huge page: a block of this request may be usable for up to two more.
   void* take(size_t bytes) {
     std::lock_guard lock(mutex_);
     for (auto it = blocks_.rbegin(); it != blocks_.rend(); ++it)
-      if (it->bytes >= bytes && it->bytes < bytes + hugePage) {
+      if (it->bytes >= bytes && it->bytes < bytes + 2 * hugePage) {
         void* block = it->at;
         kept_ -= it->bytes;
         blocks_.erase(std::next(it).base());

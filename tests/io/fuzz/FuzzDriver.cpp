@@ -1,8 +1,9 @@
 // Stand-in for libFuzzer in ordinary builds: replays every seed of a corpus folder, then a
 // fixed number of deterministic mutations of the seeds (bit flips, byte changes, insertions,
-// deletions, truncations, splices), so the test suite runs each reader on broken input for a
-// bounded time. Usage: fuzz_FORMAT CORPUS_DIR [MUTATIONS [RANDOM_SEED [SECONDS]]]; seeds in
-// sub-folders count too. The defaults (3000 mutations, at most 5 seconds) suit the test suite.
+// deletions, truncations, splices), so the test suite runs each reader on the same broken
+// inputs on every machine. Usage: fuzz_FORMAT CORPUS_DIR [MUTATIONS [RANDOM_SEED [SECONDS]]];
+// seeds in sub-folders count too. Every mutation runs; a run that takes longer than SECONDS
+// (default 120, a cap far above the test suite's needs) stops and fails, saying how far it got.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -37,10 +38,15 @@ int main(int argc, char** argv) {
   const long mutations = argc > 2 ? std::stol(argv[2]) : 3000;
   const char interesting[] = "<>\"'[]{},:;|&#\\\n\r\0-=/ 0123456789.eE";
   std::mt19937_64 rng(argc > 3 ? std::stoull(argv[3]) : 20240601);
-  const std::chrono::seconds limit(argc > 4 ? std::stol(argv[4]) : 5);
+  const std::chrono::seconds limit(argc > 4 ? std::stol(argv[4]) : 120);
   auto start = std::chrono::steady_clock::now();
   long done = 0;
-  for (; done < mutations && std::chrono::steady_clock::now() - start < limit; ++done) {
+  for (; done < mutations; ++done) {
+    if (std::chrono::steady_clock::now() - start > limit) {
+      std::fprintf(stderr, "time cap of %llds reached after %ld of %ld mutations\n",
+                   static_cast<long long>(limit.count()), done, mutations);
+      return 1;
+    }
     std::string s = seeds[rng() % seeds.size()];
     int edits = 1 + int(rng() % 4);
     for (int k = 0; k < edits; ++k) {
