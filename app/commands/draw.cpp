@@ -18,13 +18,13 @@
 #include "../ImageSize.h"
 #include "../InputOutput.h"
 #include "DrawLook.h"
-#include "GraphvizLook.h"
 
 #include <kestrin/ColorMapping.h>
 #include <kestrin/GlGraphComposite.h>
 #include <kestrin/GlScene.h>
 #include <kestrin/Graph.h>
 #include <kestrin/GraphIO.h>
+#include <kestrin/GraphvizDrawing.h>
 #include <kestrin/Property.h>
 #include <kestrin/SceneImage.h>
 #include <kestrin/TreeTest.h>
@@ -32,6 +32,9 @@
 
 #include <CLI/CLI.hpp>
 #include <QColor>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QString>
 #include <algorithm>
 #include <cmath>
@@ -108,13 +111,19 @@ int draw(const Options& o) {
               << DefaultTreeLayout << "\"\n";
   }
   QSize size(o.width, o.height);
-  const QRectF graphviz = graphvizBoundingBox(graph);
-  if (!graphviz.isEmpty()) {
+  const GraphvizBox graphviz = graphvizBoundingBox(graph);
+  if (!graphviz.empty()) {
     // Graphviz's own scale, a pixel per point, for an automatic size.
     if (o.autoSize)
       size = QSize(int(std::clamp(std::ceil(graphviz.width() * 1.04), 64.0, 16384.0)),
                    int(std::clamp(std::ceil(graphviz.height() * 1.04), 64.0, 16384.0)));
-    dressGraphvizDrawing(graph, graphvizZoom(graphviz, size), o.background);
+    dressGraphvizDrawing(graph, graphvizZoom(graphviz, size.width(), size.height()), o.background,
+                         [](const std::string& text, int pixels) {
+                           QFont font = QGuiApplication::font();
+                           font.setPixelSize(pixels);
+                           return QFontMetricsF(font).horizontalAdvance(
+                               QString::fromStdString(text));
+                         });
   } else {
     const DrawingShape shape = drawingShape(graph);
     // A tree without fills of its own shows its branches.
@@ -135,10 +144,10 @@ int draw(const Options& o) {
   p->setDisplayLabels(!o.hideLabels);
   scene.setGlGraphComposite(std::move(composite));
   scene.centerScene();
-  if (!graphviz.isEmpty()) { // framed as Graphviz framed it, labels inside their nodes
+  if (!graphviz.empty()) { // framed as Graphviz framed it, labels inside their nodes
     scene.getCamera().setCenter(
-        Coord(float(graphviz.center().x()), float(graphviz.center().y()), 0));
-    scene.getCamera().setZoom(graphvizZoom(graphviz, size));
+        Coord(float((graphviz.x0 + graphviz.x1) / 2), float((graphviz.y0 + graphviz.y1) / 2), 0));
+    scene.getCamera().setZoom(graphvizZoom(graphviz, size.width(), size.height()));
   }
   QByteArray bytes;
   if (!encodeSceneImage(scene, format, size, bytes, error, o.backend) ||

@@ -74,6 +74,10 @@ Outcome kestrin(const std::vector<std::string>& args, const RunSetup& setup) {
       const rlimit fileSize{rlim_t(setup.maxFileBytes), rlim_t(setup.maxFileBytes)};
       setrlimit(RLIMIT_FSIZE, &fileSize);
     }
+    if (setup.maxAddressBytes >= 0) {
+      const rlimit space{rlim_t(setup.maxAddressBytes), rlim_t(setup.maxAddressBytes)};
+      setrlimit(RLIMIT_AS, &space);
+    }
     for (const std::string& setting : setup.env)
       putenv(const_cast<char*>(setting.c_str()));
     execv(argv[0], argv.data());

@@ -24,8 +24,9 @@ struct RunSetup {
   std::string input = "/dev/null";   // standard input
   std::vector<std::string> env = {}; // extra "NAME=VALUE" settings
   int seconds = 60;
-  long maxFileBytes = -1; // the largest file it may write (RLIMIT_FSIZE), -1 for no limit
-  bool keepOutput = true; // false: standard output goes to /dev/null
+  long maxFileBytes = -1;    // the largest file it may write (RLIMIT_FSIZE), -1 for no limit
+  bool keepOutput = true;    // false: standard output goes to /dev/null
+  long maxAddressBytes = -1; // its address space (RLIMIT_AS), -1 for no limit
 };
 Outcome kestrin(const std::vector<std::string>& args, const RunSetup& setup);
 

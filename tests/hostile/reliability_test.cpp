@@ -144,5 +144,17 @@ TEST(Reliability, TextureNamingAPipeNeverBlocks) {
   }
 }
 
+// A picture too large for the memory there is fails with the reason, not an empty message.
+TEST(Reliability, PictureThatCannotBeAllocatedSaysWhy) {
+  if (sanitized) GTEST_SKIP() << "the sanitizers need more address space than the cap leaves";
+  const std::string input = writeFile("tree.csv", tree);
+  const Outcome run =
+      kestrin({"render", input, "-o", testDir() + "/big.png", "--size", "16384x16384"},
+              RunSetup{.maxAddressBytes = 900'000'000});
+  EXPECT_EQ(run.code, 1) << run.describe();
+  EXPECT_TRUE(has(run.err, "kestrin render: not enough memory for a picture of 16384x16384 pixels"))
+      << run.err;
+}
+
 } // namespace
 } // namespace kst::hostile

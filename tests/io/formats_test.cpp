@@ -116,8 +116,10 @@ TEST(Dot, AttributesVisualPropertiesAndSubgraphs) {
   EXPECT_NE(g.getProperty<StringProperty>("shape"), nullptr);
   ASSERT_EQ(g.numberOfSubGraphs(), 1u);
   Graph* outer = g.subGraphs()[0];
-  EXPECT_EQ(outer->getName(), "cluster_outer");
+  EXPECT_EQ(outer->getName(), "outer"); // titled by its label, its name kept
   std::string label;
+  EXPECT_TRUE(outer->getAttribute("dot.name", label));
+  EXPECT_EQ(label, "cluster_outer");
   EXPECT_TRUE(outer->getAttribute("label", label));
   EXPECT_EQ(label, "outer");
   ASSERT_EQ(outer->numberOfSubGraphs(), 1u);

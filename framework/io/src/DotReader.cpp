@@ -4,10 +4,15 @@
 // points as bends), "color" to ViewColor, and a node's "fillcolor" to ViewColor with its
 // "color" then kept in ViewBorderColor. Colours are resolved by Graphviz itself (X11 and
 // SVG names, #RRGGBB[AA], HSV). Every subgraph, clusters and anonymous ones alike, becomes a
-// subgraph named by its name and nested as in the file. Elements keep the file's order. A
+// subgraph nested as in the file, named by its "label" when it has a plain one (as Graphviz
+// titles a cluster), by its name otherwise; a subgraph named by its label keeps its name in
+// the attribute "dot.name", which the writer names it by. Elements keep the file's order. A
 // node's "id" is its name, or its "kestrin.id" when the file has that attribute.
 #include "Formats.h"
+#include "GraphvizColor.h"
 #include "IoCommon.h"
+
+#include <kestrin/GraphvizDrawing.h>
 
 #include <graphviz/cgraph.h>
 #include <graphviz/color.h>
@@ -253,8 +258,11 @@ private:
       subs = sortedBySeq(subs);
       std::vector<std::pair<Agraph_t*, Graph*>> children;
       for (Agraph_t* s : subs) {
-        Graph* sub = g->addSubGraph(agnameof(s));
+        const std::string name = agnameof(s) ? agnameof(s) : "";
+        const std::string title = plainLabel(s);
+        Graph* sub = g->addSubGraph(title.empty() ? name : title);
         readGraphAttributes(s, *sub);
+        if (!title.empty()) sub->setAttribute(DotNameKey, name);
         std::vector<Agnode_t*> nodes;
         for (Agnode_t* n = agfstnode(s); n; n = agnxtnode(s, n))
           nodes.push_back(n);
@@ -271,6 +279,27 @@ private:
       for (auto it = children.rbegin(); it != children.rend(); ++it)
         stack.push_back(*it);
     }
+  }
+
+  // A subgraph's own "label" as one line of text; empty when it has none, an HTML-like one,
+  // or only the one it inherits from the graph around it.
+  static std::string plainLabel(Agraph_t* s) {
+    char* raw = agget(s, const_cast<char*>("label"));
+    if (!raw || !*raw || aghtmlstr(raw)) return "";
+    if (Agraph_t* around = agparent(s))
+      if (char* inherited = agget(around, const_cast<char*>("label"));
+          inherited && std::strcmp(inherited, raw) == 0)
+        return "";
+    std::string text = raw;
+    for (const char* escape : {"\\n", "\\l", "\\r"})
+      for (size_t at = text.find(escape); at != std::string::npos; at = text.find(escape, at))
+        text.replace(at, 2, " ");
+    const std::string name = agnameof(s) ? agnameof(s) : "";
+    for (size_t at = text.find("\\G"); at != std::string::npos;
+         at = text.find("\\G", at + name.size()))
+      text.replace(at, 2, name);
+    const size_t first = text.find_first_not_of(' '), last = text.find_last_not_of(' ');
+    return first == std::string::npos ? "" : text.substr(first, last - first + 1);
   }
 
   Agraph_t* ag_;
@@ -295,6 +324,11 @@ void resetScanner(std::string_view lastText) {
 }
 
 } // namespace
+
+bool graphvizColor(const std::string& text, Color& color) {
+  std::lock_guard<std::mutex> lock(cgraphMutex());
+  return parseColor(text, color);
+}
 
 ImportResult readDot(std::string_view data, const std::string& name, PluginProgress* progress) {
   std::lock_guard<std::mutex> lock(cgraphMutex());

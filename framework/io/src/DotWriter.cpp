@@ -2,11 +2,15 @@
 // and unique, else they are "n0", "n1", ... with every id kept under kestrin.id; visual properties
 // are written under the attribute names the reader maps them from (ViewLabel -> label, ViewLayout
 // -> pos, ViewColor -> fillcolor on nodes and color on edges, ViewBorderColor -> color on nodes, as
-// #RRGGBBAA), the other properties under their own names. Subgraphs are nested as in the hierarchy;
-// each element is declared in the deepest subgraph that holds it.
+// #RRGGBBAA), the other properties under their own names. Subgraphs are nested as in the hierarchy,
+// named by their "dot.name" attribute when they have one (the DOT name of a subgraph the reader
+// titled by its label), else by their name; each element is declared in the deepest subgraph that
+// holds it.
 #include "Formats.h"
 #include "GraphWalk.h"
 #include "IoCommon.h"
+
+#include <kestrin/GraphvizDrawing.h>
 
 #include <cstdio>
 #include <memory>
@@ -184,9 +188,10 @@ public:
         size_t depth = stack.size();
         indent(depth);
         out_ += "subgraph ";
-        std::string name = placement_.graphs[child]->getName();
+        const std::string given = dotName(*placement_.graphs[child]);
+        std::string name = given;
         for (int k = 2; !f.childNames.insert(name).second; ++k)
-          name = placement_.graphs[child]->getName() + " (" + std::to_string(k) + ")";
+          name = given + " (" + std::to_string(k) + ")";
         appendQuoted(out_, name);
         out_ += " {\n";
         writeBody(child, depth + 1);
@@ -203,6 +208,11 @@ public:
   }
 
 private:
+  static std::string dotName(const Graph& g) {
+    std::string name;
+    return g.getAttribute(DotNameKey, name) && !name.empty() ? name : g.getName();
+  }
+
   void indent(size_t depth) { out_.append(2 * std::min(depth, maxIndentDepth), ' '); }
 
   // Hands the text to the stream once it is `atLeast` bytes long.
@@ -272,7 +282,7 @@ private:
   void writeBody(unsigned gi, size_t depth) {
     const Graph* g = placement_.graphs[gi];
     for (const auto& [key, value] : g->getAttributes().getValues()) {
-      if (key == "name" || key == "directed" || key == "strict") continue;
+      if (key == "name" || key == "directed" || key == "strict" || key == DotNameKey) continue;
       std::string text;
       if (auto* s = std::get_if<std::string>(&value))
         text = *s;

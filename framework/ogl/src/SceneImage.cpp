@@ -63,6 +63,7 @@ const GlProbe& probe() {
 
 QImage renderWithPainter(const GlScene& scene, QSize size) {
   QImage image(size, QImage::Format_ARGB32_Premultiplied);
+  if (image.isNull()) return image; // not enough memory: the caller says so
   QPainter painter(&image);
   paintScene(scene, painter, size);
   painter.end();
@@ -217,7 +218,12 @@ bool encodeSceneImage(const GlScene& scene, const std::string& format, QSize siz
     return false;
   }
   QImage image = renderSceneImage(scene, size, backend, &error);
-  if (image.isNull()) return false;
+  if (image.isNull()) {
+    if (error.empty())
+      error = "not enough memory for a picture of " + std::to_string(size.width()) + "x" +
+              std::to_string(size.height()) + " pixels";
+    return false;
+  }
   if (overlay) {
     QPainter painter(&image);
     overlay(painter, size);

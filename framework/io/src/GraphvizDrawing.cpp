@@ -1,22 +1,18 @@
-#include "GraphvizLook.h"
+#include <kestrin/GraphvizDrawing.h>
 
-#include "../Numbers.h"
+#include "GraphvizColor.h"
 
 #include <kestrin/Graph.h>
 #include <kestrin/Property.h>
 #include <kestrin/VisualProperties.h>
 
-#include <QColor>
-#include <QFont>
-#include <QFontMetricsF>
-#include <QGuiApplication>
-#include <QString>
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
-namespace kst::app {
+namespace kst {
 
 namespace {
 
@@ -38,8 +34,10 @@ public:
   std::string of(node n) const { return property_ ? property_->getNodeStringValue(n) : ""; }
   std::string of(edge e) const { return property_ ? property_->getEdgeStringValue(e) : ""; }
   double number(node n, double fallback) const {
-    double v = 0;
-    return app::readLeadingNumber(of(n), v) > 0 && std::isfinite(v) && v >= 0 ? v : fallback;
+    const std::string text = of(n);
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    return end != text.c_str() && std::isfinite(v) && v >= 0 ? v : fallback;
   }
 
 private:
@@ -57,15 +55,19 @@ bool has(const std::string& list, const char* word) {
 }
 
 std::vector<double> numbers(const std::string& text) {
-  return app::readNumbers(text);
+  std::vector<double> out;
+  std::string clean = text;
+  std::replace_if(
+      clean.begin(), clean.end(), [](char c) { return c == ',' || c == '\\' || c == '\n'; }, ' ');
+  std::istringstream in(clean);
+  double v;
+  while (in >> v)
+    out.push_back(v);
+  return out;
 }
 
 bool colourOf(const std::string& name, Color& out) {
-  if (name.empty()) return false;
-  const QColor c(QString::fromStdString(name));
-  if (!c.isValid()) return false;
-  out = Color(uint8_t(c.red()), uint8_t(c.green()), uint8_t(c.blue()), uint8_t(c.alpha()));
-  return true;
+  return !name.empty() && io::graphvizColor(name, out);
 }
 
 // Graphviz's escapes in label text, for one line of text.
@@ -182,10 +184,11 @@ CoordVector sampledSpline(const CoordVector& controls) {
 
 class Dresser {
 public:
-  Dresser(Graph& graph, double zoom, const Color& background)
-      : g_(graph), zoom_(zoom), background_(background), layout_(graph.getProperty(ViewLayout)),
-        size_(graph.getProperty(ViewSize)), shape_(graph.getProperty(ViewShape)),
-        colour_(graph.getProperty(ViewColor)), border_(graph.getProperty(ViewBorderColor)),
+  Dresser(Graph& graph, double zoom, const Color& background, const TextWidth& width)
+      : g_(graph), zoom_(zoom), background_(background), width_(width),
+        layout_(graph.getProperty(ViewLayout)), size_(graph.getProperty(ViewSize)),
+        shape_(graph.getProperty(ViewShape)), colour_(graph.getProperty(ViewColor)),
+        border_(graph.getProperty(ViewBorderColor)),
         borderWidth_(graph.getProperty(ViewBorderWidth)), label_(graph.getProperty(ViewLabel)),
         labelColour_(graph.getProperty(ViewLabelColor)), fontSize_(graph.getProperty(ViewFontSize)),
         polygon_(graph.getProperty(ViewPolygonCoords)) {}
@@ -228,9 +231,8 @@ private:
   int fittedPixels(const std::string& text, double points, double w) const {
     const int wanted = pixels(points);
     if (text.empty()) return wanted;
-    QFont font = QGuiApplication::font();
-    font.setPixelSize(100);
-    const double width = QFontMetricsF(font).horizontalAdvance(QString::fromStdString(text));
+    // At 100 pixels; without the drawing's font, a typical text face's mean advance.
+    const double width = width_ ? width_(text, 100) : 55.0 * double(text.size());
     if (!(width > 0)) return wanted;
     return std::max(1, std::min(wanted, int(w * zoom_ * 0.9 * 100 / width)));
   }
@@ -416,6 +418,7 @@ private:
   Graph& g_;
   double zoom_;
   Color background_;
+  TextWidth width_;
   LayoutProperty* layout_;
   SizeProperty* size_;
   IntegerProperty* shape_;
@@ -429,21 +432,23 @@ private:
 
 } // namespace
 
-QRectF graphvizBoundingBox(const Graph& graph) {
+GraphvizBox graphvizBoundingBox(const Graph& graph) {
   const std::vector<double> bb = numbers(attributeOf(graph, "bb"));
-  if (bb.size() != 4 || !graph.existProperty(ViewLayout)) return QRectF();
-  return QRectF(QPointF(bb[0], bb[1]), QPointF(bb[2], bb[3])).normalized();
+  if (bb.size() != 4 || !graph.existProperty(ViewLayout)) return GraphvizBox();
+  return {std::min(bb[0], bb[2]), std::min(bb[1], bb[3]), std::max(bb[0], bb[2]),
+          std::max(bb[1], bb[3])};
 }
 
-double graphvizZoom(const QRectF& box, QSize picture) {
-  const double zx = box.width() > 0 ? picture.width() * 0.96 / box.width() : 1e300;
-  const double zy = box.height() > 0 ? picture.height() * 0.96 / box.height() : 1e300;
+double graphvizZoom(const GraphvizBox& box, int width, int height) {
+  const double zx = box.width() > 0 ? width * 0.96 / box.width() : 1e300;
+  const double zy = box.height() > 0 ? height * 0.96 / box.height() : 1e300;
   const double z = std::min(zx, zy);
   return z < 1e300 ? z : 1;
 }
 
-void dressGraphvizDrawing(Graph& graph, double zoom, const Color& background) {
-  Dresser(graph, zoom, background).run();
+void dressGraphvizDrawing(Graph& graph, double zoom, const Color& background,
+                          const TextWidth& width) {
+  Dresser(graph, zoom, background, width).run();
 }
 
-} // namespace kst::app
+} // namespace kst
