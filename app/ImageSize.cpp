@@ -1,5 +1,7 @@
 #include "ImageSize.h"
 
+#include <algorithm>
+#include <cmath>
 #include <sstream>
 
 namespace kst::app {
@@ -14,6 +16,10 @@ std::string parseImageSize(const std::string& text, int& width, int& height) {
   width = int(w);
   height = int(h);
   return {};
+}
+
+int automaticPictureSide(double pixels) {
+  return int(std::clamp(std::ceil(pixels), 64.0, 16384.0));
 }
 
 } // namespace kst::app

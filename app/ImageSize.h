@@ -9,4 +9,7 @@ namespace kst::app {
 // `text` is a size.
 std::string parseImageSize(const std::string& text, int& width, int& height);
 
+// A side of a picture sized from its drawing: `pixels` rounded up, from 64 to 16384.
+int automaticPictureSide(double pixels);
+
 } // namespace kst::app

@@ -1,5 +1,7 @@
 #include "DrawLook.h"
 
+#include "../ImageSize.h"
+
 #include <kestrin/Graph.h>
 #include <kestrin/Property.h>
 #include <kestrin/VisualProperties.h>
@@ -320,9 +322,7 @@ QSize naturalPictureSize(const Graph& graph, double nodePixels) {
   std::nth_element(sides.begin(), sides.begin() + sides.size() / 2, sides.end());
   const double median = sides[sides.size() / 2];
   const double scale = std::max(1.0, median > 0 ? nodePixels / median : 1.0);
-  auto side = [&](double extent) {
-    return int(std::clamp(std::ceil(extent * scale * 1.08), 64.0, 16384.0));
-  };
+  auto side = [&](double extent) { return automaticPictureSide(extent * scale * 1.08); };
   return QSize(side(e.width()), side(e.height()));
 }
 

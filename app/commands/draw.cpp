@@ -25,6 +25,7 @@
 #include <kestrin/Graph.h>
 #include <kestrin/GraphIO.h>
 #include <kestrin/GraphvizDrawing.h>
+#include <kestrin/GraphvizLayout.h>
 #include <kestrin/Property.h>
 #include <kestrin/SceneImage.h>
 #include <kestrin/TreeTest.h>
@@ -46,7 +47,7 @@ using namespace kst;
 using namespace kst::app;
 
 struct Options {
-  std::string input, output, format;
+  std::string input, output, format, engine;
   int width = 1280, height = 800;
   bool autoSize = false, keepAspect = false;
   bool hideEdges = false, hideLabels = false;
@@ -98,25 +99,28 @@ int draw(const Options& o) {
     std::cerr << "kestrin draw: warning: " << w << "\n";
   Graph& graph = *imported.graph;
   if (const std::string why = unplacedReason(graph); !why.empty()) {
-    // A tree gets the tidy tree drawing; any other graph needs a layout chosen for it.
+    // A tree gets the tidy tree drawing unless an engine is named; any other graph one of
+    // Graphviz's engines.
+    const bool tidy = o.engine.empty() && TreeTest::isTree(&graph);
+    const std::string by =
+        tidy ? DefaultTreeLayout
+             : (o.engine.empty() ? defaultGraphvizEngine(graph.numberOfNodes()) : o.engine);
     std::string error;
-    if (!TreeTest::isTree(&graph) ||
-        !graph.applyPropertyAlgorithm(DefaultTreeLayout, graph.getProperty(ViewLayout), error)) {
-      std::cerr << "kestrin draw: " << o.input << ": " << why
-                << "; lay it out first (kestrin layout FILE --algorithm NAME [--spanning-tree] "
-                   "-o OUT.kstp) or show it as a hierarchy with kestrin render\n";
+    if (!(tidy ? graph.applyPropertyAlgorithm(by, graph.getProperty(ViewLayout), error)
+               : graphvizLayout(graph, by, *graph.getProperty(ViewLayout), error))) {
+      std::cerr << "kestrin draw: " << o.input << ": " << why << "; " << by << ": " << error
+                << "\n";
       return 1;
     }
-    std::cerr << "kestrin draw: warning: " << why << ": drawn as laid out by \""
-              << DefaultTreeLayout << "\"\n";
+    std::cerr << "kestrin draw: warning: " << why << ": drawn as laid out by \"" << by << "\"\n";
   }
   QSize size(o.width, o.height);
   const GraphvizBox graphviz = graphvizBoundingBox(graph);
   if (!graphviz.empty()) {
     // Graphviz's own scale, a pixel per point, for an automatic size.
     if (o.autoSize)
-      size = QSize(int(std::clamp(std::ceil(graphviz.width() * 1.04), 64.0, 16384.0)),
-                   int(std::clamp(std::ceil(graphviz.height() * 1.04), 64.0, 16384.0)));
+      size = QSize(automaticPictureSide(graphviz.width() * 1.04),
+                   automaticPictureSide(graphviz.height() * 1.04));
     dressGraphvizDrawing(graph, graphvizZoom(graphviz, size.width(), size.height()), o.background,
                          [](const std::string& text, int pixels) {
                            QFont font = QGuiApplication::font();
@@ -182,6 +186,12 @@ kst::app::CommandRun declare(CLI::App& command) {
       ->default_str("1280x800");
   command.add_flag("--keep-aspect", o->keepAspect,
                    "keep a layered tree's proportions instead of fitting its depth to the image");
+  command
+      .add_option("--engine", o->engine,
+                  "the Graphviz engine that lays out a graph without positions (default: "
+                  "dot up to 1000 nodes, sfdp above; a tree without positions gets a tidy tree)")
+      ->check(CLI::IsMember(graphvizEngines()))
+      ->type_name("NAME");
   command.add_flag("--hide-edges", o->hideEdges, "leave the edges out");
   command.add_flag("--hide-labels", o->hideLabels, "leave the labels out");
   command

@@ -22,6 +22,7 @@
 #include <kestrin/HierarchySettings.h>
 #include <kestrin/HtmlExport.h>
 #include <kestrin/Legend.h>
+#include <kestrin/MessageBoxAnswerer.h>
 #include <kestrin/PluginLister.h>
 #include <kestrin/Property.h>
 #include <kestrin/SceneImage.h>
@@ -32,8 +33,6 @@
 
 #include <CLI/CLI.hpp>
 #include <QApplication>
-#include <QMessageBox>
-#include <QTimer>
 
 #include <fstream>
 #include <iostream>
@@ -64,24 +63,6 @@ std::string joined(const std::vector<std::string>& names) {
     text += (text.empty() ? "" : ", ") + ("\"" + n + "\"");
   return text;
 }
-
-// Answers every message box as soon as it shows, keeping its title and text.
-class MessageBoxAnswerer : public QObject {
-public:
-  MessageBoxAnswerer() { qApp->installEventFilter(this); }
-  ~MessageBoxAnswerer() override { qApp->removeEventFilter(this); }
-  std::vector<std::string> answered;
-
-protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Show)
-      if (auto* box = qobject_cast<QMessageBox*>(watched)) {
-        answered.push_back(box->windowTitle().toStdString() + ": " + box->text().toStdString());
-        QTimer::singleShot(0, box, [box] { box->done(QMessageBox::Ok); });
-      }
-    return false;
-  }
-};
 
 void checkChoices(const Options& o, const Graph& graph) {
   std::vector<std::string> doubles{"none"};
@@ -186,9 +167,9 @@ int render(const Options& o) {
   } restore{standardOutput};
   view->setGraphWithState(&graph, withOptions(o, state));
   if (o.layout.empty()) warnOfUnknownLayout(state, *view);
-  const std::vector<std::string> boxes = answerer.answered;
-  for (const std::string& box : boxes)
-    std::cerr << "kestrin render: " << box << "\n";
+  const std::vector<MessageBoxAnswerer::Box> boxes = answerer.answered();
+  for (const MessageBoxAnswerer::Box& box : boxes)
+    std::cerr << "kestrin render: " << box.title << ": " << box.text << "\n";
 
   if (!o.saveStatePath.empty() && !saveState(*view, o.saveStatePath)) return 1;
   if (!boxes.empty()) return 1;

@@ -1,6 +1,7 @@
 #include "ExplorerDefaults.h"
 
 #include <kestrin/Graph.h>
+#include <kestrin/HierarchySettings.h>
 #include <kestrin/Property.h>
 #include <kestrin/TreeTest.h>
 
@@ -9,20 +10,14 @@
 namespace kst::workspace {
 namespace {
 
-// The explorer's panel keys: the view state's "data" / "configuration" /
-// "HierarchicalConfig".
-DataSet explorerState(const DataSet& config) {
-  DataSet configuration;
-  configuration.set("HierarchicalConfig", config);
-  DataSet data;
-  data.set("configuration", configuration);
-  DataSet state;
-  state.set("data", data);
-  return state;
-}
-
 bool isMeasure(const Graph& graph, const std::string& name) {
   return dynamic_cast<DoubleProperty*>(graph.getProperty(name)) != nullptr;
+}
+
+DataSet stateOf(const HierarchySettings& settings) {
+  DataSet state;
+  settings.writeState(state);
+  return state;
 }
 
 } // namespace
@@ -42,47 +37,36 @@ std::string sizeMeasureOf(const Graph& graph) {
   return {};
 }
 
-std::string explorerLayoutIn(const DataSet& state) {
-  DataSet data, configuration, config;
-  std::string layout;
-  if (state.get("data", data) && data.get("configuration", configuration) &&
-      configuration.get("HierarchicalConfig", config))
-    config.get("layoutAlgorithm", layout);
-  return layout;
+std::string explorerMeasureIn(const DataSet& state) {
+  const std::string measure = HierarchySettings::fromState(state).measure.value_or("none");
+  return measure == "none" ? std::string() : measure;
 }
 
 std::optional<std::string> replaceUnknownLayout(DataSet& state, const std::string& keep) {
-  DataSet data, configuration, config;
-  std::string layout;
-  if (!state.get("data", data) || !data.get("configuration", configuration) ||
-      !configuration.get("HierarchicalConfig", config) || !config.get("layoutAlgorithm", layout))
-    return std::nullopt;
+  HierarchySettings settings = HierarchySettings::fromState(state);
   const std::vector<std::string>& known = explorerLayouts();
-  if (std::find(known.begin(), known.end(), layout) != known.end()) return std::nullopt;
-  config.set("layoutAlgorithm", keep);
-  configuration.set("HierarchicalConfig", config);
-  data.set("configuration", configuration);
-  state.set("data", data);
-  return layout;
+  if (!settings.layout || std::find(known.begin(), known.end(), *settings.layout) != known.end())
+    return std::nullopt;
+  const std::string unknown = *settings.layout;
+  HierarchySettings kept;
+  kept.layout = keep;
+  kept.writeState(state);
+  return unknown;
 }
 
 DataSet explorerFirstState(const Graph& graph, const std::string& format) {
   const std::string measure = sizeMeasureOf(graph);
-  DataSet config;
+  HierarchySettings settings;
+  settings.layout = explorerLayouts().front();
+  settings.measure = measure.empty() ? std::string("none") : measure;
   if (format == "deb822" && graph.existProperty("Section")) {
-    DataSet properties;
-    properties.set("prop0", std::string("Section"));
-    config.set("selectedProperties", properties);
-    config.set("layoutAlgorithm", explorerLayouts().front());
-    config.set("measure", measure.empty() ? std::string("none") : measure);
-    config.set("hierarchyType", 0);
-    return explorerState(config);
+    settings.hierarchy = HierarchySettings::Hierarchy::Attributes;
+    settings.properties = std::vector<std::string>{"Section"};
+    return stateOf(settings);
   }
   if (graph.numberOfNodes() == 0 || !TreeTest::isTree(&graph)) return {};
-  config.set("layoutAlgorithm", explorerLayouts().front());
-  config.set("measure", measure.empty() ? std::string("none") : measure);
-  config.set("hierarchyType", 2);
-  return explorerState(config);
+  settings.hierarchy = HierarchySettings::Hierarchy::Relation;
+  return stateOf(settings);
 }
 
 } // namespace kst::workspace

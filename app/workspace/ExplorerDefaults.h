@@ -4,7 +4,7 @@
 //    the squarified map;
 //  - a package list is grouped by its "Section", sized by "Installed-Size";
 //  - anything else gets the view's own defaults (an empty state).
-// The result is a view state in the explorer's own keys, to be set on a new view.
+// The result is a view state written through the view's typed settings.
 #pragma once
 
 #include <kestrin/DataSet.h>
@@ -27,8 +27,8 @@ const std::vector<std::string>& explorerLayouts();
 // visual one; empty when there is none.
 std::string sizeMeasureOf(const Graph& graph);
 
-// The layout a view state of the explorer names; empty when it names none.
-std::string explorerLayoutIn(const DataSet& state);
+// The measure a view state of the explorer names; empty when it names none (or "none").
+std::string explorerMeasureIn(const DataSet& state);
 
 // When `state` names a layout that is not one of the six, puts `keep` in its place and
 // returns the unknown name; otherwise returns nothing and leaves `state` alone.

@@ -1,5 +1,8 @@
 #include "ViewTab.h"
 
+#include "ExplorerDefaults.h"
+#include "ExplorerNavigator.h"
+
 #include <kestrin/GlMainView.h>
 #include <kestrin/Interactor.h>
 #include <kestrin/PluginLister.h>
@@ -41,7 +44,7 @@ std::list<Interactor*> compatibleInteractors(const std::string& viewName) {
 
 std::unique_ptr<ViewTab> ViewTab::open(const std::string& pluginName,
                                        std::shared_ptr<GraphDocument> document, Graph* graph,
-                                       std::string& error) {
+                                       std::string& error, const DataSet& state) {
   assert(document && document->graph && "a view needs a document with a graph");
   View* view = PluginLister::instance()->getPluginObject<View>(pluginName, nullptr);
   if (!view) {
@@ -50,7 +53,14 @@ std::unique_ptr<ViewTab> ViewTab::open(const std::string& pluginName,
   }
   std::unique_ptr<ViewTab> tab(new ViewTab(view, std::move(document)));
   tab->installInteractors();
-  tab->setGraph(graph ? graph : tab->document_->graph.get());
+  Graph* shown = graph ? graph : tab->document_->graph.get();
+  if (state.empty()) {
+    tab->setGraph(shown);
+  } else {
+    tab->view_->setGraphWithState(shown, state);
+    tab->takeConfigurationWidgets();
+    tab->refreshNavigator();
+  }
   return tab;
 }
 
@@ -70,11 +80,13 @@ ViewTab::ViewTab(View* view, std::shared_ptr<GraphDocument> document)
   // Also when the view lets go of a graph that is being deleted.
   connect(view_, &View::graphSet, this, [this](Graph* graph) {
     takeConfigurationWidgets();
+    refreshNavigator();
     emit graphChanged(graph);
   });
 }
 
 ViewTab::~ViewTab() {
+  navigator_.reset();
   // The view first: its widgets draw its scene and may be deleted by it. Then what the
   // workspace took from it: the page and the configuration widgets on the settings page.
   delete view_;
@@ -98,8 +110,12 @@ void ViewTab::ensureWidget() {
   else
     page_->layout()->addWidget(new QLabel(tr("This view has no picture.")));
   // The picture was fitted to no widget: fit it once the widget has its size.
-  if (auto* gl = dynamic_cast<GlMainView*>(view_))
+  if (auto* gl = dynamic_cast<GlMainView*>(view_)) {
     QTimer::singleShot(0, gl, [gl] { gl->centerView(); });
+    navigator_ = std::make_unique<ExplorerNavigator>(gl);
+    refreshNavigator();
+  }
+  emit widgetBuilt();
 }
 
 void ViewTab::markClean() {
@@ -137,6 +153,13 @@ void ViewTab::setGraph(Graph* graph) {
 void ViewTab::setState(const DataSet& state) {
   view_->setState(state);
   takeConfigurationWidgets();
+  refreshNavigator();
+}
+
+void ViewTab::refreshNavigator() {
+  if (!navigator_) return;
+  const std::string measure = explorerMeasureIn(view_->state());
+  navigator_->setMeasure(measure, document_->format == "directory" && measure == "size");
 }
 
 DataSet ViewTab::state() const {
@@ -145,6 +168,7 @@ DataSet ViewTab::state() const {
 
 void ViewTab::applySettings() {
   view_->applySettings();
+  refreshNavigator();
 }
 
 void ViewTab::takeConfigurationWidgets() {

@@ -32,15 +32,18 @@ class View;
 
 namespace kst::workspace {
 
+class ExplorerNavigator;
+
 class ViewTab : public QObject {
   Q_OBJECT
 public:
   // A view of the plug-in `pluginName` on `graph` (the document's graph or one of its
   // subgraphs; the document's graph when null). Null, with a message in `error`, when no
   // view plug-in has that name.
+  // With a non-empty `state`, the view is built once, with that state.
   static std::unique_ptr<ViewTab> open(const std::string& pluginName,
                                        std::shared_ptr<GraphDocument> document, Graph* graph,
-                                       std::string& error);
+                                       std::string& error, const DataSet& state = {});
   ~ViewTab() override;
 
   View* view() const { return view_; }
@@ -52,6 +55,9 @@ public:
   QWidget* page() const { return page_; }
   // Builds the view's widget into the page now, when it is not built yet.
   void ensureWidget();
+  // The explorer's mouse and key handling on a GL view's widget; null before the widget is
+  // built and for other views.
+  ExplorerNavigator* navigator() const { return navigator_.get(); }
   // The view's configuration widgets, in a page for the settings dock.
   QWidget* settingsPage() const { return settingsPage_; }
   // The interactors' actions, one checked: the interactor installed on the view.
@@ -69,6 +75,8 @@ public:
   bool isModified() const;
 
 signals:
+  // The widget was built (and with it the navigator, for a GL view).
+  void widgetBuilt();
   // The view shows another graph: one set on it, or none when its graph was deleted.
   void graphChanged(kst::Graph* graph);
 
@@ -78,6 +86,8 @@ protected:
 private:
   ViewTab(View* view, std::shared_ptr<GraphDocument> document);
   void installInteractors();
+  // The navigator follows the picture's measure and rebuilds its tree.
+  void refreshNavigator();
   // Puts the configuration widgets the view hands out on the settings page (the view may
   // hand out new ones after its graph or state changed).
   void takeConfigurationWidgets();
@@ -91,6 +101,7 @@ private:
   QList<QPointer<QWidget>> shownWidgets_;
   QActionGroup* interactorActions_ = nullptr;
   bool widgetBuilt_ = false;
+  std::unique_ptr<ExplorerNavigator> navigator_;
   DataSet cleanState_;
 };
 

@@ -1,6 +1,10 @@
 #include "Workspace.h"
 
+#include "ColourDock.h"
+#include "DetailsDock.h"
+#include "ExplorerBar.h"
 #include "ExplorerDefaults.h"
+#include "ExplorerNavigator.h"
 #include "GraphTreeDock.h"
 #include "ProgressDialog.h"
 #include "SettingsDock.h"
@@ -21,6 +25,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -35,6 +40,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
+#include <QUndoGroup>
 #include <QUrl>
 #include <algorithm>
 
@@ -87,8 +93,16 @@ Workspace::Workspace(QWidget* parent) : QMainWindow(parent) {
     }
   });
 
+  detailsDock_ = new DetailsDock(this);
+  addDockWidget(Qt::LeftDockWidgetArea, detailsDock_);
+  colourDock_ = new ColourDock(this);
+  addDockWidget(Qt::RightDockWidgetArea, colourDock_);
+  zoomHistory_ = new QUndoGroup(this);
+
   interactorBar_ = addToolBar(tr("Interactors"));
   interactorBar_->setObjectName("interactorToolBar");
+  explorerBar_ = new ExplorerBar(this);
+  addToolBar(explorerBar_);
   counts_ = new QLabel(this);
   counts_->setObjectName("counts");
   statusBar()->addPermanentWidget(counts_);
@@ -151,6 +165,36 @@ void Workspace::buildMenus() {
   views->addAction(
       tr("&Close view"), this, [this] { requestCloseView(tabWidget_->currentIndex()); },
       QKeySequence::Close);
+
+  QMenu* edit = menuBar()->addMenu(tr("&Edit"));
+  QAction* undo = zoomHistory_->createUndoAction(this, tr("&Undo zoom"));
+  undo->setShortcut(QKeySequence::Undo);
+  QAction* redo = zoomHistory_->createRedoAction(this, tr("&Redo zoom"));
+  QList<QKeySequence> redoKeys = QKeySequence::keyBindings(QKeySequence::Redo);
+  if (!redoKeys.contains(QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_Z)))
+    redoKeys.prepend(QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_Z));
+  redo->setShortcuts(redoKeys);
+  edit->addAction(undo);
+  edit->addAction(redo);
+  edit->addSeparator();
+  edit->addAction(tr("&Find..."), explorerBar_, &ExplorerBar::startSearch, QKeySequence::Find);
+  edit->addAction(tr("Go &up one level"), this, [this] {
+    if (ViewTab* tab = currentView(); tab && tab->navigator()) tab->navigator()->drillUp();
+  });
+
+  QMenu* colour = menuBar()->addMenu(tr("&Colour"));
+  connect(colour, &QMenu::aboutToShow, this, [this, colour] {
+    colour->clear();
+    QComboBox* choice = colourDock_->choice();
+    for (int i = 0; i < choice->count(); ++i)
+      colour->addAction(choice->itemText(i), this, [this, data = choice->itemData(i).toString()] {
+        QString error;
+        if (!colourDock_->colourBy(data, &error))
+          fail(tr("Cannot colour by %1.").arg(data), error.toStdString());
+        else
+          colourDock_->show();
+      });
+  });
 
   layoutMenu_ = menuBar()->addMenu(tr("&Layout"));
   connect(layoutMenu_, &QMenu::aboutToShow, this, &Workspace::fillLayoutMenu);
@@ -283,17 +327,16 @@ bool Workspace::openFile(const QString& path) {
 ViewTab* Workspace::openSavedView(const std::shared_ptr<GraphDocument>& document,
                                   const std::string& plugin, DataSet state, bool makeCurrent,
                                   std::string& error) {
-  std::unique_ptr<ViewTab> tab = ViewTab::open(plugin, document, nullptr, error);
+  // A new view's panel shows the first layout: an unknown name leaves it there.
+  const std::string kept = explorerLayouts().front();
+  const std::optional<std::string> unknown = replaceUnknownLayout(state, kept);
+  std::unique_ptr<ViewTab> tab = ViewTab::open(plugin, document, nullptr, error, state);
   if (!tab) return nullptr;
-  if (!state.empty()) {
-    const std::string current = explorerLayoutIn(tab->state());
-    if (const auto unknown = replaceUnknownLayout(state, current))
-      statusBar()->showMessage(
-          tr("The saved view names the layout \"%1\", which is not one of the explorer's: "
-             "it keeps %2.")
-              .arg(QString::fromStdString(*unknown), QString::fromStdString(current)));
-    tab->setState(state);
-  }
+  if (unknown)
+    statusBar()->showMessage(
+        tr("The saved view names the layout \"%1\", which is not one of the explorer's: it "
+           "keeps %2.")
+            .arg(QString::fromStdString(*unknown), QString::fromStdString(kept)));
   tab->markClean();
   return addTab(std::move(tab), makeCurrent);
 }
@@ -319,6 +362,11 @@ ViewTab* Workspace::addTab(std::unique_ptr<ViewTab> tab, bool makeCurrent) {
   ViewTab* raw = tab.get();
   tabs_.push_back(std::move(tab));
   connect(raw, &ViewTab::graphChanged, this, [this] { currentTabChanged(); });
+  connect(raw, &ViewTab::widgetBuilt, this, [this, raw] {
+    if (ExplorerNavigator* navigator = raw->navigator())
+      zoomHistory_->addStack(navigator->undoStack());
+    if (raw == currentView()) currentTabChanged();
+  });
   const QString title = QString::fromStdString(raw->pluginName()) + " - " +
                         QFileInfo(raw->document()->sourcePath).fileName();
   const int index = tabWidget_->addTab(raw->page(), title);
@@ -417,6 +465,11 @@ void Workspace::currentTabChanged() {
   graphDock_->showHierarchy(tab ? tab->document()->graph.get() : nullptr,
                             tab ? tab->graph() : nullptr);
   setWindowTitle(tab ? tr("Kestrin - %1").arg(tab->document()->sourcePath) : tr("Kestrin"));
+  ExplorerNavigator* navigator = tab ? tab->navigator() : nullptr;
+  explorerBar_->follow(navigator);
+  detailsDock_->follow(navigator);
+  colourDock_->follow(tab);
+  zoomHistory_->setActiveStack(navigator ? navigator->undoStack() : nullptr);
   for (QAction* action : {saveAction_, saveAsAction_, exportAction_, exportHtmlAction_})
     action->setEnabled(tab != nullptr);
   fillUnopenedViewsMenu();

@@ -39,9 +39,13 @@ class QLabel;
 class QMenu;
 class QTabWidget;
 class QToolBar;
+class QUndoGroup;
 
 namespace kst::workspace {
 
+class ColourDock;
+class DetailsDock;
+class ExplorerBar;
 class GraphTreeDock;
 class SettingsDock;
 class ViewTab;
@@ -89,6 +93,9 @@ public:
   GraphTreeDock* graphDock() const { return graphDock_; }
   QToolBar* interactorToolBar() const { return interactorBar_; }
   QLabel* counts() const { return counts_; }
+  ExplorerBar* explorerBar() const { return explorerBar_; }
+  DetailsDock* detailsDock() const { return detailsDock_; }
+  ColourDock* colourDock() const { return colourDock_; }
   QAction* saveAction() const { return saveAction_; }
   QAction* exportAction() const { return exportAction_; }
   QMenu* layoutMenu() const { return layoutMenu_; }
@@ -134,6 +141,10 @@ private:
   GraphTreeDock* graphDock_;
   QToolBar* interactorBar_;
   QLabel* counts_;
+  ExplorerBar* explorerBar_;
+  DetailsDock* detailsDock_;
+  ColourDock* colourDock_;
+  QUndoGroup* zoomHistory_;
   QMenu* recentMenu_ = nullptr;
   QMenu* addViewMenu_ = nullptr;
   QMenu* layoutMenu_ = nullptr;

@@ -10,6 +10,7 @@
 // Trace output goes to a file, not the terminal. Run one case per process to keep peaks apart.
 #include <Hierarchical.h>
 #include <HierarchicalConfigWidget.h>
+#include <kestrin/AlgorithmPlugins.h>
 #include <kestrin/Graph.h>
 #include <kestrin/Property.h>
 
@@ -176,6 +177,7 @@ BENCHMARK(BM_Reload)->Apply(cases)->Unit(benchmark::kMillisecond)->Iterations(2)
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  kst::initAlgorithmPlugins();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -62,19 +62,36 @@ TEST(Draw, ImageFilesAreInPixelsAsAsked) {
 
 // A graph without positions is not piled up at one point: a tree is laid out as a tidy tree,
 // with a warning; any other graph is refused with the reason.
-TEST(Draw, AGraphWithoutPositionsIsLaidOutWhenATreeAndRefusedOtherwise) {
+// A graph without positions is laid out before it is drawn: a tree by the tidy tree layout,
+// any other graph (or a tree with --engine) by a Graphviz engine, named in the warning.
+TEST(Draw, AGraphWithoutPositionsIsLaidOutByTheTidyTreeOrGraphviz) {
   const std::string dir = testDir();
-  const Result tree = kestrin({"draw", QString::fromStdString(writeFile("tree.csv", groups)), "-o",
-                               QString::fromStdString(dir + "/tree.png")});
-  ASSERT_EQ(tree.code, 0) << tree.err;
-  EXPECT_TRUE(has(tree.err, "no positions")) << tree.err;
+  const std::string tree = writeFile("tree.csv", groups);
   const std::string cycle = writeFile("cycle.csv", "source,target\na,b\nb,c\nc,a\n");
-  const Result refused = kestrin(
-      {"draw", QString::fromStdString(cycle), "-o", QString::fromStdString(dir + "/cycle.png")});
-  EXPECT_EQ(refused.code, 1);
-  EXPECT_TRUE(has(refused.err, "no positions") && has(refused.err, "kestrin layout"))
-      << refused.err;
-  EXPECT_FALSE(QFile::exists(QString::fromStdString(dir + "/cycle.png")));
+  struct Case {
+    std::string input;
+    QStringList extra;
+    std::string laidOutBy;
+  };
+  const Case cases[] = {{tree, {}, "\"Improved Walker\""},
+                        {cycle, {}, "\"dot\""},
+                        {cycle, {"--engine", "sfdp"}, "\"sfdp\""},
+                        {tree, {"--engine", "neato"}, "\"neato\""}};
+  for (const Case& c : cases) {
+    const std::string out = dir + "/laid.png";
+    QFile::remove(QString::fromStdString(out));
+    const Result r = kestrin(QStringList{"draw", QString::fromStdString(c.input), "-o",
+                                         QString::fromStdString(out)} +
+                             c.extra);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(has(r.err, "no positions") && has(r.err, "laid out by " + c.laidOutBy))
+        << c.laidOutBy << ": " << r.err;
+    EXPECT_FALSE(QImage(QString::fromStdString(out)).isNull()) << c.laidOutBy;
+  }
+  const Result unknown = kestrin({"draw", QString::fromStdString(cycle), "-o",
+                                  QString::fromStdString(dir + "/none.png"), "--engine", "lefty"});
+  EXPECT_EQ(unknown.code, 2);
+  EXPECT_TRUE(has(unknown.err, "--engine")) << unknown.err;
 }
 
 // A full disk (/dev/full behind a link) and a file size limit both fail with a message;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <numeric>
@@ -124,6 +125,34 @@ TEST(Parallel, LoopsInQuickSuccessionFromTwoThreads) {
   EXPECT_EQ(loops(3, 3000), 0);
   second.join();
   EXPECT_EQ(other, 0);
+}
+
+// A work space is held by one thread at a time: chunks that run at once, on the workers and
+// the caller, each get their own, and the chunks of one thread reuse its one.
+TEST(Parallel, PerThreadWorkSpacesAreNeverShared) {
+  struct Work {
+    std::atomic<int> holders{0};
+    std::thread::id owner;
+  };
+  PerThread<Work> spaces;
+  std::atomic<int> shared{0}, moved{0};
+  std::vector<Work*> used(256, nullptr);
+  parallelFor(used.size(), 1, 0, [&](size_t b, size_t) {
+    Work& w = spaces.local();
+    if (w.holders.fetch_add(1) != 0) ++shared;
+    if (w.owner == std::thread::id()) w.owner = std::this_thread::get_id();
+    if (w.owner != std::this_thread::get_id()) ++moved;
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
+    used[b] = &w;
+    w.holders.fetch_sub(1);
+  });
+  EXPECT_EQ(shared.load(), 0);
+  EXPECT_EQ(moved.load(), 0);
+  std::sort(used.begin(), used.end());
+  const size_t distinct = size_t(std::unique(used.begin(), used.end()) - used.begin());
+  EXPECT_GE(distinct, 1u);
+  EXPECT_LE(distinct, size_t(hardwareThreadCount()));
+  EXPECT_EQ(threadSlot(), 0u);
 }
 
 TEST(LargeArray, SmallAndHugeBlocksHoldWhatIsWritten) {

@@ -6,6 +6,7 @@
 #include "GraphDump.h"
 #include "StateDecoder.h"
 
+#include <kestrin/AlgorithmPlugins.h>
 #include <kestrin/Graph.h>
 #include <kestrin/PluginLister.h>
 #include <kestrin/Property.h>
@@ -90,6 +91,7 @@ void setUpOnce() {
   static bool done = false;
   if (done) return;
   done = true;
+  kst::initAlgorithmPlugins();
   static int argc = 1;
   static char name[] = "fuzz_setstate";
   static char* argv[] = {name, nullptr};

@@ -1,5 +1,6 @@
 // The registry's view of the framework interactors, without any QApplication: it builds each
 // plug-in once to read its metadata, so construction must not need one.
+#include <kestrin/GuiPlugins.h>
 #include <kestrin/Interactor.h>
 #include <kestrin/PluginLister.h>
 
@@ -16,6 +17,7 @@ namespace {
 
 TEST(InteractorRegistry, FindsTheThreeInteractorsWithoutAnApplication) {
   ASSERT_EQ(QCoreApplication::instance(), nullptr);
+  initGuiPlugins();
   const std::vector<std::string> names = PluginLister::instance()->availablePlugins<Interactor>();
   unsigned previousPriority = ~0u;
   for (const char* name :

@@ -1,9 +1,7 @@
 // The three interactor wrappers of the Hierarchy explorer, as a table for tests.
 #pragma once
 
-#include <HierarchicalGraphSplattingInteractor.h>
-#include <HierarchicalNavInteractor.h>
-#include <HierarchicalZoom.h>
+#include <HierarchicalInteractors.h>
 
 #include <functional>
 #include <memory>

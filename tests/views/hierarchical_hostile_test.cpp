@@ -10,13 +10,12 @@
 #include <kestrin/DataSet.h>
 #include <kestrin/GlScene.h>
 #include <kestrin/Graph.h>
+#include <kestrin/MessageBoxAnswerer.h>
 #include <kestrin/Property.h>
 #include <kestrin/SceneImage.h>
 #include <kestrin/VisualProperties.h>
 
 #include <QApplication>
-#include <QMessageBox>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -48,24 +47,6 @@ constexpr unsigned Deep = 20000;
 constexpr unsigned Wide = 20000;
 constexpr unsigned NestedGraphs = 10000;
 const std::string megabyte(1 << 20, 'M');
-
-// Answers every message box as soon as it shows, keeping its text.
-class BoxAnswerer : public QObject {
-public:
-  BoxAnswerer() { qApp->installEventFilter(this); }
-  ~BoxAnswerer() override { qApp->removeEventFilter(this); }
-  std::vector<std::string> texts;
-
-protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Show)
-      if (auto* box = qobject_cast<QMessageBox*>(watched)) {
-        texts.push_back(box->text().toStdString());
-        QTimer::singleShot(0, box, [box] { box->done(QMessageBox::Ok); });
-      }
-    return false;
-  }
-};
 
 // The view's trace lines are not looked at here.
 class QuietOutput {
@@ -716,14 +697,17 @@ TEST_P(HostileView, EndsTellsWhatMattersDrawsAndLeavesTheInputAlone) {
   const Case& c = GetParam();
   const GraphPtr input = c.input();
   Snapshot before = snapshot(*input);
-  BoxAnswerer boxes;
+  MessageBoxAnswerer boxes;
   {
     QuietOutput quiet;
     view->setGraph(input.get());
     Driver driver(*view, *input, before);
     c.drive(driver);
   }
-  EXPECT_EQ(boxes.texts, c.boxes);
+  std::vector<std::string> texts;
+  for (const MessageBoxAnswerer::Box& box : boxes.answered())
+    texts.push_back(box.text);
+  EXPECT_EQ(texts, c.boxes);
   expectFiniteDrawing(*view, !c.boxes.empty());
   std::string error;
   const QImage picture =

@@ -107,13 +107,17 @@ ModalBoxCloser::ModalBoxCloser() {
 void pickInCombo(QComboBox* box, const QString& text) {
   const int index = box->findText(text);
   ASSERT_GE(index, 0) << text.toStdString();
-  box->showPopup();
-  QAbstractItemView* list = box->view();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
-  const QModelIndex item = list->model()->index(index, box->modelColumn(), box->rootModelIndex());
-  list->scrollTo(item);
-  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(item).center());
-  QApplication::processEvents();
+  // A loaded machine may show the list before it takes clicks: try again while it stays open.
+  for (int attempt = 0; attempt < 3 && box->currentText() != text; ++attempt) {
+    if (!box->view()->isVisible()) box->showPopup();
+    QAbstractItemView* list = box->view();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+    QTest::qWait(attempt * 50);
+    const QModelIndex item = list->model()->index(index, box->modelColumn(), box->rootModelIndex());
+    list->scrollTo(item);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(item).center());
+    QApplication::processEvents();
+  }
   ASSERT_EQ(box->currentText(), text);
 }
 

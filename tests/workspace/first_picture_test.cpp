@@ -122,7 +122,12 @@ TEST(FirstPicture, AReopenedProjectShowsItsMeasure) {
     ShownWorkspace shown;
     Workspace& w = *shown.window;
     ASSERT_TRUE(w.openFile(table));
-    pickInCombo(combo(w, "measure"), "weight");
+    // Chosen with the keyboard: the arrow keys step through the list.
+    QComboBox* measure = combo(w, "measure");
+    measure->setFocus();
+    for (int i = 0; i < measure->count() && measure->currentText() != "weight"; ++i)
+      QTest::keyClick(measure, Qt::Key_Down);
+    ASSERT_EQ(measure->currentText(), "weight");
     QTest::mouseClick(w.settingsDock()->applyButton(), Qt::LeftButton);
     ASSERT_TRUE(w.saveProject(project));
     w.closeAllViews();

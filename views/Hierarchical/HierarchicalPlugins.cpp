@@ -5,9 +5,7 @@
 // registration object go at the marked place, above the interactors. Nothing is ever
 // unregistered: the registry keeps the factories for the life of the process.
 #include "Hierarchical.h"
-#include "HierarchicalGraphSplattingInteractor.h"
-#include "HierarchicalNavInteractor.h"
-#include "HierarchicalZoom.h"
+#include "HierarchicalInteractors.h"
 
 #include <kestrin/PluginLister.h>
 

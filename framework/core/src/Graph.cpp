@@ -1,6 +1,8 @@
 #include "kestrin/Graph.h"
 #include "kestrin/VisualProperties.h"
 
+#include "GraphStorage.h"
+
 #include "kestrin/Algorithm.h"
 #include "kestrin/PluginLister.h"
 
@@ -36,6 +38,10 @@ template <typename Holds, typename F> void topDown(Graph* from, Holds&& holds, F
 
 constexpr auto none = [](const Graph*) { return false; };
 } // namespace
+
+Graph::IncidenceWalk Graph::incidenceWalk(node n) const {
+  return {storage_->cells.data(), storage_->ends.data(), storage_->incidence[n.id].head};
+}
 
 void GraphStorage::append(node n, edge e) {
   uint32_t c = uint32_t(cells.size());

@@ -19,6 +19,8 @@ namespace {
 
 // Set on pool workers and on a thread while it runs a loop: loops started there run inline.
 thread_local bool insideLoop = false;
+// The thread's slot (see threadSlot()), set once on each worker.
+thread_local unsigned slot = 0;
 
 void cpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -93,7 +95,10 @@ public:
     if (!caller.owns_lock()) return false;
     const uint64_t last = generation_.load();
     while (workers_.size() < helpers)
-      workers_.emplace_back([this, last] { work(last); });
+      workers_.emplace_back([this, last, own = unsigned(workers_.size()) + 1] {
+        slot = own;
+        work(last);
+      });
     Job job;
     job.body = &body;
     job.chunks = chunks;
@@ -181,6 +186,10 @@ unsigned hardwareThreadCount() {
     return n;
   }();
   return count;
+}
+
+unsigned threadSlot() {
+  return slot;
 }
 
 unsigned defaultThreadCount() {

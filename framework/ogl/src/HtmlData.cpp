@@ -272,17 +272,20 @@ QByteArray sceneDataJson(const GlScene& scene, QSize size, const QByteArray& tit
   for (const LabelItem& l : d.labels) {
     labelText.push_back(l.text.toUtf8());
     labelNode.push_back(l.nodeIndex);
-    // Black or white by what is under the label, as the picture has it, unless the label
-    // has a colour of its own (which the page keeps legible).
+    // The colour the picture gives the label: black or white by what is under it, or its own
+    // where that stands out.
     const NodeItem& item = d.nodes[l.nodeIndex];
     Color under = style::over(item.fill, bg);
-    if (item.shape == WindowGlyphId && l.band > 0) {
+    if (!l.fitted && l.path < 0) {
+      under = bg; // beside a node of a node-link drawing
+    } else if (item.shape == WindowGlyphId && l.band > 0) {
       float width = 0;
       Color band;
       nodeBorder(item, d, v.zoom, width, band);
       under = style::over(band, bg);
     }
-    putColor(labelColor, l.ownColor ? l.color : style::labelColorOn(under));
+    putColor(labelColor,
+             l.ownColor ? style::legibleOn(l.color, under) : style::labelColorOn(under));
     labelSize.push_back(uint8_t(std::clamp(l.fontSize, 1, 255)));
     labelFitted.push_back(l.fitted);
     labelBand.push_back(float(l.band * v.zoom));

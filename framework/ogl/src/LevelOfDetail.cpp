@@ -1,5 +1,7 @@
 #include "LevelOfDetail.h"
 
+#include <kestrin/Style.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -104,9 +106,35 @@ void selectNodes(const SceneData& d, const ViewTransform& v, NodeSelection& out,
     auto it = sparseOwner.find(p);
     return it != sparseOwner.end() && it->second == i;
   };
+  // Node-link nodes below their least size are all drawn at that size, so of those whose
+  // centres fall in one cell of that size only the topmost is kept: a million-node drawing
+  // costs at most one quad per cell, not one per node.
+  const double least = style::MinNodePixels / v.zoom;
+  auto isSmallNodeLinkNode = [&](const NodeItem& item) {
+    return !item.nested && item.shape != PolygonGlyphId && item.w < least && item.h < least &&
+           item.w > 0 && item.h > 0;
+  };
+  const size_t cellPixels = size_t(style::MinNodePixels);
+  const size_t cellColumns = width / cellPixels + 1, cellRows = height / cellPixels + 1;
+  auto cellOf = [&](size_t p) {
+    return p == cells ? p : (p / width / cellPixels) * cellColumns + (p % width) / cellPixels;
+  };
+  std::vector<uint32_t> cellOwner;
+  if (dense) {
+    cellOwner.assign(cellColumns * cellRows, NoOwner);
+    for (uint32_t i = 0; i < d.nodes.size(); ++i)
+      if (isSmallNodeLinkNode(d.nodes[i])) {
+        const size_t c = cellOf(pixelOf(d.nodes[i]));
+        if (c != cells) cellOwner[c] = i;
+      }
+  }
   for (uint32_t i = 0; i < d.nodes.size(); ++i) {
     const NodeItem& item = d.nodes[i];
     if (item.shape == PolygonGlyphId || !(item.w > 0 && item.h > 0)) continue;
+    if (dense && isSmallNodeLinkNode(item)) {
+      const size_t c = cellOf(pixelOf(item));
+      if (c != cells && cellOwner[c] != i) continue;
+    }
     if (isPoint(item)) {
       if (owns(pixelOf(item), i)) append(out.runs, NodeRun::Point, out.points, i);
       continue;

@@ -6,6 +6,8 @@
 //    its fill colour (no border, no texture), and of all such nodes whose centres fall in
 //    one pixel only the topmost is kept: the deep levels of a treemap cost at most one
 //    point per pixel instead of one glyph per node.
+//  - Node-link nodes keep a least size on screen (style::MinNodePixels); of those drawn at
+//    that size, only the topmost of each cell of that size is kept.
 //  - When a view holds more than LineLodSegments edge segments, edges at most
 //    ThinEdgePixels wide are drawn as one-pixel lines (one vertex per sampled point)
 //    instead of anti-aliased quads (four vertices per segment), and their sampled curves

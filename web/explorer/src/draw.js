@@ -1,3 +1,5 @@
+import { MIN_NODE_PIXELS } from './labels.js';
+
 // Drawing the scene at a zoom, through a back end (canvas or SVG) that knows five
 // primitives. Cells too small to see inside a container are left out with their subtree, so
 // the container's own fill shows in their place (level of detail).
@@ -65,8 +67,13 @@ function drawEdge(out, scene, e, view) {
 
 function drawNode(out, model, i, view) {
   const { scene } = model;
-  const x = scene.box[4 * i] * view.k + view.x, y = scene.box[4 * i + 1] * view.k + view.y;
-  const w = scene.box[4 * i + 2] * view.k, h = scene.box[4 * i + 3] * view.k;
+  let x = scene.box[4 * i] * view.k + view.x, y = scene.box[4 * i + 1] * view.k + view.y;
+  let w = scene.box[4 * i + 2] * view.k, h = scene.box[4 * i + 3] * view.k;
+  if (!model.tree.nested && (w < MIN_NODE_PIXELS || h < MIN_NODE_PIXELS)) {
+    // Nodes of node-link drawings stay visible, as the desktop draws them.
+    x -= (Math.max(w, MIN_NODE_PIXELS) - w) / 2, y -= (Math.max(h, MIN_NODE_PIXELS) - h) / 2;
+    w = Math.max(w, MIN_NODE_PIXELS), h = Math.max(h, MIN_NODE_PIXELS);
+  }
   const fill = colorAt(scene.fill, i);
   const bw = scene.borderWidth[i];
   const detailed = Math.min(w, h) >= DETAIL_PIXELS || !model.tree.nested;
@@ -96,7 +103,7 @@ function drawNode(out, model, i, view) {
     break;
   }
   default:
-    out.rect(x, y, Math.max(w, model.tree.nested ? w : 1), Math.max(h, model.tree.nested ? h : 1), fill, border, bw, tex, alpha);
+    out.rect(x, y, w, h, fill, border, bw, tex, alpha);
   }
 }
 

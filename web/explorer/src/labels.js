@@ -3,6 +3,11 @@
 // theirs in their header band, other cells centre theirs, ring cells follow their path.
 
 const maxEmsPerChar = 2;
+// The desktop's style: the smallest legible label, the room kept around labels, the
+// smallest node of a node-link drawing (pixels).
+const MIN_LABEL_PIXELS = 8;
+const LABEL_GAP = 2;
+export const MIN_NODE_PIXELS = 3;
 
 // Occupied rectangles in a grid of 32-pixel cells, for the overlap test.
 class Occupancy {
@@ -103,27 +108,25 @@ function alongPath(text, path, px, measure) {
 
 // Labels to draw in the view {k, x, y, width, height}: [{text, x, y, px, color, glyphs?}].
 // `measure(text, px)` is the text's advance at `px` pixels; `lineHeight` the font's line
-// height per pixel of size; `hidden(i)` tells that node i is not drawn at this zoom.
+// height per pixel of size; `hidden(i)` tells that node i is not drawn at this zoom. Labels
+// never overprint one another; the colours are those the desktop chose for what is under
+// each label.
 export function placeLabels(model, view, measure, lineHeight, hidden) {
   const { scene } = model;
   const out = [];
   if (!scene.showLabels) return out;
-  const density = scene.labelDensity;
+  const density = Math.min(0, scene.labelDensity);
   const scaled = !!scene.labelScaled;
-  const minSize = Math.max(1, scene.labelMin);
+  const minSize = Math.max(MIN_LABEL_PIXELS, scene.labelMin);
   const maxSize = Math.max(minSize, scene.labelMax);
   const placed = new Occupancy(view.width, view.height);
+  const claim = (r) => claimed({ x: r.x - LABEL_GAP / 2, y: r.y - LABEL_GAP / 2, w: r.w + LABEL_GAP, h: r.h + LABEL_GAP }, density);
   const onScreen = (r) => r.x < view.width && r.x + r.w > 0 && r.y < view.height && r.y + r.h > 0;
   for (let l = 0; l < scene.labelCount; l++) {
     const i = scene.labelNode[l];
     if (hidden(i)) continue;
     const text = scene.labelText[l];
     if (!text) continue;
-    const bx = scene.box[4 * i] * view.k + view.x, by = scene.box[4 * i + 1] * view.k + view.y;
-    const w = scene.box[4 * i + 2] * view.k, h = scene.box[4 * i + 3] * view.k;
-    if (bx > view.width || by > view.height || bx + w < 0 || by + h < 0) {
-      if (scene.labelPath[l] < 0) continue;
-    }
     const color = rgba(scene.labelColor, l);
 
     if (scene.labelPath[l] >= 0) {
@@ -140,39 +143,59 @@ export function placeLabels(model, view, measure, lineHeight, hidden) {
       px = Math.min(px, (room * 100) / Math.max(1, measure(text, 100)), maxSize);
       if (px < minSize) continue;
       const bounds = { x: x0 - px / 2, y: y0 - px / 2, w: x1 - x0 + px, h: y1 - y0 + px };
-      if (!onScreen(bounds)) continue;
-      if (density < 100 && placed.overlaps(claimed(bounds, density))) continue;
-      if (density < 100) placed.add(claimed(bounds, density));
+      if (!onScreen(bounds) || placed.overlaps(claim(bounds))) continue;
+      placed.add(claim(bounds));
       const size = Math.round(px);
       out.push({ text, px: size, color, glyphs: alongPath(text, path, size, measure) });
       continue;
     }
 
+    // Containers carry their label in their header band; cells, centred inside; nodes of
+    // node-link drawings, beside their glyph.
+    const beside = !scene.labelFitted[l];
+    let w = scene.box[4 * i + 2] * view.k, h = scene.box[4 * i + 3] * view.k;
+    if (beside) w = Math.max(w, MIN_NODE_PIXELS), h = Math.max(h, MIN_NODE_PIXELS);
+    const cx0 = (scene.box[4 * i] + scene.box[4 * i + 2] / 2) * view.k + view.x;
+    const cy0 = (scene.box[4 * i + 1] + scene.box[4 * i + 3] / 2) * view.k + view.y;
+    const box = { x: cx0 - w / 2, y: cy0 - h / 2, w, h };
     const band = scene.labelBand[l] * view.k;
-    const bh = band > 0 ? Math.min(h, Math.max(band, 1)) : h;
-    const cx = bx + w / 2, cy = by + bh / 2;
-    if (density <= 0 && placed.covers(cx, cy)) continue;
-    let px = scene.labelSize[l];
-    if (scaled || scene.labelFitted[l]) {
-      const high = (bh * 0.8) / lineHeight;
+    if (band > 0) box.h = Math.min(h, Math.max(band, 1));
+    const cx = box.x + box.w / 2, cy = box.y + box.h / 2;
+    if (!beside && placed.covers(cx, cy)) continue;
+    let px = Math.max(scene.labelSize[l], minSize);
+    if (beside) {
+      if (scaled) px = Math.min(Math.max(box.h * 0.8, minSize), Math.max(minSize, px));
+    } else {
+      const high = (box.h * 0.8) / lineHeight;
       px = scaled ? high : Math.min(px, high);
       if (px < minSize) continue;
-      px = Math.min(px, (w * 0.9 * 100) / Math.max(1, measure(text, 100)));
+      px = Math.min(px, (box.w * 0.9 * 100) / Math.max(1, measure(text, 100)));
       if (px < minSize) continue;
-      px = Math.min(px, maxSize);
-    } else if (px < minSize) continue;
+    }
+    px = Math.min(px, maxSize);
     const size = Math.max(1, Math.round(px));
     const th = size * lineHeight;
     const widest = maxEmsPerChar * th * text.length;
-    if (!onScreen({ x: cx - widest / 2, y: cy - th / 2, w: widest, h: th })) continue;
+    const reach = beside ? { x: cx - widest / 2 - w, y: cy - th / 2 - h, w: widest + 2 * w, h: th + 2 * h }
+      : { x: cx - widest / 2, y: cy - th / 2, w: widest, h: th };
+    if (!onScreen(reach)) continue;
     const tw = measure(text, size);
-    const rect = { x: cx - tw / 2, y: cy - th / 2, w: tw, h: th };
-    if (!onScreen(rect)) continue;
-    if (density < 100 && placed.overlaps(claimed(rect, density))) continue;
-    if (density < 100) placed.add(claimed(rect, density));
-    const shape = scene.shape[i];
-    const under = shape === 2 ? rgba(scene.border, i) : scene.labelFitted[l] ? rgba(scene.fill, i) : null;
-    out.push({ text, x: cx, y: cy, px: size, color: under ? legibleOn(color, under) : color });
+    let rect = { x: cx - tw / 2, y: cy - th / 2, w: tw, h: th };
+    if (beside) {
+      // Right of the glyph, else left, above or below it: the first place that is free.
+      const candidates = [
+        { x: box.x + box.w + LABEL_GAP, y: cy - th / 2, w: tw, h: th },
+        { x: box.x - LABEL_GAP - tw, y: cy - th / 2, w: tw, h: th },
+        { x: cx - tw / 2, y: box.y - LABEL_GAP - th, w: tw, h: th },
+        { x: cx - tw / 2, y: box.y + box.h + LABEL_GAP, w: tw, h: th },
+      ];
+      rect = candidates.find((c) => onScreen(c) && !placed.overlaps(claim(c)));
+      if (!rect) continue;
+    } else if (!onScreen(rect) || placed.overlaps(claim(rect))) {
+      continue;
+    }
+    placed.add(claim(rect));
+    out.push({ text, x: rect.x + rect.w / 2, y: rect.y + rect.h / 2, px: size, color });
   }
   return out;
 }

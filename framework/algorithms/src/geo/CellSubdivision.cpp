@@ -124,9 +124,8 @@ template <typename F> void CellSubdivision::forCellsWithWork(F&& f) {
     f(size_t(0), m, ownWork_);
     return;
   }
-  parallelFor(m, CellGrain, threads_, [&](size_t begin, size_t end) {
-    work_.with([&](CellWork& work) { f(begin, end, work); });
-  });
+  parallelFor(m, CellGrain, threads_,
+              [&](size_t begin, size_t end) { f(begin, end, work_.local()); });
 }
 
 void CellSubdivision::divide(std::span<const Point> parent, const std::vector<double>& shares,
@@ -664,156 +663,165 @@ double CellSubdivision::maxRelativeError() const {
   return worst;
 }
 
+double CellSubdivision::residualNorm() const {
+  double sum = 0;
+  for (size_t i = 0; i < sites_.size(); ++i)
+    sum += (area_[i] - target_[i]) * (area_[i] - target_[i]);
+  return std::sqrt(sum);
+}
+
+void CellSubdivision::restartFromVoronoi() {
+  for (WeightedSite& site : sites_)
+    site.w = 0;
+  computeCells();
+}
+
+void CellSubdivision::assembleJacobian() {
+  // One entry per edge label, as recorded with the cells: shared edge length over twice the
+  // sites' distance.
+  hValue_.resize(knownIndex_.size());
+  forCells([&](size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) {
+      diag_[i] = 0;
+      const LabelledPolygon& cell = cells_[i];
+      unsigned at = knownStart_[i];
+      for (size_t k = 0, v = cell.points.size(); k < v; ++k) {
+        if (cell.labels[k] < 0) continue;
+        const Point& a = cell.points[k];
+        const Point& b = cell.points[k + 1 < v ? k + 1 : 0];
+        const double length = std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y));
+        const double distance =
+            std::sqrt(squaredDistance(sites_[i], sites_[unsigned(cell.labels[k])]));
+        const double h = length > 0 && distance > 0 ? length / (2 * distance) : 0.0;
+        hValue_[at++] = h;
+        diag_[i] += h;
+      }
+    }
+  });
+}
+
+void CellSubdivision::solveForStep() {
+  const size_t m = sites_.size();
+  const std::vector<unsigned>& hStart = knownStart_;
+  const std::vector<unsigned>& hIndex = knownIndex_;
+  const std::vector<double>& hValue = hValue_;
+  auto multiply = [&](const std::vector<double>& x, std::vector<double>& y) {
+    forCells([&](size_t begin, size_t end) {
+      for (size_t i = begin; i < end; ++i) {
+        double sum = diag_[i] * x[i];
+        for (unsigned k = hStart[i]; k < hStart[i + 1]; ++k)
+          sum -= hValue[k] * x[hIndex[k]];
+        y[i] = sum;
+      }
+    });
+  };
+
+  // The Laplacian is singular along the constant vector; a zero-mean right-hand side lies
+  // in its range, and conjugate gradients stay there.
+  double mean = 0;
+  for (size_t i = 0; i < m; ++i)
+    mean += target_[i] - area_[i];
+  mean /= double(m);
+  for (size_t i = 0; i < m; ++i)
+    rhs_[i] = target_[i] - area_[i] - mean;
+
+  std::fill(delta_.begin(), delta_.end(), 0.0);
+  r_ = rhs_;
+  // Jacobi for small families; multigrid where the diagonal alone leaves hundreds of
+  // iterations.
+  const bool multigrid = m >= MultigridSize;
+  if (multigrid) multigrid_.build(diag_, hStart, hIndex, hValue, threads_);
+  auto precondition = [&] {
+    if (multigrid) {
+      multigrid_.apply(r_, z_);
+      return;
+    }
+    for (size_t i = 0; i < m; ++i)
+      z_[i] = diag_[i] > 0 ? r_[i] / diag_[i] : 0;
+  };
+  precondition();
+  p_ = z_;
+  double rz = 0, rhsNorm = 0;
+  for (size_t i = 0; i < m; ++i)
+    rz += r_[i] * z_[i], rhsNorm += rhs_[i] * rhs_[i];
+  // An inexact solve (residual down to 1 %) is enough for Newton; the outer iteration
+  // corrects the rest, and a tighter solve costs more than the steps it saves.
+  const double stop = 1e-4 * rhsNorm;
+  const size_t maxIterations = std::min<size_t>(2 * m + 10, 1000);
+  for (size_t it = 0; it < maxIterations; ++it) {
+    multiply(p_, q_);
+    double pq = 0;
+    for (size_t i = 0; i < m; ++i)
+      pq += p_[i] * q_[i];
+    if (!(pq > 0)) break;
+    const double alpha = rz / pq;
+    double rr = 0;
+    for (size_t i = 0; i < m; ++i) {
+      delta_[i] += alpha * p_[i];
+      r_[i] -= alpha * q_[i];
+      rr += r_[i] * r_[i];
+    }
+    if (rr <= stop) break;
+    precondition();
+    double rzNext = 0;
+    for (size_t i = 0; i < m; ++i)
+      rzNext += r_[i] * z_[i];
+    const double beta = rzNext / rz;
+    rz = rzNext;
+    for (size_t i = 0; i < m; ++i)
+      p_[i] = z_[i] + beta * p_[i];
+  }
+}
+
+bool CellSubdivision::takeDampedStep(double floorArea) {
+  const size_t m = sites_.size();
+  const double before = residualNorm();
+  start_ = sites_;
+  double tau = 1;
+  for (int halving = 0; halving < 16; ++halving, tau /= 2) {
+    for (size_t i = 0; i < m; ++i)
+      sites_[i].w = start_[i].w + tau * delta_[i];
+    computeCells();
+    if (*std::min_element(area_.begin(), area_.end()) >= floorArea &&
+        residualNorm() <= (1 - tau / 2) * before)
+      return true;
+  }
+  return false;
+}
+
 void CellSubdivision::newton(double tolerance, unsigned maxSteps) {
   const size_t m = sites_.size();
-  auto residualNorm = [&] {
-    double sum = 0;
-    for (size_t i = 0; i < m; ++i)
-      sum += (area_[i] - target_[i]) * (area_[i] - target_[i]);
-    return std::sqrt(sum);
-  };
   // The damping keeps every cell above half the smallest area, so a start with an empty or
   // nearly empty cell would creep. The Voronoi diagram (all weights equal) of the spread
   // sites is a good start; since the fitted weights are unique up to a constant for fixed
   // sites, restarting from it changes only the number of steps.
-  auto restart = [&] {
-    for (WeightedSite& site : sites_)
-      site.w = 0;
-    computeCells();
-  };
   bool restarted = false;
   for (size_t i = 0; i < m && !restarted; ++i)
     if (area_[i] < 1e-3 * target_[i]) {
-      restart();
+      restartFromVoronoi();
       restarted = true;
     }
 
   const double minTarget = *std::min_element(target_.begin(), target_.end());
-  std::vector<double>& hValue = hValue_;
   diag_.resize(m), rhs_.resize(m), delta_.resize(m), r_.resize(m), z_.resize(m), p_.resize(m),
       q_.resize(m);
-
   auto floorOfStart = [&] {
     return 0.5 * std::min(minTarget, *std::min_element(area_.begin(), area_.end()));
   };
   double floorArea = floorOfStart();
   for (unsigned step = 0; step < maxSteps; ++step) {
     if (maxRelativeError() < tolerance) return;
-
-    // Jacobian of the areas in the weights, from the cells' shared edges: one entry per
-    // edge label, as recorded with the cells.
-    hValue.resize(knownIndex_.size());
-    forCells([&](size_t begin, size_t end) {
-      for (size_t i = begin; i < end; ++i) {
-        diag_[i] = 0;
-        const LabelledPolygon& cell = cells_[i];
-        unsigned at = knownStart_[i];
-        for (size_t k = 0, v = cell.points.size(); k < v; ++k) {
-          if (cell.labels[k] < 0) continue;
-          const Point& a = cell.points[k];
-          const Point& b = cell.points[k + 1 < v ? k + 1 : 0];
-          const double length = std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y));
-          const double distance =
-              std::sqrt(squaredDistance(sites_[i], sites_[unsigned(cell.labels[k])]));
-          const double h = length > 0 && distance > 0 ? length / (2 * distance) : 0.0;
-          hValue[at++] = h;
-          diag_[i] += h;
-        }
-      }
-    });
-    const std::vector<unsigned>& hStart = knownStart_;
-    const std::vector<unsigned>& hIndex = knownIndex_;
-    auto multiply = [&](const std::vector<double>& x, std::vector<double>& y) {
-      forCells([&](size_t begin, size_t end) {
-        for (size_t i = begin; i < end; ++i) {
-          double sum = diag_[i] * x[i];
-          for (unsigned k = hStart[i]; k < hStart[i + 1]; ++k)
-            sum -= hValue[k] * x[hIndex[k]];
-          y[i] = sum;
-        }
-      });
-    };
-
-    // The Laplacian is singular along the constant vector; a zero-mean right-hand side lies
-    // in its range, and conjugate gradients stay there.
-    double mean = 0;
-    for (size_t i = 0; i < m; ++i)
-      mean += target_[i] - area_[i];
-    mean /= double(m);
-    for (size_t i = 0; i < m; ++i)
-      rhs_[i] = target_[i] - area_[i] - mean;
-
-    std::fill(delta_.begin(), delta_.end(), 0.0);
-    r_ = rhs_;
-    // Jacobi for small families; multigrid where the diagonal alone leaves hundreds of
-    // iterations.
-    const bool multigrid = m >= MultigridSize;
-    if (multigrid) multigrid_.build(diag_, hStart, hIndex, hValue, threads_);
-    auto precondition = [&] {
-      if (multigrid) {
-        multigrid_.apply(r_, z_);
-        return;
-      }
-      for (size_t i = 0; i < m; ++i)
-        z_[i] = diag_[i] > 0 ? r_[i] / diag_[i] : 0;
-    };
-    precondition();
-    p_ = z_;
-    double rz = 0, rhsNorm = 0;
-    for (size_t i = 0; i < m; ++i)
-      rz += r_[i] * z_[i], rhsNorm += rhs_[i] * rhs_[i];
-    // An inexact solve (residual down to 1 %) is enough for Newton; the outer iteration
-    // corrects the rest, and a tighter solve costs more than the steps it saves.
-    const double stop = 1e-4 * rhsNorm;
-    const size_t maxIterations = std::min<size_t>(2 * m + 10, 1000);
-    for (size_t it = 0; it < maxIterations; ++it) {
-      multiply(p_, q_);
-      double pq = 0;
-      for (size_t i = 0; i < m; ++i)
-        pq += p_[i] * q_[i];
-      if (!(pq > 0)) break;
-      const double alpha = rz / pq;
-      double rr = 0;
-      for (size_t i = 0; i < m; ++i) {
-        delta_[i] += alpha * p_[i];
-        r_[i] -= alpha * q_[i];
-        rr += r_[i] * r_[i];
-      }
-      if (rr <= stop) break;
-      precondition();
-      double rzNext = 0;
-      for (size_t i = 0; i < m; ++i)
-        rzNext += r_[i] * z_[i];
-      const double beta = rzNext / rz;
-      rz = rzNext;
-      for (size_t i = 0; i < m; ++i)
-        p_[i] = z_[i] + beta * p_[i];
-    }
-
-    // Damping: halve the step until no cell shrinks below half its smallest size and the
-    // residual falls.
-    const double before = residualNorm();
-    std::vector<WeightedSite>& start = start_;
-    start = sites_;
-    bool accepted = false;
-    double tau = 1;
-    for (int halving = 0; halving < 16 && !accepted; ++halving, tau /= 2) {
-      for (size_t i = 0; i < m; ++i)
-        sites_[i].w = start[i].w + tau * delta_[i];
+    assembleJacobian();
+    solveForStep();
+    if (takeDampedStep(floorArea)) continue;
+    if (restarted) {
+      sites_ = start_;
       computeCells();
-      accepted = *std::min_element(area_.begin(), area_.end()) >= floorArea &&
-                 residualNorm() <= (1 - tau / 2) * before;
+      return;
     }
-    if (!accepted) {
-      if (restarted) {
-        sites_ = start;
-        computeCells();
-        return;
-      }
-      restart();
-      restarted = true;
-      floorArea = floorOfStart();
-    }
+    restartFromVoronoi();
+    restarted = true;
+    floorArea = floorOfStart();
   }
 }
 

@@ -37,7 +37,8 @@
 #include "geo/AggregationPreconditioner.h"
 #include "geo/ConvexPolygon.h"
 #include "geo/PowerNeighbours.h"
-#include "geo/WorkerPool.h"
+
+#include <kestrin/Parallel.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -92,6 +93,16 @@ private:
   double maxRelativeError() const;
   // Damped Newton on the weights until the largest relative area error is below `tolerance`.
   void newton(double tolerance, unsigned maxSteps);
+  // The steps of one Newton iteration: the Jacobian of the areas in the weights (diag_ and
+  // hValue_ over the known adjacency), the step delta_ it gives, and the weights moved by
+  // the step, halved until no cell falls below `floorArea` and the residual falls (false
+  // when no halving did).
+  void assembleJacobian();
+  void solveForStep();
+  bool takeDampedStep(double floorArea);
+  // Every weight 0: the Voronoi diagram of the sites.
+  void restartFromVoronoi();
+  double residualNorm() const;
 
   // Work space of one chunk of cells.
   struct CellWork {
@@ -107,7 +118,7 @@ private:
 
   unsigned threads_ = 1;
   uint64_t epoch_ = 0;
-  WorkerPool<CellWork> work_;
+  PerThread<CellWork> work_;
   CellWork ownWork_;
   std::vector<double> chunkArea_;
   PowerNeighbours neighbours_;

@@ -87,154 +87,167 @@ void diagnose(const Graph& graph, TreeHierarchy& tree, std::string& error) {
   fail(tree, error, prefix + "it is not connected");
 }
 
-} // namespace
+constexpr size_t ScanGrain = 1 << 16;
 
-bool TreeHierarchy::build(const Graph& graph, const DoubleProperty* metric, TreeHierarchy& tree,
-                          std::string& error, PluginProgress* progress, unsigned threads) {
-  tree = TreeHierarchy();
-  const std::vector<node>& all = graph.nodes();
-  const size_t n = graph.numberOfNodes();
-  if (n == 0) return fail(tree, error, "The graph is empty: a tree needs at least a root node");
-  if (graph.numberOfEdges() + 1 != n) {
-    diagnose(graph, tree, error);
-    return false;
-  }
-  LayoutProgress ticker(progress, n, 3);
-  if (threads == 0) threads = defaultThreadCount();
-
-  // A graph with one edge fewer than nodes is a tree exactly when the breadth-first walk
-  // from a node without parent meets every node once. So the walk starts from the first
-  // parentless node (the root comes first in most graphs) and only a failed walk pays for
-  // the full scan that names the problem.
-  constexpr size_t scanGrain = 1 << 16;
-  std::vector<uint32_t> chunkMax((all.size() + scanGrain - 1) / scanGrain, 0);
-  parallelFor(all.size(), scanGrain, threads, [&](size_t b, size_t e) {
+// The largest id among the graph's nodes (0 for none).
+uint32_t largestNodeId(const std::vector<node>& all, unsigned threads) {
+  std::vector<uint32_t> chunkMax((all.size() + ScanGrain - 1) / ScanGrain, 0);
+  parallelFor(all.size(), ScanGrain, threads, [&](size_t b, size_t e) {
     uint32_t m = 0;
     for (size_t k = b; k < e; ++k)
       if (all[k].isValid()) m = std::max(m, all[k].id);
-    chunkMax[b / scanGrain] = m;
+    chunkMax[b / ScanGrain] = m;
   });
-  const uint32_t maxId = chunkMax.empty() ? 0 : *std::max_element(chunkMax.begin(), chunkMax.end());
-  node root;
-  for (node v : all)
-    if (v.isValid() && graph.indeg(v) == 0) {
-      root = v;
-      break;
-    }
-  if (!root.isValid()) {
-    diagnose(graph, tree, error);
-    return false;
+  return chunkMax.empty() ? 0 : *std::max_element(chunkMax.begin(), chunkMax.end());
+}
+
+// A slot per node id, every one NoParent.
+LargeArray<uint32_t> unplacedIndex(const Graph& graph, unsigned threads) {
+  const size_t ids = size_t(largestNodeId(graph.nodes(), threads)) + 1;
+  LargeArray<uint32_t> index = makeLargeArray<uint32_t>(ids);
+  parallelFor(ids, ScanGrain, threads, [&](size_t b, size_t e) {
+    std::fill(index.get() + b, index.get() + e, TreeHierarchy::NoParent);
+  });
+  return index;
+}
+
+node firstParentless(const Graph& graph) {
+  for (node v : graph.nodes())
+    if (v.isValid() && graph.indeg(v) == 0) return v;
+  return node();
+}
+
+// Numbers the nodes breadth-first from the root, level by level, into the tree's arrays,
+// which are sized once for the graph's n nodes: every node is placed exactly once, or the
+// walk stops at the first node met twice.
+class LevelWalk {
+public:
+  LevelWalk(const Graph& graph, TreeHierarchy& tree, unsigned threads, node root)
+      : graph_(graph), tree_(tree), threads_(threads), n_(graph.numberOfNodes()),
+        index_(unplacedIndex(graph, threads)) {
+    tree.nodes.resize(n_);
+    tree.parent.resize(n_);
+    tree.depth.resize(n_);
+    tree.childBegin.resize(n_ + 1);
+    tree.nodes[0] = root;
+    tree.parent[0] = TreeHierarchy::NoParent;
+    tree.depth[0] = 0;
+    index_[root.id] = 0;
   }
 
-  // Sized once and filled level by level: every node is placed exactly once or the walk
-  // stops at the first node met twice.
-  tree.nodes.resize(n);
-  tree.parent.resize(n);
-  tree.depth.resize(n);
-  tree.childBegin.resize(n + 1);
-  const auto index = makeLargeArray<uint32_t>(size_t(maxId) + 1);
-  parallelFor(size_t(maxId) + 1, scanGrain, threads,
-              [&](size_t b, size_t e) { std::fill(index.get() + b, index.get() + e, NoParent); });
-  tree.nodes[0] = root;
-  tree.parent[0] = NoParent;
-  tree.depth[0] = 0;
-  index[root.id] = 0;
-  auto place = [&](uint32_t slot, uint32_t head, uint32_t depth, node c) {
-    tree.nodes[slot] = c;
-    tree.parent[slot] = head;
-    tree.depth[slot] = depth;
-  };
-  tree.levelBegin = {0};
-  uint32_t begin = 0, end = 1, placed = 1;
-  bool revisit = false;
-  while (begin < end && !revisit) {
-    tree.levelBegin.push_back(end);
-    if (!ticker.reach(begin)) return fail(tree, error, "Cancelled");
-    const uint32_t childDepth = tree.depth[begin] + 1;
-    if (end - begin < WideLevel || threads == 1) {
-      for (uint32_t head = begin; head < end && !revisit; ++head) {
-        if (index[tree.nodes[head].id] != head) revisit = true; // see the wide levels
-        tree.childBegin[head] = placed;
-        graph.forEachOutNode(tree.nodes[head], [&](node c) {
-          if (revisit || index[c.id] != NoParent || placed == n) {
-            revisit = true;
+  // False when a node was met twice, or when some node was never met (then the graph is no
+  // tree), or when the ticker reports a cancel (`cancelled` set).
+  bool run(LayoutProgress& ticker, bool& cancelled) {
+    tree_.levelBegin = {0};
+    uint32_t begin = 0, end = 1;
+    bool revisit = false;
+    while (begin < end && !revisit) {
+      tree_.levelBegin.push_back(end);
+      if (!ticker.reach(begin)) {
+        cancelled = true;
+        return false;
+      }
+      const bool narrow = end - begin < TreeHierarchy::WideLevel || threads_ == 1;
+      revisit = narrow ? !placeNarrowLevel(begin, end) : !placeWideLevel(begin, end);
+      begin = end;
+      end = placed_;
+    }
+    return !revisit && placed_ == n_;
+  }
+
+private:
+  void place(uint32_t slot, uint32_t head, uint32_t depth, node c) {
+    tree_.nodes[slot] = c;
+    tree_.parent[slot] = head;
+    tree_.depth[slot] = depth;
+  }
+
+  // The children of the level [begin, end), on the calling thread; false at a node met twice.
+  bool placeNarrowLevel(uint32_t begin, uint32_t end) {
+    const uint32_t childDepth = tree_.depth[begin] + 1;
+    bool revisit = false;
+    for (uint32_t head = begin; head < end && !revisit; ++head) {
+      if (index_[tree_.nodes[head].id] != head) revisit = true; // see the wide levels
+      tree_.childBegin[head] = placed_;
+      graph_.forEachOutNode(tree_.nodes[head], [&](node c) {
+        if (revisit || index_[c.id] != TreeHierarchy::NoParent || placed_ == n_) {
+          revisit = true;
+          return;
+        }
+        index_[c.id] = placed_;
+        place(placed_++, head, childDepth, c);
+      });
+    }
+    return !revisit;
+  }
+
+  // A wide level, shared among threads in chunks of its nodes: each chunk counts its nodes'
+  // children, the chunks' first slots follow from the counts, then each chunk hands out its
+  // children's slots and claims their ids. False at a node met twice.
+  bool placeWideLevel(uint32_t begin, uint32_t end) {
+    constexpr uint32_t LevelGrain = TreeHierarchy::LevelGrain;
+    const uint32_t childDepth = tree_.depth[begin] + 1;
+    const size_t heads = end - begin, chunks = (heads + LevelGrain - 1) / LevelGrain;
+    std::vector<uint64_t> firstSlot(chunks + 1, 0);
+    // A node claimed by two heads of the last level on two threads holds one of the two
+    // slots in `index_`: the other slot shows it here (and in the narrow levels' loop).
+    std::atomic<bool> clash = false;
+    parallelFor(heads, LevelGrain, threads_, [&](size_t b, size_t e) {
+      uint64_t children = 0;
+      for (uint32_t head = begin + uint32_t(b); head < begin + e; ++head) {
+        const node v = tree_.nodes[head];
+        if (std::atomic_ref<uint32_t>(index_[v.id]).load(std::memory_order_relaxed) != head)
+          clash.store(true, std::memory_order_relaxed);
+        tree_.childBegin[head] = graph_.outdeg(v); // a count until the slots
+        children += tree_.childBegin[head];
+      }
+      firstSlot[b / LevelGrain + 1] = children;
+    });
+    if (clash.load()) return false;
+    firstSlot[0] = placed_;
+    for (size_t c = 0; c < chunks; ++c)
+      firstSlot[c + 1] += firstSlot[c];
+    if (firstSlot[chunks] > n_) return false;
+    placed_ = uint32_t(firstSlot[chunks]);
+    // Claims are plain stores, not compare-and-swap (which would make every claim wait for
+    // its cache line): a node claimed twice on one thread, or by an earlier level, is seen
+    // here, one claimed on two threads at the start of the next level's pass.
+    parallelFor(heads, LevelGrain, threads_, [&](size_t b, size_t e) {
+      uint32_t slot = uint32_t(firstSlot[b / LevelGrain]);
+      for (uint32_t head = begin + uint32_t(b); head < begin + e; ++head) {
+        const uint32_t last = slot + tree_.childBegin[head];
+        tree_.childBegin[head] = slot;
+        if (slot == last) continue; // most of a wide level are leaves
+        graph_.forEachOutNode(tree_.nodes[head], [&](node c) {
+          std::atomic_ref<uint32_t> claim(index_[c.id]);
+          if (slot == last || claim.load(std::memory_order_relaxed) != TreeHierarchy::NoParent) {
+            clash.store(true, std::memory_order_relaxed);
             return;
           }
-          index[c.id] = placed;
-          place(placed++, head, childDepth, c);
+          claim.store(slot, std::memory_order_relaxed);
+          place(slot++, head, childDepth, c);
         });
-      }
-    } else {
-      // A wide level, shared among threads in chunks of its nodes: each chunk counts its
-      // nodes' children, the chunks' first slots follow from the counts, then each chunk
-      // hands out its children's slots and claims their ids.
-      const size_t heads = end - begin, chunks = (heads + LevelGrain - 1) / LevelGrain;
-      std::vector<uint64_t> firstSlot(chunks + 1, 0);
-      // A node claimed by two heads of the last level on two threads holds one of the two
-      // slots in `index`: the other slot shows it here (and in the narrow levels' loop).
-      std::atomic<bool> clash = false;
-      parallelFor(heads, LevelGrain, threads, [&](size_t b, size_t e) {
-        uint64_t children = 0;
-        for (uint32_t head = begin + uint32_t(b); head < begin + e; ++head) {
-          const node v = tree.nodes[head];
-          if (std::atomic_ref<uint32_t>(index[v.id]).load(std::memory_order_relaxed) != head)
-            clash.store(true, std::memory_order_relaxed);
-          tree.childBegin[head] = graph.outdeg(v); // a count until the slots
-          children += tree.childBegin[head];
+        if (slot != last) {
+          clash.store(true, std::memory_order_relaxed);
+          slot = last;
         }
-        firstSlot[b / LevelGrain + 1] = children;
-      });
-      if (clash.load()) {
-        revisit = true;
-        break;
       }
-      firstSlot[0] = placed;
-      for (size_t c = 0; c < chunks; ++c)
-        firstSlot[c + 1] += firstSlot[c];
-      if (firstSlot[chunks] > n) {
-        revisit = true;
-        break;
-      }
-      placed = uint32_t(firstSlot[chunks]);
-      // Claims are plain stores, not compare-and-swap (which would make every claim wait for
-      // its cache line): a node claimed twice on one thread, or by an earlier level, is seen
-      // here, one claimed on two threads at the start of the next level's pass.
-      parallelFor(heads, LevelGrain, threads, [&](size_t b, size_t e) {
-        uint32_t slot = uint32_t(firstSlot[b / LevelGrain]);
-        for (uint32_t head = begin + uint32_t(b); head < begin + e; ++head) {
-          const uint32_t last = slot + tree.childBegin[head];
-          tree.childBegin[head] = slot;
-          if (slot == last) continue; // most of a wide level are leaves
-          graph.forEachOutNode(tree.nodes[head], [&](node c) {
-            std::atomic_ref<uint32_t> claim(index[c.id]);
-            if (slot == last || claim.load(std::memory_order_relaxed) != NoParent) {
-              clash.store(true, std::memory_order_relaxed);
-              return;
-            }
-            claim.store(slot, std::memory_order_relaxed);
-            place(slot++, head, childDepth, c);
-          });
-          if (slot != last) {
-            clash.store(true, std::memory_order_relaxed);
-            slot = last;
-          }
-        }
-      });
-      revisit = clash.load();
-    }
-    begin = end;
-    end = placed;
+    });
+    return !clash.load();
   }
-  if (revisit || placed != n) {
-    diagnose(graph, tree, error);
-    return false;
-  }
-  tree.childBegin[n] = uint32_t(n);
-  tree.height = uint32_t(tree.levelBegin.size() - 2);
-  if (!ticker.nextPhase()) return fail(tree, error, "Cancelled");
 
-  // Bottom up, each node sums its children (in child order, so the sums do not depend on
-  // the threads).
+  const Graph& graph_;
+  TreeHierarchy& tree_;
+  const unsigned threads_;
+  const size_t n_;
+  const LargeArray<uint32_t> index_; // the slot of each node id, NoParent before its turn
+  uint32_t placed_ = 1;
+};
+
+// Bottom up, each node sums its children (in child order, so the sums do not depend on the
+// threads): leaf counts, and weights from the metric or 1 per leaf.
+void sumLevels(TreeHierarchy& tree, const DoubleProperty* metric, unsigned threads) {
+  const size_t n = tree.size();
   tree.leafCount.resize(n);
   tree.weight.resize(n);
   tree.forEachLevelRange(false, threads, [&](uint32_t b, uint32_t e) {
@@ -255,21 +268,55 @@ bool TreeHierarchy::build(const Graph& graph, const DoubleProperty* metric, Tree
     }
   });
   tree.unitWeights = !metric;
-  if (metric) {
-    if (!std::isfinite(tree.weight[0])) {
-      // Scaling every leaf by the largest keeps the proportions and bounds the sum by n.
-      double largest = 0;
-      for (size_t i = 0; i < n; ++i)
-        if (tree.isLeaf(uint32_t(i))) largest = std::max(largest, tree.weight[i]);
-      for (size_t i = 0; i < n; ++i)
-        tree.weight[i] = tree.isLeaf(uint32_t(i)) ? tree.weight[i] / largest : 0.0;
-      sumWeights(tree);
-    }
-    tree.unitWeights = !(tree.weight[0] > 0);
-    if (tree.unitWeights)
-      for (size_t i = 0; i < n; ++i)
-        tree.weight[i] = tree.leafCount[i];
+  if (!metric) return;
+  if (!std::isfinite(tree.weight[0])) {
+    // Scaling every leaf by the largest keeps the proportions and bounds the sum by n.
+    double largest = 0;
+    for (size_t i = 0; i < n; ++i)
+      if (tree.isLeaf(uint32_t(i))) largest = std::max(largest, tree.weight[i]);
+    for (size_t i = 0; i < n; ++i)
+      tree.weight[i] = tree.isLeaf(uint32_t(i)) ? tree.weight[i] / largest : 0.0;
+    sumWeights(tree);
   }
+  tree.unitWeights = !(tree.weight[0] > 0);
+  if (tree.unitWeights)
+    for (size_t i = 0; i < n; ++i)
+      tree.weight[i] = tree.leafCount[i];
+}
+
+} // namespace
+
+bool TreeHierarchy::build(const Graph& graph, const DoubleProperty* metric, TreeHierarchy& tree,
+                          std::string& error, PluginProgress* progress, unsigned threads) {
+  tree = TreeHierarchy();
+  const size_t n = graph.numberOfNodes();
+  if (n == 0) return fail(tree, error, "The graph is empty: a tree needs at least a root node");
+  if (graph.numberOfEdges() + 1 != n) {
+    diagnose(graph, tree, error);
+    return false;
+  }
+  LayoutProgress ticker(progress, n, 3);
+  if (threads == 0) threads = defaultThreadCount();
+
+  // A graph with one edge fewer than nodes is a tree exactly when the breadth-first walk
+  // from a node without parent meets every node once. So the walk starts from the first
+  // parentless node (the root comes first in most graphs) and only a failed walk pays for
+  // the full scan that names the problem.
+  const node root = firstParentless(graph);
+  if (!root.isValid()) {
+    diagnose(graph, tree, error);
+    return false;
+  }
+  bool cancelled = false;
+  if (!LevelWalk(graph, tree, threads, root).run(ticker, cancelled)) {
+    if (cancelled) return fail(tree, error, "Cancelled");
+    diagnose(graph, tree, error);
+    return false;
+  }
+  tree.childBegin[n] = uint32_t(n);
+  tree.height = uint32_t(tree.levelBegin.size() - 2);
+  if (!ticker.nextPhase()) return fail(tree, error, "Cancelled");
+  sumLevels(tree, metric, threads);
   if (!ticker.nextPhase()) return fail(tree, error, "Cancelled");
   return true;
 }

@@ -96,7 +96,8 @@ public:
   std::vector<node> getOutNodes(node n) const;
   std::vector<node> getInNodes(node n) const;
   std::vector<node> getInOutNodes(node n) const;
-  // Calls f(edge) for each out (in) edge of n in this graph, without building a vector.
+  // Calls f(edge) for each out (in) edge of n in this graph, without building a vector; f
+  // must not change the graph.
   template <typename F> void forEachOutEdge(node n, F&& f) const;
   template <typename F> void forEachInEdge(node n, F&& f) const;
   // Calls f(target) for the target of each out edge of n in this graph, in edge order.
@@ -204,6 +205,24 @@ public:
 
 private:
   friend Graph* newGraph();
+  friend struct GraphStorage;
+  // What the inline walks over a node's incidences read of the hierarchy's shared storage
+  // (private to the core): its incidence cells, in order, and the ends of every edge.
+  struct EdgeEnds {
+    node source, target;
+  };
+  struct IncidenceCell {
+    edge e;
+    uint32_t next;
+  };
+  struct IncidenceWalk {
+    const IncidenceCell* cells;
+    const EdgeEnds* ends;
+    uint32_t first;
+  };
+  IncidenceWalk incidenceWalk(node n) const;
+  // Calls f(edge, ends) for each cell of n's incidence list, dead edges included.
+  template <typename F> void forEachIncidence(node n, F&& f) const;
   // The elements of one graph in order of addition. The root's ids are handed out in that
   // order, so its set is indexed by id (`identity`); a subgraph's keeps a position table.
   template <typename E> struct ElementSet {
@@ -263,56 +282,32 @@ private:
 // A new, empty root graph, owned by the caller.
 Graph* newGraph();
 
-// Shared element storage of one graph hierarchy. Incidence lists are linked cells in one
-// pool, in order of addition: adding an edge costs no allocation per node. Deleted edges
-// stay listed (their ends read invalid) until they are the majority of a node's list.
-struct GraphStorage {
-  static constexpr uint32_t NONE = INVALID_ID;
-  struct Ends {
-    node source, target;
-  };
-  struct Cell {
-    edge e;
-    uint32_t next;
-  };
-  struct Incidence {
-    uint32_t head = NONE, tail = NONE, size = 0, dead = 0;
-    uint32_t out = 0, in = 0; // degrees in the root graph
-  };
-  std::vector<Ends> ends;           // by edge id
-  std::vector<Cell> cells;          // incidence cells of every node
-  std::vector<Incidence> incidence; // by node id
-
-  void append(node n, edge e);
-  // Appends edges [firstEdge, ends.size()) to their ends' incidence lists, node by node.
-  void appendBatch(uint32_t firstEdge);
-  void dropFromIncidence(node n);
-  // A deleted edge: its ends read invalid, its cells are dropped in time.
-  void release(edge e);
-  void clearIncidence(node n) { incidence[n.id] = Incidence(); }
-  bool alive(edge e) const { return ends[e.id].source.isValid(); }
-  template <typename F> void forEachIncident(node n, F&& f) const {
-    for (uint32_t c = incidence[n.id].head; c != NONE; c = cells[c].next)
-      f(cells[c].e);
+template <typename F> void Graph::forEachIncidence(node n, F&& f) const {
+  const IncidenceWalk walk = incidenceWalk(n);
+  for (uint32_t c = walk.first; c != INVALID_ID; c = walk.cells[c].next) {
+    const edge e = walk.cells[c].e;
+    f(e, walk.ends[e.id]);
   }
-};
+}
 
 template <typename F> void Graph::forEachOutEdge(node n, F&& f) const {
   if (!isElement(n)) return;
-  storage_->forEachIncident(n, [&](edge e) {
-    const auto& ends = storage_->ends[e.id];
+  forEachIncidence(n, [&](edge e, const EdgeEnds& ends) {
     if (ends.source == n && (super_ == nullptr ? ends.target.isValid() : isElement(e))) f(e);
   });
 }
 
 template <typename F> void Graph::forEachOutNode(node n, F&& f) const {
-  forEachOutEdge(n, [&](edge e) { f(storage_->ends[e.id].target); });
+  if (!isElement(n)) return;
+  forEachIncidence(n, [&](edge e, const EdgeEnds& ends) {
+    if (ends.source == n && (super_ == nullptr ? ends.target.isValid() : isElement(e)))
+      f(ends.target);
+  });
 }
 
 template <typename F> void Graph::forEachInEdge(node n, F&& f) const {
   if (!isElement(n)) return;
-  storage_->forEachIncident(n, [&](edge e) {
-    const auto& ends = storage_->ends[e.id];
+  forEachIncidence(n, [&](edge e, const EdgeEnds& ends) {
     if (ends.target == n && (super_ == nullptr ? ends.source.isValid() : isElement(e))) f(e);
   });
 }

@@ -7,10 +7,15 @@
 // started from inside another loop's body, or while another thread's loop runs, runs on the
 // calling thread alone. An exception thrown by a body is rethrown by the loop once every
 // chunk has finished or been skipped.
+//
+// `PerThread` gives each thread of a loop a work space of its own, so that the chunks a
+// thread runs reuse its buffers.
 #pragma once
 
 #include <cstddef>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace kst {
 
@@ -42,5 +47,27 @@ template <typename F> void parallelFor(size_t n, size_t grain, unsigned threads,
     f(begin, begin + grain < n ? begin + grain : n);
   });
 }
+
+// The calling thread's slot: 0 on any thread outside the pool, 1 + k on the pool's worker k.
+// The threads that run one loop's chunks have different slots, each below
+// hardwareThreadCount().
+unsigned threadSlot();
+
+// One T per thread slot, made on first use: each chunk of a loop takes its thread's, so no
+// two threads share one and each thread reuses what the chunks it ran before allocated. The
+// work spaces live as long as this object. It serves the loops of one calling thread at a
+// time, since threads outside the pool share slot 0.
+template <typename T> class PerThread {
+public:
+  PerThread() : items_(hardwareThreadCount()) {}
+  T& local() {
+    std::unique_ptr<T>& item = items_[threadSlot()];
+    if (!item) item = std::make_unique<T>();
+    return *item;
+  }
+
+private:
+  std::vector<std::unique_ptr<T>> items_;
+};
 
 } // namespace kst

@@ -1,4 +1,9 @@
 // Loads plug-in libraries so that their static registration objects run.
+//
+// The framework's own libraries register their plug-ins the same way when a program that
+// links them starts; a program that reaches such plug-ins only through the registry calls
+// the library's explicit initialiser (initAlgorithmPlugins(), initGuiPlugins()) so that it
+// stays linked.
 #pragma once
 
 #include <string>
