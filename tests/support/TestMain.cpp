@@ -16,6 +16,7 @@
 
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
@@ -35,6 +36,12 @@ extern "C" const char* __asan_default_options() {
 namespace {
 
 #if defined(KESTRIN_TEST_WORKSPACE)
+// Each test starts as a new user would, whatever ran before it in the process: no per-file
+// choices, recent files or window geometry left by an earlier test.
+class FreshSettings : public testing::EmptyTestEventListener {
+  void OnTestStart(const testing::TestInfo&) override { QSettings("Kestrin", "kestrin").clear(); }
+};
+
 // A box that no test expected would wait for a person: after a few seconds it fails the
 // test and is closed.
 class ModalBoxWatchdog {
@@ -88,6 +95,7 @@ int main(int argc, char** argv) {
   for (const auto& [path, error] : report.failures)
     std::cerr << "cannot load plug-in " << path << ": " << error << std::endl;
   ModalBoxWatchdog watchdog;
+  testing::UnitTest::GetInstance()->listeners().Append(new FreshSettings);
 #endif
   return RUN_ALL_TESTS();
 }
