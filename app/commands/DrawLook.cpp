@@ -17,13 +17,6 @@ namespace kst::app {
 
 namespace {
 
-uint32_t idBound(const Graph& graph) {
-  uint32_t bound = 0;
-  for (node n : graph.nodes())
-    if (n.isValid()) bound = std::max(bound, n.id + 1);
-  return bound;
-}
-
 // Depth from the roots (nodes without a parent), breadth first, and the node below a root
 // that each node descends from (the root itself for a root).
 struct TreeWalk {
@@ -34,7 +27,7 @@ struct TreeWalk {
 
 TreeWalk walk(const Graph& graph, const std::vector<node>& parent) {
   TreeWalk w;
-  const uint32_t bound = idBound(graph);
+  const uint32_t bound = nodeIdBound(graph);
   w.depth.assign(bound, -1);
   w.group.assign(bound, node());
   std::vector<uint32_t> childBegin(bound + 1, 0), children;
@@ -94,7 +87,7 @@ bool holds(const Box& outer, const Box& inner) {
 // edge, either way, whose box holds its box; otherwise the source of its one in-edge. False
 // when a node of a drawing that is not nested has several in-edges.
 bool parentsOf(const Graph& graph, bool nested, std::vector<node>& parent) {
-  parent.assign(idBound(graph), node());
+  parent.assign(nodeIdBound(graph), node());
   if (!nested) {
     for (edge e : graph.edges()) {
       if (!e.isValid()) continue;
@@ -182,7 +175,7 @@ double framingZoom(const Extent& e, QSize picture) {
 std::vector<double> roomAround(const Graph& graph, const LayoutProperty& layout) {
   const Extent e = centres(graph, layout);
   const size_t n = graph.numberOfNodes();
-  std::vector<double> room(idBound(graph), 0);
+  std::vector<double> room(nodeIdBound(graph), 0);
   const double span = std::max(e.width(), e.height());
   if (n < 2 || !(span > 0)) return room;
   const double area = std::max(e.width() * e.height(), span * span / double(n));

@@ -816,4 +816,11 @@ bool Graph::applyPropertyAlgorithm(const std::string& algorithm, PropertyInterfa
   return algo->run();
 }
 
+uint32_t nodeIdBound(const Graph& graph) {
+  uint32_t bound = 0;
+  for (node n : graph.nodes())
+    if (n.isValid()) bound = std::max(bound, n.id + 1);
+  return bound;
+}
+
 } // namespace kst

@@ -10,13 +10,6 @@ namespace kst {
 
 namespace {
 
-uint32_t idBound(const Graph& graph) {
-  uint32_t bound = 0;
-  for (node n : graph.nodes())
-    if (n.isValid()) bound = std::max(bound, n.id + 1);
-  return bound;
-}
-
 // A node's name for a legend: its label, else its "name", "label" or "id" value.
 class NodeNames {
 public:
@@ -39,7 +32,7 @@ private:
 } // namespace
 
 BranchWalk walkRelation(const Graph& graph) {
-  const uint32_t bound = idBound(graph);
+  const uint32_t bound = nodeIdBound(graph);
   BranchWalk w;
   w.branch.assign(bound, NoBranch);
   w.depth.assign(bound, 0);
@@ -122,7 +115,7 @@ BranchWalk walkRelation(const Graph& graph) {
 }
 
 BranchWalk walkSubgraphs(const Graph& graph) {
-  const uint32_t bound = idBound(graph);
+  const uint32_t bound = nodeIdBound(graph);
   BranchWalk w;
   w.branch.assign(bound, NoBranch);
   w.depth.assign(bound, 0);

@@ -319,4 +319,7 @@ PropertyInterface* TypedProperty<N, E, D>::clonePrototype(Graph* graph,
   return graph->getLocalProperty<D>(name);
 }
 
+// One more than the largest id among the graph's nodes: the size of an array by node id.
+uint32_t nodeIdBound(const Graph& graph);
+
 } // namespace kst
