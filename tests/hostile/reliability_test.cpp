@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include <cstdio>
 #include <sys/stat.h>
 
 namespace kst::hostile {
@@ -181,6 +182,7 @@ TEST(Reliability, SvgOfAHugeStarStreamsInSizeLinearInTheDrawing) {
     SCOPED_TRACE(std::string(c.command) + " " + c.size + ": " + run.describe());
     ASSERT_EQ(run.code, 0);
     const std::string bytes = readFile(svg);
+    std::remove(svg.c_str());
     EXPECT_LT(bytes.size(), c.maxBytes);
     pugi::xml_document document;
     EXPECT_TRUE(document.load_buffer(bytes.data(), bytes.size())) << "well-formed";
