@@ -109,7 +109,8 @@ DrawingShape drawingShape(const Graph& graph) {
   graph.getAttribute(DrawingKindKey, kind);
   graph.getAttribute(DepthAxisKey, axis);
   shape.nested = kind == "nested" || kind == "rings";
-  shape.tree = TreeTest::isTree(&graph);
+  // A tree layout may have drawn a spanning tree of a graph with more edges.
+  shape.tree = !kind.empty() || TreeTest::isTree(&graph);
   if (shape.tree && kind == "layered") shape.depthAxis = axis == "x" ? 'x' : axis == "y" ? 'y' : 0;
   return shape;
 }

@@ -14,7 +14,7 @@ class Graph;
 namespace kst::style {
 
 struct DrawingShape {
-  bool tree = false;   // edges form one rooted tree (or a forest)
+  bool tree = false;   // a tree layout drew it, or its edges form one rooted tree
   bool nested = false; // each box or cell holds its children's (treemaps, sunburst rings)
   // The axis along which depth grows in a layered drawing: 'y' or 'x'; 0 for none.
   char depthAxis = 0;
