@@ -394,6 +394,7 @@ void GlRenderer::Impl::uploadNodes(const SceneData& d, double zoom) {
   uploadTextures(d);
   std::vector<SegmentInstance> outlines;
   std::vector<PolygonVertex> triangles;
+  std::vector<Coord> corners;
   std::vector<bool> textureMissing(d.texturePaths.size());
   for (size_t i = 0; i < d.texturePaths.size(); ++i)
     textureMissing[i] = textureImage(d.texturePaths[i]).isNull();
@@ -404,7 +405,9 @@ void GlRenderer::Impl::uploadNodes(const SceneData& d, double zoom) {
     nodeZMin = std::min(nodeZMin, item.center.z);
     if (item.shape == PolygonGlyphId) {
       const PolygonItem& poly = d.polygons[size_t(item.polygon)];
-      for (const Coord& c : poly.triangles) {
+      corners.clear();
+      triangulatePolygon(poly.outline, corners);
+      for (const Coord& c : corners) {
         PolygonVertex v{c.x, c.y, item.center.z, {}};
         copyColor(v.color, item.fill);
         triangles.push_back(v);
