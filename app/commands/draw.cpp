@@ -77,10 +77,7 @@ int draw(const Options& o) {
   const std::string format = kst::app::imageFormatFor(o.output, o.format, "png");
   std::string error;
   ImportResult imported = kst::app::importInput(o.input);
-  if (!imported) {
-    std::cerr << "kestrin draw: " << imported.error << "\n";
-    return 1;
-  }
+  if (!imported) return kst::app::commandFailed("draw", imported.error);
   for (const std::string& w : imported.warnings)
     std::cerr << "kestrin draw: warning: " << w << "\n";
   Graph& graph = *imported.graph;
@@ -139,12 +136,8 @@ int draw(const Options& o) {
         Coord(float((graphviz.x0 + graphviz.x1) / 2), float((graphviz.y0 + graphviz.y1) / 2), 0));
     scene.getCamera().setZoom(graphvizZoom(graphviz, size.width(), size.height()));
   }
-  QByteArray bytes;
-  if (!encodeSceneImage(scene, format, size, bytes, error, o.backend) ||
-      !kst::app::writeImage(o.output, bytes, error)) {
-    std::cerr << "kestrin draw: " << error << "\n";
-    return 1;
-  }
+  if (!kst::app::writeImage(scene, o.output, format, size, error, o.backend))
+    return kst::app::commandFailed("draw", error);
   return 0;
 }
 
