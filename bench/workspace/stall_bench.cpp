@@ -15,6 +15,7 @@
 #include <kestrin/Graph.h>
 #include <kestrin/GraphIO.h>
 #include <kestrin/Property.h>
+#include <kestrin/View.h>
 #include <kestrin/VisualProperties.h>
 
 #include <QApplication>
