@@ -1,9 +1,12 @@
 #include "LayoutRuns.h"
 
 #include <kestrin/Graph.h>
+#include <kestrin/Parallel.h>
 #include <kestrin/Property.h>
 #include <kestrin/TreeLayouts.h>
 #include <kestrin/VisualProperties.h>
+
+#include <algorithm>
 
 namespace kst::workspace {
 namespace {
@@ -17,17 +20,25 @@ LayoutProperty* scratchLayout(Graph& graph) {
   return graph.getLocalProperty<LayoutProperty>(name);
 }
 
+// A core stays free for the GUI thread, which keeps the window answering meanwhile.
+DataSet workerParameters() {
+  DataSet parameters;
+  parameters.set("max_thread", std::max(1u, hardwareThreadCount() - 1));
+  return parameters;
+}
+
 } // namespace
 
 LayoutComputation namedLayout(const std::string& name) {
   return [name](Graph& graph, PluginProgress& progress, std::string& error) {
     LayoutProperty* result = scratchLayout(graph);
+    DataSet parameters = workerParameters();
     TreeLayoutTraits traits;
     const bool tree = findTreeLayout(name, traits);
     if (tree && !traits.propertyAlgorithm)
-      return applyTreeLayout(graph, name, error, nullptr, &progress);
-    if (!(tree ? applyTreeLayout(graph, name, error, nullptr, &progress, result)
-               : graph.applyPropertyAlgorithm(name, result, error, &progress)))
+      return applyTreeLayout(graph, name, error, &parameters, &progress);
+    if (!(tree ? applyTreeLayout(graph, name, error, &parameters, &progress, result)
+               : graph.applyPropertyAlgorithm(name, result, error, &progress, &parameters)))
       return false;
     return graph.getLocalProperty(ViewLayout)->copyFrom(*result);
   };
