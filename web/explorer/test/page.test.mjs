@@ -40,12 +40,14 @@ after(async () => {
 
 const clean = (problems) => assert.deepEqual(problems, { console: [], errors: [], requests: [] });
 
-// Share of the leaves' sample points (inside each leaf, off its frame and label) whose
-// colour differs between the page's drawing and the PNG.
+// Sample points of the leaves (big enough to hold them) where the page's drawing and the PNG
+// disagree: inside each leaf, off its frame and label, the colours must be the same; across
+// the middle of each side, along a line from four pixels out to four in, the page's colour
+// must be found in the PNG within a pixel of the same place. Points under the page's legend box are not compared.
 async function compareWithPng(page, pngFile) {
   const shot = await page.screenshot({ clip: { x: 0, y: BAR, width: W, height: H }, encoding: 'base64' });
   const png = fs.readFileSync(pngFile).toString('base64');
-  const cells = await page.evaluate(() => {
+  const { cells, legend } = await page.evaluate((bar) => {
     const { model } = window.kestrinExplorer;
     const { scene, tree } = model;
     const out = [];
@@ -53,10 +55,11 @@ async function compareWithPng(page, pngFile) {
       if (tree.childStart[i + 1] > tree.childStart[i]) continue;
       out.push([...scene.box.subarray(4 * i, 4 * i + 4)]);
     }
-    return out;
-  });
+    const r = document.getElementById('legend').getBoundingClientRect();
+    return { cells: out, legend: [r.left, r.top - bar, r.right, r.bottom - bar] };
+  }, BAR);
   const blank = await browser.newPage();
-  const result = await blank.evaluate(async (a, b, boxes) => {
+  const result = await blank.evaluate(async (a, b, boxes, under) => {
     const pixels = async (b64) => {
       const img = new Image();
       img.src = `data:image/png;base64,${b64}`;
@@ -69,23 +72,33 @@ async function compareWithPng(page, pngFile) {
       return ctx.getImageData(0, 0, c.width, c.height);
     };
     const [pa, pb] = [await pixels(a), await pixels(b)];
-    let tested = 0, differing = 0;
+    const close = (x, y, u, v) => {
+      const i = 4 * (y * pa.width + x), j = 4 * (v * pb.width + u);
+      return [0, 1, 2].every((c) => Math.abs(pa.data[i + c] - pb.data[j + c]) <= 24);
+    };
+    const covered = (x, y) => x >= under[0] - 2 && x <= under[2] + 2 && y >= under[1] - 2 && y <= under[3] + 2;
+    let tested = 0;
     const where = [];
+    const check = (fx, fy, slack) => {
+      const x = Math.round(fx), y = Math.round(fy);
+      if (x < 1 || y < 1 || x >= pa.width - 1 || y >= pa.height - 1 || covered(x, y)) return;
+      tested++;
+      for (let v = y - slack; v <= y + slack; v++) for (let u = x - slack; u <= x + slack; u++) if (close(x, y, u, v)) return;
+      where.push([x, y]);
+    };
     for (const [x, y, w, h] of boxes) {
       if (w < 24 || h < 24) continue;
       const inset = Math.max(3, 0.05 * Math.min(w, h)) + 1.5;
       const top = y + Math.max(inset, 0.1 * h + 2);
-      for (const [px, py] of [[x + inset, top], [x + w - inset, top], [x + inset, y + h - inset], [x + w - inset, y + h - inset]]) {
-        const k = 4 * (Math.round(py) * pa.width + Math.round(px));
-        tested++;
-        if (Math.max(...[0, 1, 2].map((c) => Math.abs(pa.data[k + c] - pb.data[k + c]))) > 24) {
-          differing++;
-          where.push([Math.round(px), Math.round(py)]);
-        }
+      for (const [px, py] of [[x + inset, top], [x + w - inset, top], [x + inset, y + h - inset], [x + w - inset, y + h - inset]]) check(px, py, 0);
+      for (let d = -4; d <= 4; d++) {
+        check(x + d, y + h / 2, 1);
+        check(x + w - d, y + h / 2, 1);
+        check(x + w / 2, y + h - d, 1);
       }
     }
-    return { tested, differing, where, width: pb.width, height: pb.height };
-  }, shot, png, cells);
+    return { tested, where, width: pb.width, height: pb.height };
+  }, shot, png, cells, legend);
   await blank.close();
   return result;
 }
@@ -96,11 +109,8 @@ for (const backend of ['svg', 'canvas']) {
     clean(problems);
     const r = await compareWithPng(page, treePng);
     assert.equal(r.width, W);
-    assert.ok(r.tested > 40, `only ${r.tested} sample points`);
-    // One point in fifty may fall where the picture's level of detail for thin cells and the
-    // page's disagree by a frame; a shifted or missing cell moves many more.
-    assert.ok(r.differing <= r.tested / 50, `${r.differing} of ${r.tested} points differ: ${JSON.stringify(r.where)}`);
-    // Cells moved by a pixel or more show as edges in the wrong place: compare the rows.
+    assert.ok(r.tested > 100, `only ${r.tested} sample points`);
+    assert.deepEqual(r.where, [], `${r.where.length} of ${r.tested} points differ`);
     await page.screenshot({ path: path.join(shots, `tree-${backend}.png`) });
     await page.close();
   });
