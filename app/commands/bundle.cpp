@@ -11,7 +11,6 @@
 #include <CLI/CLI.hpp>
 #include <chrono>
 #include <cstdio>
-#include <iostream>
 
 namespace {
 
@@ -21,51 +20,33 @@ struct Options {
 };
 
 int bundle(const Options& o) {
-  const std::string& input = o.input;
-  const std::string& output = o.output;
-  const unsigned maxThreads = o.maxThreads;
-  kst::ImportResult imported = kst::app::importInput(input);
-  if (!imported.graph) {
-    std::cerr << "kestrin bundle: " << imported.error << "\n";
-    return 1;
-  }
+  using kst::app::commandFailed;
+  kst::ImportResult imported = kst::app::importInput(o.input);
+  if (!imported.graph) return commandFailed("bundle", imported.error);
   kst::Graph& graph = *imported.graph;
-  if (!graph.findProperty(kst::ViewLayout)) {
-    std::cerr << "kestrin bundle: " << input << " has no node positions (\"viewLayout\")\n";
-    return 1;
-  }
   auto* layout = graph.findProperty(kst::ViewLayout);
+  if (!layout) return commandFailed("bundle", o.input + " has no node positions (\"viewLayout\")");
   auto* size = graph.getProperty(kst::ViewSize);
-  if (!size) {
-    std::cerr << "kestrin bundle: \"viewSize\" of " << input << " is not a size property\n";
-    return 1;
-  }
+  if (!size)
+    return commandFailed("bundle", "\"viewSize\" of " + o.input + " is not a size property");
   kst::DataSet parameters;
-  parameters.set("max_thread", maxThreads);
+  parameters.set("max_thread", o.maxThreads);
   std::string error;
   const auto start = std::chrono::steady_clock::now();
   const bool ok = graph.applyAlgorithm(kst::EdgeBundlingName, error, &parameters);
   const double ms =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  if (!ok) {
-    std::cerr << "kestrin bundle: " << error << "\n";
-    return 1;
-  }
+  if (!ok) return commandFailed("bundle", error);
   const kst::BundlingQuality quality = kst::measureBundling(graph, *layout, *size);
-  const unsigned threads = kst::threadCount(maxThreads);
+  const unsigned threads = kst::threadCount(o.maxThreads);
   char line[512];
   std::snprintf(line, sizeof line,
                 "{\"nodes\":%u,\"edges\":%u,\"ms\":%.1f,\"threads\":%u,\"peak_rss_mb\":%.1f,"
                 "\"ink_ratio\":%.4f,\"intrusions\":%u}",
                 graph.numberOfNodes(), graph.numberOfEdges(), ms, threads, kst::app::peakRssMb(),
                 quality.inkRatio, quality.intrusions);
-  // The graph on standard output leaves the figures to standard error.
-  (output == "-" ? std::cerr : std::cout) << line << std::endl;
-  if (!output.empty() && !kst::app::exportOutput(graph, output, o.format, error)) {
-    std::cerr << "kestrin bundle: " << error << "\n";
-    return 1;
-  }
-  return 0;
+  kst::app::printFigures(line, o.output);
+  return kst::app::writeGraphOutput("bundle", graph, o.output, o.format, imported.views);
 }
 
 kst::app::CommandRun declare(CLI::App& command) {

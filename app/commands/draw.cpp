@@ -91,10 +91,7 @@ int draw(const Options& o) {
   const std::string format = kst::app::imageFormatFor(o.output, o.format, "png");
   std::string error;
   ImportResult imported = kst::app::importInput(o.input);
-  if (!imported) {
-    std::cerr << "kestrin draw: " << imported.error << "\n";
-    return 1;
-  }
+  if (!imported) return kst::app::commandFailed("draw", imported.error);
   for (const std::string& w : imported.warnings)
     std::cerr << "kestrin draw: warning: " << w << "\n";
   Graph& graph = *imported.graph;
@@ -155,10 +152,8 @@ int draw(const Options& o) {
   }
   QByteArray bytes;
   if (!encodeSceneImage(scene, format, size, bytes, error, o.backend) ||
-      !kst::app::writeImage(o.output, bytes, error)) {
-    std::cerr << "kestrin draw: " << error << "\n";
-    return 1;
-  }
+      !kst::app::writeImage(o.output, bytes, error))
+    return kst::app::commandFailed("draw", error);
   return 0;
 }
 

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <sstream>
 
 namespace {
@@ -241,8 +242,95 @@ void qualityFigures(const TreeLayoutTraits& traits, Graph& graph, const TreeHier
   }
 }
 
-int runLayout(const Options& o) {
+// The --measure property; reports a missing one with the names there are.
+bool findMeasure(Graph& graph, const std::string& name, PropertyInterface*& measured) {
+  measured = nullptr;
+  if (name.empty()) return true;
+  measured = graph.getProperty(name);
+  if (measured) return true;
+  std::vector<std::string> names;
+  for (const std::string& n : graph.propertyNames())
+    names.push_back(n);
+  std::cerr << "kestrin layout: " << kst::app::unknownChoiceMessage("property", name, names)
+            << "\n";
+  return false;
+}
+
+// The breadth-first spanning tree of the graph, from --root or the node of highest degree,
+// with copies of the leaf weights and node sizes; `measured` becomes the tree's copy. The exit
+// status on failure, else 0.
+int spanningTreeOf(Graph& graph, const Options& o, PropertyInterface*& measured,
+                   SpanningTree& spanning) {
+  const node root = o.root.empty() ? highestDegreeNode(graph) : findRoot(graph, o.root);
+  if (!root.isValid()) {
+    std::cerr << "kestrin layout: "
+              << (o.root.empty() ? "the graph is empty"
+                                 : "no node \"" + o.root +
+                                       "\" (--root takes a value of \"id\" or a node number)")
+              << "\n";
+    return o.root.empty() ? 1 : 2;
+  }
+  spanning = breadthFirstTree(graph, root);
+  Graph* laid = spanning.graph.get();
+  if (size_t left = graph.numberOfNodes() - spanning.original.size())
+    warn(std::to_string(left) + " nodes not connected to the root are left out");
+  std::vector<PropertyInterface*> copied;
+  if (measured) copied.push_back(measured);
+  if (PropertyInterface* sizes = graph.getProperty(ViewSize.name)) copied.push_back(sizes);
+  for (PropertyInterface* from : copied) {
+    PropertyInterface* to = laid->getLocalProperty(from->getName(), from->getTypename());
+    const std::vector<node>& own = laid->nodes();
+    for (size_t k = 0; k < own.size(); ++k)
+      to->setNodeStringValue(own[k], from->getNodeStringValue(spanning.original[k]));
+    if (from == measured) measured = to;
+  }
+  return 0;
+}
+
+// Runs the layout --repeat times; the time of each run in milliseconds, or nothing (and the
+// failure reported) when a run fails.
+std::optional<std::vector<double>> timedRuns(Graph& laid, const Options& o, DataSet& params) {
+  std::vector<double> times;
   std::string error;
+  for (int r = 0; r < o.repeat; ++r) {
+    const auto start = std::chrono::steady_clock::now();
+    const bool ok = applyTreeLayout(laid, o.algorithm, error, &params);
+    const auto stop = std::chrono::steady_clock::now();
+    if (!ok) {
+      std::cerr << "kestrin layout: " << o.algorithm << " failed: " << error;
+      if (error.find("not a tree") != std::string::npos)
+        std::cerr << " (--spanning-tree lays out its breadth-first spanning tree)";
+      std::cerr << "\n";
+      return std::nullopt;
+    }
+    times.push_back(std::chrono::duration<double, std::milli>(stop - start).count());
+  }
+  return times;
+}
+
+// The command's JSON line: the tree's size, the best and median times, memory, and the
+// quality figures of the drawing.
+std::string figuresLine(const Options& o, const TreeLayoutTraits& traits, Graph& laid,
+                        std::vector<double> times, const DataSet& params) {
+  std::sort(times.begin(), times.end());
+  std::string error;
+  TreeHierarchy tree;
+  TreeHierarchy::build(laid, nullptr, tree, error);
+  std::ostringstream json;
+  json << "{\"algorithm\":\"" << o.algorithm << "\",\"nodes\":" << tree.size()
+       << ",\"leaves\":" << tree.leaves() << ",\"height\":" << tree.height
+       << ",\"best_ms\":" << number(times.front())
+       << ",\"median_ms\":" << number(times[times.size() / 2])
+       << ",\"peak_rss_mb\":" << number(kst::app::peakRssMb());
+  // Set by a layout that had to widen its spacing to stay exact in float coordinates.
+  if (double scale = 1; params.get(SpacingScaleKey, scale))
+    json << ",\"spacing_scale\":" << number(scale);
+  qualityFigures(traits, laid, tree, json);
+  json << "}";
+  return json.str();
+}
+
+int runLayout(const Options& o) {
   kst::app::loadApplicationPlugins();
   TreeLayoutTraits traits;
   if (!findTreeLayout(o.algorithm, traits))
@@ -253,53 +341,17 @@ int runLayout(const Options& o) {
   if (!o.root.empty() && !o.spanningTree)
     throw kst::app::UsageError("--root needs --spanning-tree");
   ImportResult loaded = kst::app::importInput(o.input);
-  if (!loaded.graph) {
-    std::cerr << "kestrin layout: " << loaded.error << "\n";
-    return 1;
-  }
+  if (!loaded.graph) return kst::app::commandFailed("layout", loaded.error);
   Graph* graph = loaded.graph.get();
-
   PropertyInterface* measured = nullptr;
-  if (!o.measure.empty()) {
-    measured = graph->getProperty(o.measure);
-    if (!measured) {
-      std::vector<std::string> names;
-      for (const std::string& name : graph->propertyNames())
-        names.push_back(name);
-      std::cerr << "kestrin layout: "
-                << kst::app::unknownChoiceMessage("property", o.measure, names) << "\n";
-      return 2;
-    }
-  }
+  if (!findMeasure(*graph, o.measure, measured)) return 2;
 
-  // The graph laid out: the input, or its breadth-first spanning tree, which gets copies of
-  // the leaf weights and node sizes.
+  // The graph laid out: the input, or its breadth-first spanning tree.
   SpanningTree spanning;
   Graph* laid = graph;
   if (o.spanningTree) {
-    const node root = o.root.empty() ? highestDegreeNode(*graph) : findRoot(*graph, o.root);
-    if (!root.isValid()) {
-      std::cerr << "kestrin layout: "
-                << (o.root.empty() ? "the graph is empty"
-                                   : "no node \"" + o.root +
-                                         "\" (--root takes a value of \"id\" or a node number)")
-                << "\n";
-      return o.root.empty() ? 1 : 2;
-    }
-    spanning = breadthFirstTree(*graph, root);
+    if (const int status = spanningTreeOf(*graph, o, measured, spanning)) return status;
     laid = spanning.graph.get();
-    if (size_t left = graph->numberOfNodes() - spanning.original.size())
-      warn(std::to_string(left) + " nodes not connected to the root are left out");
-    std::vector<PropertyInterface*> copied;
-    if (measured) copied.push_back(measured);
-    if (PropertyInterface* sizes = graph->getProperty(ViewSize.name)) copied.push_back(sizes);
-    for (PropertyInterface* from : copied) {
-      PropertyInterface* to = laid->getLocalProperty(from->getName(), from->getTypename());
-      const std::vector<node>& own = laid->nodes();
-      for (size_t k = 0; k < own.size(); ++k)
-        to->setNodeStringValue(own[k], from->getNodeStringValue(spanning.original[k]));
-      if (from == measured) measured = to;
-    }
   }
 
   std::unique_ptr<DoubleProperty> converted;
@@ -310,45 +362,11 @@ int runLayout(const Options& o) {
   if (traits.usesNodeSizes) checkNodeSizes(*laid);
   if (traits.leavesWorkingProperties) params.set("cleanup", true);
 
-  std::vector<double> times;
-  for (int r = 0; r < o.repeat; ++r) {
-    const auto start = std::chrono::steady_clock::now();
-    const bool ok = applyTreeLayout(*laid, o.algorithm, error, &params);
-    const auto stop = std::chrono::steady_clock::now();
-    if (!ok) {
-      std::cerr << "kestrin layout: " << o.algorithm << " failed: " << error;
-      if (error.find("not a tree") != std::string::npos)
-        std::cerr << " (--spanning-tree lays out its breadth-first spanning tree)";
-      std::cerr << "\n";
-      return 1;
-    }
-    times.push_back(std::chrono::duration<double, std::milli>(stop - start).count());
-  }
-  std::vector<double> sorted = times;
-  std::sort(sorted.begin(), sorted.end());
-
-  TreeHierarchy tree;
-  TreeHierarchy::build(*laid, nullptr, tree, error);
-  std::ostringstream json;
-  json << "{\"algorithm\":\"" << o.algorithm << "\",\"nodes\":" << tree.size()
-       << ",\"leaves\":" << tree.leaves() << ",\"height\":" << tree.height
-       << ",\"best_ms\":" << number(sorted.front())
-       << ",\"median_ms\":" << number(sorted[sorted.size() / 2])
-       << ",\"peak_rss_mb\":" << number(kst::app::peakRssMb());
-  // Set by a layout that had to widen its spacing to stay exact in float coordinates.
-  if (double scale = 1; params.get(SpacingScaleKey, scale))
-    json << ",\"spacing_scale\":" << number(scale);
-  qualityFigures(traits, *laid, tree, json);
-  json << "}";
-  // The graph on standard output leaves the figures to standard error.
-  (o.output == "-" ? std::cerr : std::cout) << json.str() << std::endl;
-
+  const std::optional<std::vector<double>> times = timedRuns(*laid, o, params);
+  if (!times) return 1;
+  kst::app::printFigures(figuresLine(o, traits, *laid, *times, params), o.output);
   if (o.spanningTree) copyBack(spanning, *graph);
-  if (!o.output.empty() && !kst::app::exportOutput(*graph, o.output, o.format, error)) {
-    std::cerr << "kestrin layout: " << error << "\n";
-    return 1;
-  }
-  return 0;
+  return kst::app::writeGraphOutput("layout", *graph, o.output, o.format, loaded.views);
 }
 
 kst::app::CommandRun declare(CLI::App& command) {

@@ -67,11 +67,10 @@ bool readColumns(Graph& g, const CsvTable& t, const std::vector<E>& elements,
   return true;
 }
 
-bool readNodeTable(Graph& g, const CsvTable& t, const std::string& name, IdIndex& index,
-                   std::vector<std::string>& warnings, std::string& error,
-                   PluginProgress* progress) {
-  size_t idColumn = t.column("id");
-  std::vector<node> nodes;
+// One node a row, with its "id"; a repeated id is an error.
+bool addNodeRows(Graph& g, const CsvTable& t, size_t idColumn, const std::string& name,
+                 IdIndex& index, std::vector<node>& nodes, std::string& error,
+                 PluginProgress* progress) {
   g.addNodes(unsigned(t.rows()), &nodes);
   index.reserve(t.rows());
   auto* ids = g.getLocalProperty<StringProperty>("id");
@@ -89,12 +88,15 @@ bool readNodeTable(Graph& g, const CsvTable& t, const std::string& name, IdIndex
     }
     ids->setNodeValue(nodes[r], std::string(id));
   }
-  size_t parentColumn = t.column("parent");
-  if (!readColumns(g, t, nodes, {idColumn, parentColumn}, name, warnings, error)) return false;
+  return true;
+}
 
-  if (parentColumn == CsvTable::npos) return true;
-  std::vector<node> parentOf(t.rows());
-  size_t root = CsvTable::npos;
+// Each row's parent node, and the one row without a parent (npos when there is none).
+bool readParents(const CsvTable& t, size_t idColumn, size_t parentColumn, const std::string& name,
+                 const IdIndex& index, std::vector<node>& parentOf, size_t& root,
+                 std::string& error) {
+  parentOf.assign(t.rows(), node());
+  root = CsvTable::npos;
   for (size_t r = 0; r < t.rows(); ++r) {
     std::string_view parent = t.cell(r, parentColumn);
     if (parent.empty()) {
@@ -115,20 +117,15 @@ bool readNodeTable(Graph& g, const CsvTable& t, const std::string& name, IdIndex
     }
     parentOf[r] = p;
   }
-  if (t.rows() == 0) return true;
-  if (root == CsvTable::npos) {
-    error = name + ": no root: every row has a parent, so the parents form a cycle";
-    return false;
-  }
-  std::vector<std::pair<node, node>> treeEdges;
-  treeEdges.reserve(t.rows());
-  for (size_t r = 0; r < t.rows(); ++r)
-    if (r != root) treeEdges.emplace_back(parentOf[r], nodes[r]);
-  g.reserveEdges(treeEdges.size());
-  g.addEdges(treeEdges);
-  // Every node must hang below the root; a cycle among the others leaves them unreached.
-  // Each row's parent chain is walked up to a row already known to reach the root (or not);
-  // every row is settled once.
+  return true;
+}
+
+// Every node must hang below the root; a cycle among the others leaves them unreached. Each
+// row's parent chain is walked up to a row already known to reach the root (or not); every
+// row is settled once.
+bool checkBelowRoot(const CsvTable& t, size_t idColumn, size_t root, const std::string& name,
+                    const std::vector<node>& nodes, const std::vector<node>& parentOf,
+                    std::string& error) {
   std::vector<uint32_t> rowOfNode;
   for (size_t r = 0; r < t.rows(); ++r) {
     if (nodes[r].id >= rowOfNode.size()) rowOfNode.resize(size_t(nodes[r].id) + 1, 0);
@@ -157,6 +154,33 @@ bool readNodeTable(Graph& g, const CsvTable& t, const std::string& name, IdIndex
     }
   }
   return true;
+}
+
+bool readNodeTable(Graph& g, const CsvTable& t, const std::string& name, IdIndex& index,
+                   std::vector<std::string>& warnings, std::string& error,
+                   PluginProgress* progress) {
+  const size_t idColumn = t.column("id");
+  std::vector<node> nodes;
+  if (!addNodeRows(g, t, idColumn, name, index, nodes, error, progress)) return false;
+  const size_t parentColumn = t.column("parent");
+  if (!readColumns(g, t, nodes, {idColumn, parentColumn}, name, warnings, error)) return false;
+
+  if (parentColumn == CsvTable::npos) return true;
+  std::vector<node> parentOf;
+  size_t root = CsvTable::npos;
+  if (!readParents(t, idColumn, parentColumn, name, index, parentOf, root, error)) return false;
+  if (t.rows() == 0) return true;
+  if (root == CsvTable::npos) {
+    error = name + ": no root: every row has a parent, so the parents form a cycle";
+    return false;
+  }
+  std::vector<std::pair<node, node>> treeEdges;
+  treeEdges.reserve(t.rows());
+  for (size_t r = 0; r < t.rows(); ++r)
+    if (r != root) treeEdges.emplace_back(parentOf[r], nodes[r]);
+  g.reserveEdges(treeEdges.size());
+  g.addEdges(treeEdges);
+  return checkBelowRoot(t, idColumn, root, name, nodes, parentOf, error);
 }
 
 bool readEdgeTable(Graph& g, const CsvTable& t, const std::string& name, IdIndex& index,

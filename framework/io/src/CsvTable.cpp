@@ -12,6 +12,99 @@ size_t CsvTable::column(std::string_view name) const {
   return npos;
 }
 
+namespace {
+
+// Where the parser stands: the next byte, the end and the line of the next byte.
+struct Cursor {
+  const char* p;
+  const char* end;
+  size_t line;
+};
+
+// Where a record's syntax is wrong, and how.
+struct SyntaxError {
+  const char* at = nullptr;
+  std::string what;
+};
+
+bool atCrlf(const Cursor& c) {
+  return *c.p == '\r' && c.p + 1 < c.end && c.p[1] == '\n';
+}
+
+// A quoted field from its opening quote on, with doubled quotes decoded into `unescaped`.
+bool readQuotedField(Cursor& c, std::vector<std::string_view>& record,
+                     std::deque<std::string>& unescaped, SyntaxError& failure) {
+  const char* open = c.p++;
+  const char* start = c.p;
+  bool escaped = false;
+  for (;;) {
+    if (c.p >= c.end) {
+      failure = {open, "unterminated quoted field (expected a closing '\"')"};
+      return false;
+    }
+    if (*c.p == '"') {
+      if (c.p + 1 < c.end && c.p[1] == '"') {
+        escaped = true;
+        c.p += 2;
+        continue;
+      }
+      break;
+    }
+    if (*c.p == '\n') ++c.line;
+    ++c.p;
+  }
+  std::string_view raw(start, size_t(c.p - start));
+  ++c.p; // closing quote
+  if (escaped) {
+    std::string s;
+    s.reserve(raw.size());
+    for (size_t i = 0; i < raw.size(); ++i) {
+      s += raw[i];
+      if (raw[i] == '"') ++i;
+    }
+    unescaped.push_back(std::move(s));
+    record.push_back(unescaped.back());
+  } else {
+    record.push_back(raw);
+  }
+  if (c.p < c.end && *c.p != ',' && *c.p != '\n' && !atCrlf(c) &&
+      !(*c.p == '\r' && c.p + 1 == c.end)) {
+    failure = {c.p, "expected ',' or the end of the line after a closing quote"};
+    return false;
+  }
+  return true;
+}
+
+// The fields of one record, up to and including its line break.
+bool readRecord(Cursor& c, std::vector<std::string_view>& record,
+                std::deque<std::string>& unescaped, SyntaxError& failure) {
+  record.clear();
+  for (;;) {
+    if (c.p < c.end && *c.p == '"') {
+      if (!readQuotedField(c, record, unescaped, failure)) return false;
+    } else {
+      const char* start = c.p;
+      while (c.p < c.end && *c.p != ',' && *c.p != '\n')
+        ++c.p;
+      const char* stop = c.p;
+      if (stop > start && stop[-1] == '\r' && (c.p == c.end || *c.p == '\n')) --stop;
+      record.emplace_back(start, size_t(stop - start));
+    }
+    if (c.p < c.end && *c.p == ',') {
+      ++c.p;
+      continue;
+    }
+    if (c.p < c.end && *c.p == '\r') ++c.p;
+    if (c.p < c.end && *c.p == '\n') {
+      ++c.p;
+      ++c.line;
+    }
+    return true;
+  }
+}
+
+} // namespace
+
 bool CsvTable::parse(std::string_view data, const std::string& name) {
   cells_.clear();
   lines_.clear();
@@ -19,9 +112,7 @@ bool CsvTable::parse(std::string_view data, const std::string& name) {
   unescaped_.clear();
   const size_t base = data.size() >= 3 && data.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
   const char* const begin = data.data();
-  const char* p = begin + base;
-  const char* const end = begin + data.size();
-  size_t line = 1;
+  Cursor c{begin + base, begin + data.size(), 1};
   std::vector<std::string_view> record;
   bool first = true;
 
@@ -30,80 +121,20 @@ bool CsvTable::parse(std::string_view data, const std::string& name) {
     return false;
   };
 
-  while (p < end) {
+  while (c.p < c.end) {
     // A blank line (or the end after a final line break) holds no record.
-    if (*p == '\n' || (*p == '\r' && p + 1 < end && p[1] == '\n')) {
-      p += *p == '\n' ? 1 : 2;
-      ++line;
+    if (*c.p == '\n' || atCrlf(c)) {
+      c.p += *c.p == '\n' ? 1 : 2;
+      ++c.line;
       continue;
     }
-    const size_t recordLine = line;
-    const char* recordStart = p;
-    record.clear();
-    for (;;) {
-      if (p < end && *p == '"') {
-        const char* open = p++;
-        const char* start = p;
-        bool escaped = false;
-        for (;;) {
-          if (p >= end) return fail(open, "unterminated quoted field (expected a closing '\"')");
-          if (*p == '"') {
-            if (p + 1 < end && p[1] == '"') {
-              escaped = true;
-              p += 2;
-              continue;
-            }
-            break;
-          }
-          if (*p == '\n') ++line;
-          ++p;
-        }
-        std::string_view raw(start, size_t(p - start));
-        ++p; // closing quote
-        if (escaped) {
-          std::string s;
-          s.reserve(raw.size());
-          for (size_t i = 0; i < raw.size(); ++i) {
-            s += raw[i];
-            if (raw[i] == '"') ++i;
-          }
-          unescaped_.push_back(std::move(s));
-          record.push_back(unescaped_.back());
-        } else {
-          record.push_back(raw);
-        }
-        if (p < end && *p != ',' && *p != '\n' && !(*p == '\r' && p + 1 < end && p[1] == '\n') &&
-            !(*p == '\r' && p + 1 == end))
-          return fail(p, "expected ',' or the end of the line after a closing quote");
-      } else {
-        const char* start = p;
-        while (p < end && *p != ',' && *p != '\n')
-          ++p;
-        const char* stop = p;
-        if (stop > start && stop[-1] == '\r' && (p == end || *p == '\n')) --stop;
-        record.emplace_back(start, size_t(stop - start));
-      }
-      if (p < end && *p == ',') {
-        ++p;
-        continue;
-      }
-      if (p < end && *p == '\r') ++p;
-      if (p < end && *p == '\n') {
-        ++p;
-        ++line;
-      }
-      break;
-    }
+    const size_t recordLine = c.line;
+    const char* recordStart = c.p;
+    SyntaxError failure;
+    if (!readRecord(c, record, unescaped_, failure)) return fail(failure.at, failure.what);
     if (first) {
-      for (size_t i = 0; i < record.size(); ++i) {
-        std::string h(trim(record[i]));
-        header_.push_back(h.empty() ? "column " + std::to_string(i + 1) : h);
-      }
+      setHeader(record, c.p, c.end);
       first = false;
-      // Line breaks bound the records still to come.
-      size_t breaks = size_t(std::count(p, end, '\n')) + 1;
-      lines_.reserve(breaks);
-      cells_.reserve(breaks * header_.size());
       continue;
     }
     if (record.size() != header_.size())
@@ -113,8 +144,20 @@ bool CsvTable::parse(std::string_view data, const std::string& name) {
     cells_.insert(cells_.end(), record.begin(), record.end());
     lines_.push_back(recordLine);
   }
-  if (first) return fail(p, "expected a header row");
+  if (first) return fail(c.p, "expected a header row");
   return true;
+}
+
+void CsvTable::setHeader(const std::vector<std::string_view>& record, const char* rest,
+                         const char* end) {
+  for (size_t i = 0; i < record.size(); ++i) {
+    std::string h(trim(record[i]));
+    header_.push_back(h.empty() ? "column " + std::to_string(i + 1) : h);
+  }
+  // Line breaks bound the records still to come.
+  const size_t breaks = size_t(std::count(rest, end, '\n')) + 1;
+  lines_.reserve(breaks);
+  cells_.reserve(breaks * header_.size());
 }
 
 } // namespace kst::io

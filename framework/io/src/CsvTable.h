@@ -32,6 +32,9 @@ public:
   static constexpr size_t npos = size_t(-1);
 
 private:
+  // Names the columns after the first record; `rest` to `end` is the data still to read.
+  void setHeader(const std::vector<std::string_view>& record, const char* rest, const char* end);
+
   std::vector<std::string_view> cells_;
   std::vector<size_t> lines_;
   std::vector<std::string> header_;

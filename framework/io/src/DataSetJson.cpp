@@ -145,6 +145,52 @@ bool isTypedValue(const Json& j) {
          j["type"].is_string();
 }
 
+// A value written as {"type": ..., "value": ...}.
+void setTypedValue(DataSet& set, const std::string& key, const Json& v, const std::string& where) {
+  const std::string type = v["type"].get<std::string>();
+  const Json& value = v["value"];
+  if (type == "unsigned") {
+    if (!value.is_number_unsigned() || value.get<uint64_t>() > std::numeric_limits<unsigned>::max())
+      fail(where, "needs an unsigned 32-bit integer");
+    set.set(key, unsigned(value.get<uint64_t>()));
+  } else if (type == "double") {
+    set.set(key, numberFrom(value, where));
+  } else if (type == "Color") {
+    const auto c = numbersFrom<4>(value, where);
+    set.set(key, Color(byteFrom(c[0], where), byteFrom(c[1], where), byteFrom(c[2], where),
+                       byteFrom(c[3], where)));
+  } else if (type == "Coord") {
+    const auto c = numbersFrom<3>(value, where);
+    set.set(key, Coord(float(c[0]), float(c[1]), float(c[2])));
+  } else if (type == "Size") {
+    const auto c = numbersFrom<3>(value, where);
+    set.set(key, Size(float(c[0]), float(c[1]), float(c[2])));
+  } else if (type != "Graph" && type != "property") {
+    fail(where, "unknown type \"" + type + "\"");
+  }
+}
+
+// A value that holds no DataSet: a string, a boolean, a number or a typed value.
+void setValue(DataSet& set, const std::string& key, const Json& v, const std::string& where) {
+  if (v.is_string()) {
+    set.set(key, v.get<std::string>());
+  } else if (v.is_boolean()) {
+    set.set(key, v.get<bool>());
+  } else if (v.is_number_integer()) {
+    if (v.is_number_unsigned() ? v.get<uint64_t>() > uint64_t(std::numeric_limits<int>::max())
+                               : (v.get<int64_t>() < std::numeric_limits<int>::min() ||
+                                  v.get<int64_t>() > std::numeric_limits<int>::max()))
+      fail(where, "an integer out of range");
+    set.set(key, int(v.get<int64_t>()));
+  } else if (v.is_number_float()) {
+    set.set(key, v.get<double>());
+  } else if (isTypedValue(v)) {
+    setTypedValue(set, key, v, where);
+  } else {
+    fail(where, v.is_null() ? "null is no value" : "a list is no value");
+  }
+}
+
 } // namespace
 
 nlohmann::ordered_json dataSetToJson(const DataSet& dataSet) {
@@ -197,44 +243,7 @@ DataSet dataSetFromJson(const nlohmann::ordered_json& json) {
       stack.push_back({nested, nested->begin(), DataSet(), where, key});
       continue;
     }
-    if (v.is_string()) {
-      f.set.set(key, v.get<std::string>());
-    } else if (v.is_boolean()) {
-      f.set.set(key, v.get<bool>());
-    } else if (v.is_number_integer()) {
-      if (v.is_number_unsigned() ? v.get<uint64_t>() > uint64_t(std::numeric_limits<int>::max())
-                                 : (v.get<int64_t>() < std::numeric_limits<int>::min() ||
-                                    v.get<int64_t>() > std::numeric_limits<int>::max()))
-        fail(where, "an integer out of range");
-      f.set.set(key, int(v.get<int64_t>()));
-    } else if (v.is_number_float()) {
-      f.set.set(key, v.get<double>());
-    } else if (isTypedValue(v)) {
-      const std::string type = v["type"].get<std::string>();
-      const Json& value = v["value"];
-      if (type == "unsigned") {
-        if (!value.is_number_unsigned() ||
-            value.get<uint64_t>() > std::numeric_limits<unsigned>::max())
-          fail(where, "needs an unsigned 32-bit integer");
-        f.set.set(key, unsigned(value.get<uint64_t>()));
-      } else if (type == "double") {
-        f.set.set(key, numberFrom(value, where));
-      } else if (type == "Color") {
-        const auto c = numbersFrom<4>(value, where);
-        f.set.set(key, Color(byteFrom(c[0], where), byteFrom(c[1], where), byteFrom(c[2], where),
-                             byteFrom(c[3], where)));
-      } else if (type == "Coord") {
-        const auto c = numbersFrom<3>(value, where);
-        f.set.set(key, Coord(float(c[0]), float(c[1]), float(c[2])));
-      } else if (type == "Size") {
-        const auto c = numbersFrom<3>(value, where);
-        f.set.set(key, Size(float(c[0]), float(c[1]), float(c[2])));
-      } else if (type != "Graph" && type != "property") {
-        fail(where, "unknown type \"" + type + "\"");
-      }
-    } else {
-      fail(where, v.is_null() ? "null is no value" : "a list is no value");
-    }
+    setValue(f.set, key, v, where);
   }
   return result;
 }

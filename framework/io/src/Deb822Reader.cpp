@@ -28,17 +28,20 @@ std::string_view packageName(std::string_view alternative) {
   return alternative.substr(0, end);
 }
 
-} // namespace
-
-ImportResult readDeb822(std::string_view data, const std::string& name, PluginProgress* progress) {
-  std::vector<Paragraph> paragraphs;
+// The package paragraphs of the text; false with a message when it is no package list.
+bool readParagraphs(std::string_view data, const std::string& name,
+                    std::vector<Paragraph>& paragraphs, std::string& error) {
   Paragraph current{};
   bool open = false;
   std::string_view* lastField = nullptr;
   size_t pos = 0;
   auto close = [&]() -> bool {
     if (!open) return true;
-    if (current.fields[0].empty()) return false;
+    if (current.fields[0].empty()) {
+      error =
+          positionOf(data, current.offset, name) + ": expected a Package field in this paragraph";
+      return false;
+    }
     paragraphs.push_back(current);
     current = Paragraph{};
     open = false;
@@ -53,16 +56,15 @@ ImportResult readDeb822(std::string_view data, const std::string& name, PluginPr
     size_t lineStart = pos;
     pos = eol + 1;
     if (trim(line).empty()) {
-      if (!close())
-        return failure("deb822", positionOf(data, current.offset, name) +
-                                     ": expected a Package field in this paragraph");
+      if (!close()) return false;
       continue;
     }
     if (line[0] == '#') continue;
     if (line[0] == ' ' || line[0] == '\t') {
-      if (!open)
-        return failure("deb822", positionOf(data, lineStart, name) +
-                                     ": continuation line outside a paragraph");
+      if (!open) {
+        error = positionOf(data, lineStart, name) + ": continuation line outside a paragraph";
+        return false;
+      }
       // Multi-line values matter only for the dependency fields; extend their view.
       if (lastField)
         *lastField = std::string_view(lastField->data(),
@@ -70,8 +72,10 @@ ImportResult readDeb822(std::string_view data, const std::string& name, PluginPr
       continue;
     }
     size_t colon = line.find(':');
-    if (colon == std::string_view::npos || colon == 0)
-      return failure("deb822", positionOf(data, lineStart, name) + ": expected \"Field: value\"");
+    if (colon == std::string_view::npos || colon == 0) {
+      error = positionOf(data, lineStart, name) + ": expected \"Field: value\"";
+      return false;
+    }
     if (!open) {
       open = true;
       current.offset = lineStart;
@@ -88,26 +92,22 @@ ImportResult readDeb822(std::string_view data, const std::string& name, PluginPr
       lastField = &(current.preDepends = value);
     if (lastField && value.empty()) *lastField = std::string_view(line.data() + colon + 1, 0);
   }
-  if (!close())
-    return failure("deb822", positionOf(data, current.offset, name) +
-                                 ": expected a Package field in this paragraph");
-  if (paragraphs.empty())
-    return failure("deb822", name + ": expected at least one package paragraph");
+  return close();
+}
 
-  std::unique_ptr<Graph> g(newGraph());
-  std::vector<node> nodes;
-  g->addNodes(unsigned(paragraphs.size()), &nodes);
-  std::unordered_map<std::string_view, node> byName;
+// One node a package, with its fields and its name as the label.
+void addPackages(Graph& g, const std::vector<Paragraph>& paragraphs, std::vector<node>& nodes,
+                 std::unordered_map<std::string_view, node>& byName) {
+  g.addNodes(unsigned(paragraphs.size()), &nodes);
   byName.reserve(paragraphs.size());
   StringProperty* props[6];
   bool hasStatus = false;
   for (const Paragraph& p : paragraphs)
     hasStatus |= !p.fields[5].empty();
   for (size_t i = 0; i < 6; ++i)
-    props[i] =
-        (i < 5 || hasStatus) ? g->getLocalProperty<StringProperty>(stringFields[i]) : nullptr;
-  auto* size = g->getLocalProperty<DoubleProperty>("Installed-Size");
-  auto* label = g->getLocalProperty(ViewLabel);
+    props[i] = (i < 5 || hasStatus) ? g.getLocalProperty<StringProperty>(stringFields[i]) : nullptr;
+  auto* size = g.getLocalProperty<DoubleProperty>("Installed-Size");
+  auto* label = g.getLocalProperty(ViewLabel);
   for (size_t k = 0; k < paragraphs.size(); ++k) {
     const Paragraph& p = paragraphs[k];
     byName.emplace(p.fields[0], nodes[k]);
@@ -118,27 +118,47 @@ ImportResult readDeb822(std::string_view data, const std::string& name, PluginPr
     double v;
     if (parseDouble(p.installedSize, v)) size->setNodeValue(nodes[k], v);
   }
+}
+
+// An edge from `from` to the first listed package of each clause of a dependency list.
+void addDependencies(Graph& g, node from, std::string_view list,
+                     const std::unordered_map<std::string_view, node>& byName) {
+  while (!list.empty()) {
+    size_t comma = list.find(',');
+    std::string_view clause = list.substr(0, comma);
+    list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+    while (!clause.empty()) {
+      size_t bar = clause.find('|');
+      std::string_view alt = packageName(clause.substr(0, bar));
+      clause = bar == std::string_view::npos ? std::string_view() : clause.substr(bar + 1);
+      auto it = byName.find(alt);
+      if (it != byName.end()) {
+        g.addEdge(from, it->second);
+        break;
+      }
+    }
+  }
+}
+
+} // namespace
+
+ImportResult readDeb822(std::string_view data, const std::string& name, PluginProgress* progress) {
+  std::vector<Paragraph> paragraphs;
+  std::string error;
+  if (!readParagraphs(data, name, paragraphs, error)) return failure("deb822", error);
+  if (paragraphs.empty())
+    return failure("deb822", name + ": expected at least one package paragraph");
+
+  std::unique_ptr<Graph> g(newGraph());
+  std::vector<node> nodes;
+  std::unordered_map<std::string_view, node> byName;
+  addPackages(*g, paragraphs, nodes, byName);
   g->reserveEdges(paragraphs.size() * 5);
   for (size_t k = 0; k < paragraphs.size(); ++k) {
     if (progressCancelled(progress, k, paragraphs.size()))
       return failure("deb822", name + ": cancelled");
-    for (std::string_view list : {paragraphs[k].preDepends, paragraphs[k].depends}) {
-      while (!list.empty()) {
-        size_t comma = list.find(',');
-        std::string_view clause = list.substr(0, comma);
-        list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
-        while (!clause.empty()) {
-          size_t bar = clause.find('|');
-          std::string_view alt = packageName(clause.substr(0, bar));
-          clause = bar == std::string_view::npos ? std::string_view() : clause.substr(bar + 1);
-          auto it = byName.find(alt);
-          if (it != byName.end()) {
-            g->addEdge(nodes[k], it->second);
-            break;
-          }
-        }
-      }
-    }
+    for (std::string_view list : {paragraphs[k].preDepends, paragraphs[k].depends})
+      addDependencies(*g, nodes[k], list, byName);
   }
   return success("deb822", std::move(g));
 }

@@ -27,6 +27,90 @@ std::string utcTime(fs::file_time_type t) {
   return buffer;
 }
 
+// Adds one node a directory entry, with its properties.
+class EntryNodes {
+public:
+  explicit EntryNodes(Graph& g)
+      : g_(g), names_(g.getLocalProperty<StringProperty>("name")),
+        paths_(g.getLocalProperty<StringProperty>("path")),
+        sizes_(g.getLocalProperty<DoubleProperty>("size")),
+        extensions_(g.getLocalProperty<StringProperty>("extension")),
+        modified_(g.getLocalProperty<StringProperty>("modified")),
+        types_(g.getLocalProperty<StringProperty>("type")), labels_(g.getLocalProperty(ViewLabel)) {
+  }
+
+  node add(const fs::path& p, node parent, const fs::file_status& st) {
+    node n = g_.addNode();
+    parentOf_.push_back(parent);
+    if (parent.isValid()) g_.addEdge(parent, n);
+    std::string name = p.filename().string();
+    if (name.empty()) name = p.string();
+    names_->setNodeValue(n, name);
+    labels_->setNodeValue(n, name);
+    paths_->setNodeValue(n, p.string());
+    std::error_code e;
+    const char* type = fs::is_symlink(st)        ? "symlink"
+                       : fs::is_directory(st)    ? "directory"
+                       : fs::is_regular_file(st) ? "file"
+                                                 : "other";
+    types_->setNodeValue(n, type);
+    if (fs::is_regular_file(st)) {
+      extensions_->setNodeValue(n, p.extension().string());
+      uintmax_t size = fs::file_size(p, e);
+      if (!e) sizes_->setNodeValue(n, double(size));
+    }
+    auto time = fs::is_symlink(st) ? fs::file_time_type() : fs::last_write_time(p, e);
+    if (!e && !fs::is_symlink(st)) modified_->setNodeValue(n, utcTime(time));
+    return n;
+  }
+
+  // Entries come after their folder, so one backward pass sums the sizes upwards.
+  void sumFolderSizes() {
+    const std::vector<node>& nodes = g_.nodes();
+    for (size_t i = nodes.size(); i-- > 1;) {
+      node parent = parentOf_[i];
+      sizes_->setNodeValue(parent, sizes_->getNodeValue(parent) + sizes_->getNodeValue(nodes[i]));
+    }
+  }
+
+private:
+  Graph& g_;
+  StringProperty *names_, *paths_;
+  DoubleProperty* sizes_;
+  StringProperty *extensions_, *modified_, *types_;
+  StringProperty* labels_;
+  std::vector<node> parentOf_; // by node position; folders before their entries
+};
+
+using Entries = std::vector<std::pair<fs::path, fs::file_status>>;
+
+// A folder's entries in name order; what cannot be listed or looked at counts in `unreadable`.
+Entries listFolder(const fs::path& dir, size_t& unreadable) {
+  Entries entries;
+  std::error_code ec;
+  fs::directory_iterator it(dir, fs::directory_options::none, ec);
+  if (ec) {
+    ++unreadable;
+    return entries;
+  }
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) {
+      ++unreadable;
+      break;
+    }
+    std::error_code se;
+    fs::file_status st = it->symlink_status(se);
+    if (se) {
+      ++unreadable;
+      continue;
+    }
+    entries.push_back({it->path(), st});
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const auto& a, const auto& b) { return a.first.filename() < b.first.filename(); });
+  return entries;
+}
+
 } // namespace
 
 ImportResult readDirectory(const std::string& path, PluginProgress* progress) {
@@ -36,42 +120,11 @@ ImportResult readDirectory(const std::string& path, PluginProgress* progress) {
     return failure("directory", path + ": not a readable directory" +
                                     (ec ? ": " + ec.message() : std::string()));
   std::unique_ptr<Graph> g(newGraph());
-  auto* names = g->getLocalProperty<StringProperty>("name");
-  auto* paths = g->getLocalProperty<StringProperty>("path");
-  auto* sizes = g->getLocalProperty<DoubleProperty>("size");
-  auto* extensions = g->getLocalProperty<StringProperty>("extension");
-  auto* modified = g->getLocalProperty<StringProperty>("modified");
-  auto* types = g->getLocalProperty<StringProperty>("type");
-  auto* labels = g->getLocalProperty(ViewLabel);
+  EntryNodes entryNodes(*g);
   size_t unreadable = 0;
-  std::vector<node> parentOf; // by node position; folders before their entries
-  auto addEntry = [&](const fs::path& p, node parent, const fs::file_status& st) {
-    node n = g->addNode();
-    parentOf.push_back(parent);
-    if (parent.isValid()) g->addEdge(parent, n);
-    std::string name = p.filename().string();
-    if (name.empty()) name = p.string();
-    names->setNodeValue(n, name);
-    labels->setNodeValue(n, name);
-    paths->setNodeValue(n, p.string());
-    std::error_code e;
-    const char* type = fs::is_symlink(st)        ? "symlink"
-                       : fs::is_directory(st)    ? "directory"
-                       : fs::is_regular_file(st) ? "file"
-                                                 : "other";
-    types->setNodeValue(n, type);
-    if (fs::is_regular_file(st)) {
-      extensions->setNodeValue(n, p.extension().string());
-      uintmax_t size = fs::file_size(p, e);
-      if (!e) sizes->setNodeValue(n, double(size));
-    }
-    auto time = fs::is_symlink(st) ? fs::file_time_type() : fs::last_write_time(p, e);
-    if (!e && !fs::is_symlink(st)) modified->setNodeValue(n, utcTime(time));
-    return n;
-  };
   fs::path root = fs::path(path).lexically_normal();
   if (root.has_filename() == false && root.has_parent_path()) root = root.parent_path();
-  std::vector<std::pair<fs::path, node>> stack{{root, addEntry(root, node(), rootStatus)}};
+  std::vector<std::pair<fs::path, node>> stack{{root, entryNodes.add(root, node(), rootStatus)}};
   size_t count = 0;
   while (!stack.empty()) {
     auto [dir, parent] = std::move(stack.back());
@@ -79,41 +132,15 @@ ImportResult readDirectory(const std::string& path, PluginProgress* progress) {
     if (progress && (++count & 0xff) == 0 &&
         progress->progress(int(g->numberOfNodes() % 100), 100) == KST_CANCEL)
       return failure("directory", path + ": cancelled");
-    std::vector<std::pair<fs::path, fs::file_status>> entries;
-    fs::directory_iterator it(dir, fs::directory_options::none, ec);
-    if (ec) {
-      ++unreadable;
-      continue;
-    }
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-      if (ec) {
-        ++unreadable;
-        break;
-      }
-      std::error_code se;
-      fs::file_status st = it->symlink_status(se);
-      if (se) {
-        ++unreadable;
-        continue;
-      }
-      entries.push_back({it->path(), st});
-    }
-    std::sort(entries.begin(), entries.end(),
-              [](const auto& a, const auto& b) { return a.first.filename() < b.first.filename(); });
     std::vector<std::pair<fs::path, node>> folders;
-    for (const auto& [p, st] : entries) {
-      node n = addEntry(p, parent, st);
+    for (const auto& [p, st] : listFolder(dir, unreadable)) {
+      node n = entryNodes.add(p, parent, st);
       if (fs::is_directory(st)) folders.push_back({p, n});
     }
     for (auto f = folders.rbegin(); f != folders.rend(); ++f)
       stack.push_back(std::move(*f));
   }
-  // Entries come after their folder, so one backward pass sums the sizes upwards.
-  const std::vector<node>& nodes = g->nodes();
-  for (size_t i = nodes.size(); i-- > 1;) {
-    node parent = parentOf[i];
-    sizes->setNodeValue(parent, sizes->getNodeValue(parent) + sizes->getNodeValue(nodes[i]));
-  }
+  entryNodes.sumFolderSizes();
   ImportResult r;
   r.format = "directory";
   g->setName(root.filename().string());

@@ -28,76 +28,28 @@ public:
 
   // Items in a flat array; lists refer to their children, which are contiguous.
   bool parse(std::vector<Item>& items, std::vector<size_t>& top) {
-    // Each open list gathers its children's indices, then moves them to the end of `items`
-    // in order so that a list's children are contiguous.
-    struct Open {
-      size_t item; // index in `pending` of the list item, or npos for the top level
-      std::vector<Item> children;
-    };
-    std::vector<Open> stack(1, Open{std::string_view::npos, {}});
+    std::vector<Open> stack(1);
     std::vector<Item> pendingLists;
-    std::vector<std::vector<Item>> finished;
-    items_ = &items;
     for (;;) {
       skipBlanks();
       if (pos_ >= data_.size()) break;
       if (data_[pos_] == ']') {
         if (stack.size() == 1) return fail(pos_, "unexpected ']' outside any list");
         ++pos_;
-        Open done = std::move(stack.back());
-        stack.pop_back();
-        Item list = std::move(pendingLists.back());
-        pendingLists.pop_back();
-        list.first = items.size();
-        list.count = done.children.size();
-        for (Item& c : done.children)
-          items.push_back(std::move(c));
-        stack.back().children.push_back(std::move(list));
+        closeList(stack, pendingLists, items);
         continue;
       }
-      size_t keyStart = pos_;
-      while (pos_ < data_.size() &&
-             (std::isalnum((unsigned char)data_[pos_]) || data_[pos_] == '_'))
-        ++pos_;
-      if (pos_ == keyStart || std::isdigit((unsigned char)data_[keyStart]))
-        return fail(keyStart, "expected a key");
-      Item item{Item::Int, data_.substr(keyStart, pos_ - keyStart), {}, keyStart};
-      skipBlanks();
-      if (pos_ >= data_.size())
-        return fail(pos_, "expected a value after key \"" + std::string(item.key) + "\"");
-      char c = data_[pos_];
-      if (c == '[') {
+      Item item{Item::Int, {}, {}, pos_};
+      if (!readKey(item)) return false;
+      if (data_[pos_] == '[') {
         ++pos_;
         item.kind = Item::List;
-        if (stack.size() > 10000) return fail(keyStart, "lists nested too deeply");
+        if (stack.size() > 10000) return fail(item.offset, "lists nested too deeply");
         pendingLists.push_back(std::move(item));
-        stack.push_back(Open{0, {}});
+        stack.emplace_back();
         continue;
       }
-      if (c == '"') {
-        size_t open = pos_++;
-        size_t end = data_.find('"', pos_);
-        if (end == std::string_view::npos) return fail(open, "unterminated string (expected '\"')");
-        item.kind = Item::String;
-        item.text = unescape(data_.substr(pos_, end - pos_));
-        pos_ = end + 1;
-      } else {
-        size_t start = pos_;
-        while (pos_ < data_.size() && !std::isspace((unsigned char)data_[pos_]) &&
-               data_[pos_] != ']' && data_[pos_] != '[')
-          ++pos_;
-        std::string_view t = data_.substr(start, pos_ - start);
-        long long i;
-        double d;
-        if (parseInt(t, i))
-          item.kind = Item::Int;
-        else if (parseDouble(t, d))
-          item.kind = Item::Real;
-        else
-          return fail(start, "expected a number, a quoted string or '[' as the value of \"" +
-                                 std::string(item.key) + "\"");
-        item.text = std::string(t);
-      }
+      if (!readScalar(item)) return false;
       stack.back().children.push_back(std::move(item));
     }
     if (stack.size() > 1)
@@ -115,6 +67,68 @@ public:
   const std::string& error() const { return error_; }
 
 private:
+  // An open list gathers its children, then moves them to the end of the items in order, so
+  // that a list's children are contiguous.
+  struct Open {
+    std::vector<Item> children;
+  };
+
+  static void closeList(std::vector<Open>& stack, std::vector<Item>& pendingLists,
+                        std::vector<Item>& items) {
+    Open done = std::move(stack.back());
+    stack.pop_back();
+    Item list = std::move(pendingLists.back());
+    pendingLists.pop_back();
+    list.first = items.size();
+    list.count = done.children.size();
+    for (Item& c : done.children)
+      items.push_back(std::move(c));
+    stack.back().children.push_back(std::move(list));
+  }
+
+  // The key at `item.offset`, and the blanks after it up to its value.
+  bool readKey(Item& item) {
+    const size_t keyStart = pos_;
+    while (pos_ < data_.size() && (std::isalnum((unsigned char)data_[pos_]) || data_[pos_] == '_'))
+      ++pos_;
+    if (pos_ == keyStart || std::isdigit((unsigned char)data_[keyStart]))
+      return fail(keyStart, "expected a key");
+    item.key = data_.substr(keyStart, pos_ - keyStart);
+    skipBlanks();
+    if (pos_ >= data_.size())
+      return fail(pos_, "expected a value after key \"" + std::string(item.key) + "\"");
+    return true;
+  }
+
+  // A quoted string or a number.
+  bool readScalar(Item& item) {
+    if (data_[pos_] == '"') {
+      size_t open = pos_++;
+      size_t end = data_.find('"', pos_);
+      if (end == std::string_view::npos) return fail(open, "unterminated string (expected '\"')");
+      item.kind = Item::String;
+      item.text = unescape(data_.substr(pos_, end - pos_));
+      pos_ = end + 1;
+      return true;
+    }
+    size_t start = pos_;
+    while (pos_ < data_.size() && !std::isspace((unsigned char)data_[pos_]) && data_[pos_] != ']' &&
+           data_[pos_] != '[')
+      ++pos_;
+    std::string_view t = data_.substr(start, pos_ - start);
+    long long i;
+    double d;
+    if (parseInt(t, i))
+      item.kind = Item::Int;
+    else if (parseDouble(t, d))
+      item.kind = Item::Real;
+    else
+      return fail(start, "expected a number, a quoted string or '[' as the value of \"" +
+                             std::string(item.key) + "\"");
+    item.text = std::string(t);
+    return true;
+  }
+
   static std::string unescape(std::string_view s) {
     std::string r;
     r.reserve(s.size());
@@ -157,7 +171,6 @@ private:
   std::string_view data_;
   const std::string& name_;
   size_t pos_ = 0;
-  std::vector<Item>* items_ = nullptr;
   std::string error_;
 };
 

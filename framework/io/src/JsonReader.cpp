@@ -109,7 +109,98 @@ void labelFromNames(Graph& g, const Columns& columns) {
     if (names->hasNonDefaultNodeValue(n)) labels->setNodeValue(n, names->getNodeStringValue(n));
 }
 
-ImportResult readNodeLink(const json& doc, const std::string& name) {
+void readGraphAttributes(const json& doc, Graph& g) {
+  if (doc.contains("directed") && doc["directed"].is_boolean())
+    g.setAttribute("directed", doc["directed"].get<bool>());
+  if (doc.contains("graph") && doc["graph"].is_object())
+    for (const auto& [key, value] : doc["graph"].items()) {
+      if (value.is_number())
+        g.setAttribute(key, value.get<double>());
+      else if (value.is_boolean())
+        g.setAttribute(key, value.get<bool>());
+      else
+        g.setAttribute(key, value.is_string() ? value.get<std::string>() : value.dump());
+    }
+}
+
+// The nodes of a node-link document, found by their ids or, when they have none, by index.
+struct NodeIds {
+  std::vector<node> nodes;
+  std::unordered_map<std::string, node> byId;
+  bool anyId = false;
+
+  // The node that a link's "source" or "target" names.
+  node end(const json& link, const char* key, const std::string& where) const {
+    auto it = link.find(key);
+    if (it == link.end()) throw JsonError{where + ": expected \"" + key + "\""};
+    if (anyId) {
+      auto found = byId.find(idText(*it));
+      if (found != byId.end()) return found->second;
+      throw JsonError{where + "." + key + ": " + it->dump() + " is not the id of any node"};
+    }
+    if (it->is_number_unsigned() && it->get<unsigned long long>() < nodes.size())
+      return nodes[size_t(it->get<unsigned long long>())];
+    throw JsonError{where + "." + key + ": expected the index of a node (the nodes have no ids)"};
+  }
+};
+
+// One node an entry of "nodes", with its id; their attribute columns go to `columns`.
+NodeIds addNodes(const json& nodes, Graph& g, Columns& columns) {
+  NodeIds index;
+  g.addNodes(unsigned(nodes.size()), &index.nodes);
+  index.byId.reserve(nodes.size());
+  auto* ids = g.getLocalProperty<StringProperty>("id");
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    const json& n = nodes[i];
+    const node v = index.nodes[i];
+    if (!n.is_object()) throw JsonError{"nodes[" + std::to_string(i) + "]: expected an object"};
+    columns.add(n, {"id", "kestrin.id"});
+    if (auto it = n.find("id"); it != n.end() && !it->is_null()) {
+      index.anyId = true;
+      std::string id = idText(*it);
+      if (!index.byId.emplace(id, v).second)
+        throw JsonError{"nodes[" + std::to_string(i) + "].id: duplicate id " + it->dump()};
+      ids->setNodeValue(v, id);
+    }
+    // Ids that could not name the nodes (empty or repeated), kept by the writer.
+    if (auto it = n.find("kestrin.id"); it != n.end()) ids->setNodeValue(v, idText(*it));
+  }
+  return index;
+}
+
+// The "subgraphs" list: each names its parent (an earlier entry, or -1 for the graph) and
+// its member nodes; edges between members come along.
+void readSubgraphs(const json& list, Graph& g, const NodeIds& index) {
+  if (!list.is_array()) throw JsonError{"subgraphs: expected an array"};
+  std::vector<Graph*> subs;
+  for (size_t i = 0; i < list.size(); ++i) {
+    std::string where = "subgraphs[" + std::to_string(i) + "]";
+    const json& s = list[i];
+    if (!s.is_object()) throw JsonError{where + ": expected an object"};
+    Graph* parent = &g;
+    if (auto p = s.find("parent"); p != s.end() && *p != -1) {
+      if (!p->is_number_unsigned() || p->get<unsigned long long>() >= i)
+        throw JsonError{where + ".parent: expected -1 or the index of an earlier subgraph"};
+      parent = subs[size_t(p->get<unsigned long long>())];
+    }
+    std::string sgName = s.contains("name") ? idText(s["name"]) : "unnamed";
+    Graph* sub = parent->addSubGraph(sgName);
+    subs.push_back(sub);
+    if (auto members = s.find("nodes"); members != s.end() && members->is_array())
+      for (const json& m : *members) {
+        auto found = index.byId.find(idText(m));
+        if (found == index.byId.end() || !parent->isElement(found->second))
+          throw JsonError{where + ".nodes: " + m.dump() + " is not a node of the parent graph"};
+        sub->addNode(found->second);
+      }
+    // Edges between members belong to the subgraph.
+    for (node n : sub->nodes())
+      for (edge e : g.getOutEdges(n))
+        if (sub->isElement(g.target(e)) && parent->isElement(e)) sub->addEdge(e);
+  }
+}
+
+ImportResult readNodeLink(const json& doc) {
   const json& nodes = doc["nodes"];
   if (!nodes.is_array()) throw JsonError{"nodes: expected an array"};
   const char* linkKey = doc.contains("links") ? "links" : doc.contains("edges") ? "edges" : nullptr;
@@ -118,98 +209,28 @@ ImportResult readNodeLink(const json& doc, const std::string& name) {
   if (!links.is_array()) throw JsonError{std::string(linkKey) + ": expected an array"};
   std::unique_ptr<Graph> g(newGraph());
   std::vector<std::string> warnings;
-  if (doc.contains("directed") && doc["directed"].is_boolean())
-    g->setAttribute("directed", doc["directed"].get<bool>());
-  if (doc.contains("graph") && doc["graph"].is_object())
-    for (const auto& [key, value] : doc["graph"].items()) {
-      if (value.is_number())
-        g->setAttribute(key, value.get<double>());
-      else if (value.is_boolean())
-        g->setAttribute(key, value.get<bool>());
-      else
-        g->setAttribute(key, value.is_string() ? value.get<std::string>() : value.dump());
-    }
-  std::vector<node> ns;
-  g->addNodes(unsigned(nodes.size()), &ns);
-  std::unordered_map<std::string, node> byId;
-  byId.reserve(nodes.size());
+  readGraphAttributes(doc, *g);
   Columns nodeColumns, edgeColumns;
-  auto* ids = g->getLocalProperty<StringProperty>("id");
-  bool anyId = false;
-  for (size_t i = 0; i < nodes.size(); ++i) {
-    const json& n = nodes[i];
-    if (!n.is_object()) throw JsonError{"nodes[" + std::to_string(i) + "]: expected an object"};
-    nodeColumns.add(n, {"id", "kestrin.id"});
-    if (auto it = n.find("id"); it != n.end() && !it->is_null()) {
-      anyId = true;
-      std::string id = idText(*it);
-      if (!byId.emplace(id, ns[i]).second)
-        throw JsonError{"nodes[" + std::to_string(i) + "].id: duplicate id " + it->dump()};
-      ids->setNodeValue(ns[i], id);
-    }
-    // Ids that could not name the nodes (empty or repeated), kept by the writer.
-    if (auto it = n.find("kestrin.id"); it != n.end()) ids->setNodeValue(ns[i], idText(*it));
-  }
+  const NodeIds index = addNodes(nodes, *g, nodeColumns);
   for (size_t i = 0; i < links.size(); ++i)
     if (links[i].is_object()) edgeColumns.add(links[i], {"source", "target"});
   nodeColumns.create(*g);
   edgeColumns.create(*g);
   for (size_t i = 0; i < nodes.size(); ++i)
     nodeColumns.set(
-        nodes[i], ns[i], {"id", "kestrin.id"}, [i] { return "nodes[" + std::to_string(i) + "]"; },
-        warnings);
-  auto end = [&](const json& link, const char* key, const std::string& where) {
-    auto it = link.find(key);
-    if (it == link.end()) throw JsonError{where + ": expected \"" + key + "\""};
-    if (anyId) {
-      auto found = byId.find(idText(*it));
-      if (found != byId.end()) return found->second;
-      throw JsonError{where + "." + key + ": " + it->dump() + " is not the id of any node"};
-    }
-    if (it->is_number_unsigned() && it->get<unsigned long long>() < ns.size())
-      return ns[size_t(it->get<unsigned long long>())];
-    throw JsonError{where + "." + key + ": expected the index of a node (the nodes have no ids)"};
-  };
+        nodes[i], index.nodes[i], {"id", "kestrin.id"},
+        [i] { return "nodes[" + std::to_string(i) + "]"; }, warnings);
   g->reserveEdges(links.size());
   for (size_t i = 0; i < links.size(); ++i) {
     std::string where = std::string(linkKey) + "[" + std::to_string(i) + "]";
     const json& l = links[i];
     if (!l.is_object()) throw JsonError{where + ": expected an object"};
-    edge e = g->addEdge(end(l, "source", where), end(l, "target", where));
+    edge e = g->addEdge(index.end(l, "source", where), index.end(l, "target", where));
     edgeColumns.set(
         l, e, {"source", "target"}, [&] { return where; }, warnings);
   }
-  if (auto it = doc.find("subgraphs"); it != doc.end()) {
-    if (!it->is_array()) throw JsonError{"subgraphs: expected an array"};
-    std::vector<Graph*> subs;
-    for (size_t i = 0; i < it->size(); ++i) {
-      std::string where = "subgraphs[" + std::to_string(i) + "]";
-      const json& s = (*it)[i];
-      if (!s.is_object()) throw JsonError{where + ": expected an object"};
-      Graph* parent = g.get();
-      if (auto p = s.find("parent"); p != s.end() && *p != -1) {
-        if (!p->is_number_unsigned() || p->get<unsigned long long>() >= i)
-          throw JsonError{where + ".parent: expected -1 or the index of an earlier subgraph"};
-        parent = subs[size_t(p->get<unsigned long long>())];
-      }
-      std::string sgName = s.contains("name") ? idText(s["name"]) : "unnamed";
-      Graph* sub = parent->addSubGraph(sgName);
-      subs.push_back(sub);
-      if (auto members = s.find("nodes"); members != s.end() && members->is_array())
-        for (const json& m : *members) {
-          auto found = byId.find(idText(m));
-          if (found == byId.end() || !parent->isElement(found->second))
-            throw JsonError{where + ".nodes: " + m.dump() + " is not a node of the parent graph"};
-          sub->addNode(found->second);
-        }
-      // Edges between members belong to the subgraph.
-      for (node n : sub->nodes())
-        for (edge e : g->getOutEdges(n))
-          if (sub->isElement(g->target(e)) && parent->isElement(e)) sub->addEdge(e);
-    }
-  }
+  if (auto it = doc.find("subgraphs"); it != doc.end()) readSubgraphs(*it, *g, index);
   labelFromNames(*g, nodeColumns);
-  (void)name;
   return success("json", std::move(g), std::move(warnings));
 }
 
@@ -348,7 +369,7 @@ ImportResult readJson(std::string_view data, const std::string& name, PluginProg
     if (doc.is_array()) return readFlatTree(doc);
     if (!doc.is_object())
       throw JsonError{"expected an object with \"nodes\", a tree object or an array of rows"};
-    if (doc.contains("nodes")) return readNodeLink(doc, name);
+    if (doc.contains("nodes")) return readNodeLink(doc);
     return readTree(doc);
   } catch (const JsonError& e) {
     return failure("json", name + ": " + e.message);

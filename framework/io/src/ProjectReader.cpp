@@ -62,6 +62,19 @@ public:
     if (!version.is_number_integer() || version.get<long long>() < 1 ||
         version.get<long long>() > formatVersion)
       throw ProjectError{"kestrinProject: expected format version 1"};
+    readNodes();
+    readEdges();
+    readGraphs();
+    ImportResult r;
+    r.format = "project";
+    r.views = readViews();
+    r.graph = std::move(graph_);
+    r.warnings = std::move(warnings_);
+    return r;
+  }
+
+private:
+  void readNodes() {
     const json& count = member(doc_, "nodes", "document");
     if (!count.is_number_unsigned() || count.get<unsigned long long>() >= INVALID_ID / 2)
       throw ProjectError{"nodes: expected a node count"};
@@ -73,6 +86,9 @@ public:
     graph_->addNodes(count.get<unsigned>(), &nodes_);
     nodeBase_ = contiguousBase(nodes_);
     nodeStamp_.assign(nodes_.size(), 0);
+  }
+
+  void readEdges() {
     const json& ends = arrayMember(doc_, "edges", "document");
     if (ends.size() % 2) throw ProjectError{"edges: expected pairs of node indices"};
     graph_->reserveEdges(ends.size() / 2);
@@ -88,6 +104,9 @@ public:
     graph_->addEdges(pairs, &edges_);
     edgeBase_ = contiguousBase(edges_);
     edgeStamp_.assign(edges_.size(), 0);
+  }
+
+  void readGraphs() {
     const json& graphs = arrayMember(doc_, "graphs", "document");
     if (graphs.empty()) throw ProjectError{"graphs: expected at least the root graph"};
     // Graphs first, so that DataSets and property references can name any of them.
@@ -100,47 +119,47 @@ public:
         readProperty(*graphList_[i], properties[k],
                      where + ".properties[" + std::to_string(k) + "]");
     }
-    for (size_t i = 0; i < graphs.size(); ++i) {
-      std::string where = "graphs[" + std::to_string(i) + "]";
-      Graph& g = *graphList_[i];
-      const DataSet previous = g.getAttributes();
-      for (const auto& [key, value] : previous.getValues())
-        g.removeAttribute(key);
-      DataSet attributes =
-          readDataSet(member(graphs[i], "attributes", where), where + ".attributes", 0);
-      for (const auto& [key, value] : attributes.getValues())
-        std::visit(
-            [&, k = key](const auto& v) {
-              if constexpr (std::is_same_v<std::decay_t<decltype(v)>, DataSetBox>)
-                g.setAttribute(k, v.get());
-              else
-                g.setAttribute(k, v);
-            },
-            value);
-    }
-    ImportResult r;
-    r.format = "project";
+    for (size_t i = 0; i < graphs.size(); ++i)
+      readAttributes(*graphList_[i], graphs[i], "graphs[" + std::to_string(i) + "]");
+  }
+
+  // The file's attributes replace those the graph was made with.
+  void readAttributes(Graph& g, const json& j, const std::string& where) {
+    const DataSet previous = g.getAttributes();
+    for (const auto& [key, value] : previous.getValues())
+      g.removeAttribute(key);
+    DataSet attributes = readDataSet(member(j, "attributes", where), where + ".attributes", 0);
+    for (const auto& [key, value] : attributes.getValues())
+      std::visit(
+          [&, k = key](const auto& v) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(v)>, DataSetBox>)
+              g.setAttribute(k, v.get());
+            else
+              g.setAttribute(k, v);
+          },
+          value);
+  }
+
+  std::vector<std::pair<std::string, DataSet>> readViews() {
+    std::vector<std::pair<std::string, DataSet>> views;
     // This build saves views in "viewStates"; earlier ones saved them in "views".
     const bool readable = doc_.contains("viewStates");
     const std::string viewsKey = readable ? "viewStates" : "views";
-    if (auto it = doc_.find(viewsKey); it != doc_.end()) {
-      if (!it->is_array()) throw ProjectError{viewsKey + ": expected an array"};
-      for (size_t i = 0; i < it->size(); ++i) {
-        std::string where = viewsKey + "[" + std::to_string(i) + "]";
-        std::string plugin;
-        if (!jsonText(member((*it)[i], "plugin", where), plugin))
-          throw ProjectError{where + ".plugin: expected a plug-in name"};
-        const json& state = member((*it)[i], "state", where);
-        r.views.push_back({plugin, readable ? readableState(state, where + ".state")
-                                            : readDataSet(state, where + ".state", 0)});
-      }
+    auto it = doc_.find(viewsKey);
+    if (it == doc_.end()) return views;
+    if (!it->is_array()) throw ProjectError{viewsKey + ": expected an array"};
+    for (size_t i = 0; i < it->size(); ++i) {
+      std::string where = viewsKey + "[" + std::to_string(i) + "]";
+      std::string plugin;
+      if (!jsonText(member((*it)[i], "plugin", where), plugin))
+        throw ProjectError{where + ".plugin: expected a plug-in name"};
+      const json& state = member((*it)[i], "state", where);
+      views.push_back({plugin, readable ? readableState(state, where + ".state")
+                                        : readDataSet(state, where + ".state", 0)});
     }
-    r.graph = std::move(graph_);
-    r.warnings = std::move(warnings_);
-    return r;
+    return views;
   }
 
-private:
   // The id of the first element when the elements have consecutive ids, else INVALID_ID:
   // the k-th element is then found without reading the table.
   template <typename E> static uint32_t contiguousBase(const std::vector<E>& elements) {
