@@ -38,10 +38,17 @@ std::string imageFormatFor(const std::string& output, const std::string& format,
                    "\" (use .png, .svg or .pdf, or --format with -o -)");
 }
 
-bool writeImage(const std::string& output, const QByteArray& bytes, std::string& error) {
-  if (output == "-")
-    return writeStandardOutput(std::string_view(bytes.constData(), size_t(bytes.size())), error);
-  return writeFileSafely(output, bytes, error);
+bool writeImage(const GlScene& scene, const std::string& output, const std::string& format,
+                QSize size, std::string& error, RenderBackend backend,
+                const SceneOverlay& overlay) {
+  if (output != "-") return saveSceneImage(scene, output, format, size, error, backend, overlay);
+  std::string writeError;
+  const ByteSink toStandardOutput = [&writeError](const char* data, size_t n) {
+    return writeStandardOutput(std::string_view(data, n), writeError);
+  };
+  if (writeSceneImage(scene, format, size, toStandardOutput, error, backend, overlay)) return true;
+  if (!writeError.empty()) error = writeError;
+  return false;
 }
 
 } // namespace kst::app

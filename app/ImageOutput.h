@@ -1,9 +1,13 @@
 // Where the image commands write their picture: a file, or standard output for "-".
 #pragma once
 
-#include <QByteArray>
+#include <kestrin/SceneImage.h>
 
 #include <string>
+
+namespace kst {
+class GlScene;
+}
 
 namespace kst::app {
 
@@ -16,7 +20,10 @@ inline const char* const imageFormatChoices = "png, svg or pdf";
 std::string imageFormatFor(const std::string& output, const std::string& format,
                            const std::string& streamDefault = "");
 
-// Writes the encoded picture to the file (complete or not at all) or to standard output.
-bool writeImage(const std::string& output, const QByteArray& bytes, std::string& error);
+// Draws the scene in `format` into the file (complete or not at all) or onto standard output;
+// an SVG picture streams there as it is drawn.
+bool writeImage(const GlScene& scene, const std::string& output, const std::string& format,
+                QSize size, std::string& error, RenderBackend backend,
+                const SceneOverlay& overlay = {});
 
 } // namespace kst::app

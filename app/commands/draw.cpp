@@ -150,9 +150,7 @@ int draw(const Options& o) {
         Coord(float((graphviz.x0 + graphviz.x1) / 2), float((graphviz.y0 + graphviz.y1) / 2), 0));
     scene.getCamera().setZoom(graphvizZoom(graphviz, size.width(), size.height()));
   }
-  QByteArray bytes;
-  if (!encodeSceneImage(scene, format, size, bytes, error, o.backend) ||
-      !kst::app::writeImage(o.output, bytes, error))
+  if (!kst::app::writeImage(scene, o.output, format, size, error, o.backend))
     return kst::app::commandFailed("draw", error);
   return 0;
 }

@@ -180,11 +180,9 @@ int render(const Options& o) {
   SceneOverlay overlay;
   if (o.legend) overlay = [&legend](QPainter& p, QSize size) { paintLegend(p, size, legend); };
   const QSize size(o.width, o.height);
-  QByteArray bytes;
   if (html ? !saveSceneHtml(*glView->getScene(), o.output, size, {graph.getName(), &legend}, error)
-           : !encodeSceneImage(*glView->getScene(), format, size, bytes, error, RenderBackend::Auto,
-                               overlay) ||
-                 !app::writeImage(o.output, bytes, error)) {
+           : !app::writeImage(*glView->getScene(), o.output, format, size, error,
+                              RenderBackend::Auto, overlay)) {
     std::cerr << "kestrin render: " << error << "\n";
     return 1;
   }

@@ -3,7 +3,9 @@
 #include "Outcome.h"
 
 #include <gtest/gtest.h>
+#include <pugixml.hpp>
 
+#include <cstdio>
 #include <sys/stat.h>
 
 namespace kst::hostile {
@@ -154,6 +156,65 @@ TEST(Reliability, PictureThatCannotBeAllocatedSaysWhy) {
   EXPECT_EQ(run.code, 1) << run.describe();
   EXPECT_TRUE(has(run.err, "kestrin render: not enough memory for a picture of 16384x16384 pixels"))
       << run.err;
+}
+
+// An SVG picture is streamed, not built in one string (a 500,000-leaf star passed the string's
+// limit and aborted, at about 1.5 KB per node), and follows the level of detail of the other
+// back ends: what can be seen costs a few hundred bytes per node at most, and cells under a
+// pixel cost at most one pixel each, in the view and in draw.
+TEST(Reliability, SvgOfAHugeStarStreamsInSizeLinearInTheDrawing) {
+  constexpr size_t leaves = 40000;
+  std::string star = "id,parent\nr,\n";
+  for (size_t i = 0; i < leaves; ++i)
+    star += "n" + std::to_string(i) + ",r\n";
+  const std::string input = writeFile("star.csv", star);
+  struct Case {
+    const char* command;
+    const char* size;
+    size_t maxBytes;
+  };
+  for (const Case& c :
+       {Case{"render", "1280x800", leaves * 400}, Case{"draw", "1280x800", leaves * 400},
+        // 30,000 pixels for 40,000 cells: each under a pixel
+        Case{"render", "200x150", 200 * 150 * 40}}) {
+    const std::string svg = testDir() + "/" + c.command + "-" + c.size + ".svg";
+    const Outcome run = kestrin({c.command, input, "-o", svg, "--size", c.size});
+    SCOPED_TRACE(std::string(c.command) + " " + c.size + ": " + run.describe());
+    ASSERT_EQ(run.code, 0);
+    const std::string bytes = readFile(svg);
+    std::remove(svg.c_str());
+    EXPECT_LT(bytes.size(), c.maxBytes);
+    pugi::xml_document document;
+    EXPECT_TRUE(document.load_buffer(bytes.data(), bytes.size())) << "well-formed";
+    EXPECT_GT(std::distance(document.child("svg").children("rect").begin(),
+                            document.child("svg").children("rect").end()),
+              100)
+        << bytes.substr(0, 400);
+  }
+}
+
+// Labels from the input are escaped in SVG pictures: markup characters, line breaks, control
+// characters and bytes that are not UTF-8 cannot break or forge the document.
+TEST(Reliability, SvgEscapesTextFromTheInput) {
+  const std::string input =
+      writeFile("labels.csv", "id,parent,name\nr,,\"" + std::string("<r&>") + "\"\na,r,\"" +
+                                  std::string("<b>&amp;\"\"q\"\" \x01\x1b\xff]]>") + "\"\n");
+  for (const char* command : {"render", "draw"}) {
+    const std::string svg = testDir() + "/" + command + ".svg";
+    const Outcome run = kestrin({command, input, "-o", svg, "--size", "400x300"});
+    SCOPED_TRACE(std::string(command) + ": " + run.describe());
+    ASSERT_EQ(run.code, 0);
+    const std::string bytes = readFile(svg);
+    pugi::xml_document document;
+    const pugi::xml_parse_result parsed = document.load_buffer(bytes.data(), bytes.size());
+    ASSERT_TRUE(parsed) << parsed.description();
+    std::string texts;
+    for (const pugi::xpath_node& text : document.select_nodes("//*[local-name()='text']"))
+      texts += std::string(text.node().child_value()) + "|";
+    EXPECT_TRUE(has(texts, "<r&>")) << texts;
+    EXPECT_TRUE(has(texts, "<b>&amp;\"q\"")) << texts;
+    EXPECT_FALSE(has(bytes, "\x01") || has(bytes, "\x1b") || has(bytes, "\xff")) << texts;
+  }
 }
 
 } // namespace

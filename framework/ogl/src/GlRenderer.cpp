@@ -219,6 +219,7 @@ struct GlRenderer::Impl {
   const GlGraphComposite* composite = nullptr;
   unsigned long long nodesVersion = 0, edgesVersion = 0;
   std::vector<std::string> texturePaths;
+  std::vector<int> textureLayerOfPath; // -1: untextured
   float zMin = 0, zMax = 0;
   // Lowest node z; lowest and highest edge point z.
   float nodeZMin = 0, edgeZMin = 0, edgeZMax = 0;
@@ -373,16 +374,20 @@ bool GlRenderer::Impl::build(std::string& error) {
 void GlRenderer::Impl::uploadTextures(const SceneData& d) {
   if (d.texturePaths == texturePaths) return;
   texturePaths = d.texturePaths;
-  int layers = std::max<int>(1, int(texturePaths.size()));
-  std::vector<uint8_t> pixels(size_t(TextureSize) * TextureSize * 4 * size_t(layers), 255);
-  for (size_t i = 0; i < texturePaths.size(); ++i) {
-    const QImage& source = textureImage(texturePaths[i]);
-    if (source.isNull()) continue; // stays white: untextured
+  GLint maxLayers = 256;
+  gl->glGetIntegerv(GL_MAX_ARRAY_TEXTURE_LAYERS, &maxLayers);
+  const size_t layerBytes = size_t(TextureSize) * TextureSize * 4;
+  const TextureLayers loaded = textureLayers(texturePaths, layerBytes, size_t(maxLayers));
+  textureLayerOfPath = loaded.layerOfPath;
+  int layers = std::max<int>(1, int(loaded.images.size()));
+  std::vector<uint8_t> pixels(layerBytes * size_t(layers), 255);
+  for (size_t i = 0; i < loaded.images.size(); ++i) {
     QImage image =
-        source.scaled(TextureSize, TextureSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        loaded.images[i]
+            ->scaled(TextureSize, TextureSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
             .convertToFormat(QImage::Format_RGBA8888);
-    std::copy(image.constBits(), image.constBits() + size_t(TextureSize) * TextureSize * 4,
-              pixels.begin() + long(i * size_t(TextureSize) * TextureSize * 4));
+    std::copy(image.constBits(), image.constBits() + layerBytes,
+              pixels.begin() + long(i * layerBytes));
   }
   gl->glBindTexture(GL_TEXTURE_2D_ARRAY, textures);
   gl->glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_RGBA8, TextureSize, TextureSize, layers, 0, GL_RGBA,
@@ -394,9 +399,6 @@ void GlRenderer::Impl::uploadNodes(const SceneData& d, double zoom) {
   uploadTextures(d);
   std::vector<SegmentInstance> outlines;
   std::vector<PolygonVertex> triangles;
-  std::vector<bool> textureMissing(d.texturePaths.size());
-  for (size_t i = 0; i < d.texturePaths.size(); ++i)
-    textureMissing[i] = textureImage(d.texturePaths[i]).isNull();
   allNodes.resize(d.nodes.size());
   nodeZMin = std::numeric_limits<float>::infinity();
   for (size_t k = 0; k < d.nodes.size(); ++k) {
@@ -430,10 +432,9 @@ void GlRenderer::Impl::uploadNodes(const SceneData& d, double zoom) {
                      item.center.z,
                      item.borderWidth,
                      float(int(item.shape)),
-                     float(item.texture),
+                     item.texture >= 0 ? float(textureLayerOfPath[size_t(item.texture)]) : -1.f,
                      {},
                      {}};
-    if (item.texture >= 0 && textureMissing[size_t(item.texture)]) n.layer = -1;
     copyColor(n.fill, item.fill);
     copyColor(n.border, item.border);
   }

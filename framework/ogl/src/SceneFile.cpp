@@ -1,4 +1,5 @@
-// Writing a finished picture (or any other whole file) complete or not at all. The path keeps
+// Writing a file complete or not at all, whether it is made whole first (a finished picture)
+// or streamed as it is made (an SVG picture). The path keeps
 // its bytes: a name that is not UTF-8 names the same file on disk.
 #include "kestrin/SceneImage.h"
 
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,9 +46,35 @@ std::string resolved(const std::string& path) {
 } // namespace
 
 bool writeFileSafely(const std::string& path, const QByteArray& bytes, std::string& error) {
+  return writeFileSafely(
+      path,
+      [&bytes](const ByteSink& sink, std::string&) {
+        return sink(bytes.constData(), size_t(bytes.size()));
+      },
+      error);
+}
+
+bool writeFileSafely(const std::string& path,
+                     const std::function<bool(const ByteSink&, std::string& error)>& produce,
+                     std::string& error) {
   auto failed = [&](int code) {
     error = "cannot write \"" + path + "\": " + std::strerror(code ? code : EIO);
     return false;
+  };
+  int fd = -1, writeError = 0;
+  const ByteSink sink = [&](const char* data, size_t size) {
+    if (writeError) return false;
+    if (writeAll(fd, data, size)) return true;
+    writeError = errno ? errno : EIO;
+    return false;
+  };
+  // The bytes made; on failure, the reason in `error` (a write's own, or the producer's).
+  auto write = [&] {
+    std::string producerError;
+    const bool made = produce(sink, producerError);
+    if (writeError) return failed(writeError);
+    if (!made) error = producerError.empty() ? "cannot make the file's contents" : producerError;
+    return made;
   };
   const std::string target = resolved(path);
   struct stat old {};
@@ -57,16 +85,14 @@ bool writeFileSafely(const std::string& path, const QByteArray& bytes, std::stri
   }
   if (exists && !S_ISREG(old.st_mode)) {
     // A device or a pipe cannot be replaced by renaming: it is written in place.
-    const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (fd < 0) return failed(errno);
-    const bool wrote = writeAll(fd, bytes.constData(), size_t(bytes.size()));
-    const int code = errno;
+    const bool wrote = write();
     if (::close(fd) != 0 && wrote) return failed(errno);
-    return wrote || failed(code);
+    return wrote;
   }
   static std::atomic<unsigned> counter{0};
   std::string part;
-  int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
     part = target + ".part-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
     // 0666 under the process's umask, as a file made in place would be.
@@ -75,21 +101,11 @@ bool writeFileSafely(const std::string& path, const QByteArray& bytes, std::stri
   }
   if (fd < 0) return failed(errno);
   if (exists) ::fchmod(fd, old.st_mode & 07777);
-  bool ok = writeAll(fd, bytes.constData(), size_t(bytes.size()));
-  int code = ok ? 0 : errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    code = errno;
-  }
-  if (ok && std::rename(part.c_str(), target.c_str()) != 0) {
-    ok = false;
-    code = errno;
-  }
-  if (!ok) {
-    std::remove(part.c_str());
-    return failed(code);
-  }
-  return true;
+  bool ok = write();
+  if (::close(fd) != 0 && ok) ok = failed(errno);
+  if (ok && std::rename(part.c_str(), target.c_str()) != 0) ok = failed(errno);
+  if (!ok) std::remove(part.c_str());
+  return ok;
 }
 
 } // namespace kst

@@ -1,6 +1,7 @@
 #include "kestrin/SceneImage.h"
 
 #include "GlRenderer.h"
+#include "SceneSvg.h"
 
 #include <kestrin/GlScene.h>
 
@@ -17,7 +18,6 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSvgGenerator>
 #include <cerrno>
 #include <cstring>
 
@@ -142,43 +142,13 @@ QImage renderSceneImage(const GlScene& scene, QSize size, RenderBackend backend,
 
 namespace {
 
-// QSvgGenerator states the picture's size in millimetres; a picture asked for in pixels says
-// so in pixels (CSS pixels, the unit of a bare number), as the view box does already.
-void statePixelSize(QByteArray& svg, QSize size) {
-  const int open = svg.indexOf("<svg");
-  const int close = open < 0 ? -1 : svg.indexOf('>', open);
-  if (close < 0) return;
-  QByteArray head = svg.mid(open, close - open);
-  for (const char* attribute : {"width", "height"}) {
-    const QByteArray key = QByteArray(" ") + attribute + "=\"";
-    const int at = head.indexOf(key);
-    if (at < 0) continue;
-    const int valueEnd = head.indexOf('"', at + key.size());
-    if (valueEnd < 0) continue;
-    const int pixels = attribute[0] == 'w' ? size.width() : size.height();
-    head.replace(at + key.size(), valueEnd - at - key.size(), QByteArray::number(pixels));
-  }
-  svg.replace(open, close - open, head);
-}
-
 bool encodeSvg(const GlScene& scene, QSize size, QByteArray& bytes, std::string& error,
                const SceneOverlay& overlay) {
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  QSvgGenerator svg;
-  svg.setOutputDevice(&buffer);
-  svg.setSize(size);
-  svg.setViewBox(QRect(QPoint(0, 0), size));
-  QPainter painter;
-  if (!painter.begin(&svg)) {
-    error = "cannot draw the SVG picture";
-    return false;
-  }
-  paintScene(scene, painter, size);
-  if (overlay) overlay(painter, size);
-  painter.end();
-  statePixelSize(bytes, size);
-  return true;
+  const ByteSink sink = [&bytes](const char* data, size_t n) {
+    bytes.append(data, int(n));
+    return true;
+  };
+  return writeSceneSvg(scene, size, sink, error, overlay);
 }
 
 bool encodePdf(const GlScene& scene, QSize size, QByteArray& bytes, std::string& error,
@@ -238,12 +208,43 @@ bool encodeSceneImage(const GlScene& scene, const std::string& format, QSize siz
   return true;
 }
 
+bool writeSceneImage(const GlScene& scene, const std::string& format, QSize size,
+                     const ByteSink& sink, std::string& error, RenderBackend backend,
+                     const SceneOverlay& overlay) {
+  if (QByteArray::fromStdString(format).toLower() != "svg") {
+    QByteArray bytes;
+    if (!encodeSceneImage(scene, format, size, bytes, error, backend, overlay)) return false;
+    if (sink(bytes.constData(), size_t(bytes.size()))) return true;
+    error = "cannot write the picture";
+    return false;
+  }
+  if (size.width() < 1 || size.height() < 1 || size.width() > 32768 || size.height() > 32768) {
+    error = "image size out of range (1 to 32768 pixels per side)";
+    return false;
+  }
+  return writeSceneSvg(scene, size, sink, error, overlay);
+}
+
+bool saveSceneImage(const GlScene& scene, const std::string& path, const std::string& format,
+                    QSize size, std::string& error, RenderBackend backend,
+                    const SceneOverlay& overlay) {
+  if (QByteArray::fromStdString(format).toLower() != "svg") {
+    QByteArray bytes;
+    return encodeSceneImage(scene, format, size, bytes, error, backend, overlay) &&
+           writeFileSafely(path, bytes, error);
+  }
+  return writeFileSafely(
+      path,
+      [&](const ByteSink& sink, std::string& why) {
+        return writeSceneImage(scene, format, size, sink, why, backend, overlay);
+      },
+      error);
+}
+
 bool saveSceneImage(const GlScene& scene, const std::string& path, QSize size, std::string& error,
                     RenderBackend backend, const SceneOverlay& overlay) {
-  QByteArray bytes;
   const std::string suffix = QFileInfo(QString::fromStdString(path)).suffix().toStdString();
-  if (!encodeSceneImage(scene, suffix, size, bytes, error, backend, overlay)) return false;
-  return writeFileSafely(path, bytes, error);
+  return saveSceneImage(scene, path, suffix, size, error, backend, overlay);
 }
 
 } // namespace kst

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -41,6 +42,16 @@ bool encodeSceneImage(const GlScene& scene, const std::string& format, QSize siz
                       RenderBackend backend = RenderBackend::Auto,
                       const SceneOverlay& overlay = {});
 
+// Takes a file's bytes piece by piece as they are made; false when they could not be written.
+using ByteSink = std::function<bool(const char* data, size_t size)>;
+
+// The scene as an image file in `format`, written through `sink` (see encodeSceneImage). An
+// SVG picture is streamed as it is drawn, never held whole, and follows the level of detail
+// of the OpenGL back end; other formats are encoded whole, then written.
+bool writeSceneImage(const GlScene& scene, const std::string& format, QSize size,
+                     const ByteSink& sink, std::string& error,
+                     RenderBackend backend = RenderBackend::Auto, const SceneOverlay& overlay = {});
+
 // Writes the scene to `path` in the format of its extension (see encodeSceneImage). The file
 // is written beside the target and renamed over it once complete, so a failure (a full
 // disk, say) leaves no half-written file under that name; a path that names an existing
@@ -48,8 +59,18 @@ bool encodeSceneImage(const GlScene& scene, const std::string& format, QSize siz
 bool saveSceneImage(const GlScene& scene, const std::string& path, QSize size, std::string& error,
                     RenderBackend backend = RenderBackend::Auto, const SceneOverlay& overlay = {});
 
+// As above, in `format` whatever the path's extension.
+bool saveSceneImage(const GlScene& scene, const std::string& path, const std::string& format,
+                    QSize size, std::string& error, RenderBackend backend = RenderBackend::Auto,
+                    const SceneOverlay& overlay = {});
+
 // Writes `bytes` to `path` as saveSceneImage does: complete or not at all.
 bool writeFileSafely(const std::string& path, const QByteArray& bytes, std::string& error);
+// The same, with the bytes made piece by piece by `produce`, which hands them to the sink it
+// is given; false (with its message in `error`) from `produce` leaves no file either.
+bool writeFileSafely(const std::string& path,
+                     const std::function<bool(const ByteSink&, std::string& error)>& produce,
+                     std::string& error);
 
 // Paints the scene on an open painter whose device is `size` pixels: the painter back end.
 void paintScene(const GlScene& scene, QPainter& painter, QSize size);
