@@ -11,13 +11,13 @@
 // What the graph does not say of its look (borders, labels, label colours) is the renderer's
 // style (kestrin/Style.h): a graph without labels is labelled by its "name", "label" or "id"
 // values; a tree without node colours of its own is coloured by top-level group. A layered tree's
-// depth axis is fitted to the picture unless --keep-aspect; nodes of the default size are sized
-// from the room around them (DrawLook.h). The file is not changed.
+// depth axis (as its layout recorded it) is fitted to the picture unless --keep-aspect; nodes of
+// the default size are sized from the room around them (kestrin/StyleDrawing.h). The file is
+// not changed.
 #include "../Command.h"
 #include "../ImageOutput.h"
 #include "../ImageSize.h"
 #include "../InputOutput.h"
-#include "DrawLook.h"
 
 #include <kestrin/ColorMapping.h>
 #include <kestrin/GlGraphComposite.h>
@@ -28,6 +28,8 @@
 #include <kestrin/GraphvizLayout.h>
 #include <kestrin/Property.h>
 #include <kestrin/SceneImage.h>
+#include <kestrin/Style.h>
+#include <kestrin/StyleDrawing.h>
 #include <kestrin/TreeTest.h>
 #include <kestrin/VisualProperties.h>
 
@@ -55,8 +57,8 @@ struct Options {
   RenderBackend backend = RenderBackend::Auto;
 };
 
-// Node glyphs drawn from the room around them: at least this many pixels, at most the other.
-constexpr double MinNodePixels = 4, NodePixels = 12;
+// Node glyphs drawn from the room around them: at most this many pixels.
+constexpr double NodePixels = 12;
 
 // "WIDTHxHEIGHT" (see parseImageSize) or "auto".
 std::string parseSize(const std::string& text, int& w, int& h, bool& automatic) {
@@ -126,14 +128,14 @@ int draw(const Options& o) {
                                QString::fromStdString(text));
                          });
   } else {
-    const DrawingShape shape = drawingShape(graph);
+    const style::DrawingShape shape = style::drawingShape(graph);
     // A tree without fills of its own shows its branches.
     if (shape.tree && !carriesOwnColors(graph)) colorByBranch(graph, BranchSource::Relation);
     if (o.autoSize)
-      size = naturalPictureSize(graph, NodePixels);
+      size = style::naturalPictureSize(graph, NodePixels);
     else if (!o.keepAspect)
-      fitDepthAxis(graph, shape, size);
-    sizeNodesFromRoom(graph, shape, size, MinNodePixels, NodePixels);
+      style::fitDepthAxis(graph, shape, size);
+    style::sizeNodesFromRoom(graph, shape, size, style::MinNodePixels, NodePixels);
   }
 
   GlScene scene;

@@ -187,6 +187,9 @@ void copyBack(const SpanningTree& tree, Graph& graph) {
     for (size_t k = 0; k < own.size(); ++k)
       to->setNodeStringValue(tree.original[k], from->getNodeStringValue(own[k]));
   }
+  // What the layout drew, so that a picture of the graph needs no guess from its geometry.
+  for (const char* key : {DrawingKindKey, DepthAxisKey})
+    if (std::string value; tree.graph->getAttribute(key, value)) graph.setAttribute(key, value);
 }
 
 std::string number(double v) {

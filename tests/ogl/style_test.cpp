@@ -7,6 +7,8 @@
 
 #include <kestrin/Property.h>
 #include <kestrin/Style.h>
+#include <kestrin/StyleDrawing.h>
+#include <kestrin/TreeLayouts.h>
 #include <kestrin/VisualProperties.h>
 
 #include <QPainter>
@@ -77,6 +79,40 @@ TEST(Style, FramingFitsTheBoxWithTheMargin) {
   EXPECT_EQ(f.center, Coord(50, 5));
   EXPECT_NEAR(f.zoom, 2 * (1 - 2 * style::FramingMargin), 1e-9);
   EXPECT_EQ(style::frame(Coord(3, 3), Coord(3, 3), 200, 200).zoom, 1);
+}
+
+// The shape a picture is fitted by is the one the layout recorded, never one guessed from the
+// positions: a chain laid out in levels without the record is drawn as it stands.
+TEST(Style, DrawingsAreFittedByTheShapeTheirLayoutRecorded) {
+  struct Case {
+    const char *kind, *axis; // null: not recorded
+    bool nested;
+    char depthAxis;
+  };
+  const Case cases[] = {{"layered", "y", false, 'y'}, {"layered", "x", false, 'x'},
+                        {"nested", "", true, 0},      {"rings", "", true, 0},
+                        {"radial", "", false, 0},     {nullptr, nullptr, false, 0}};
+  for (const Case& c : cases) {
+    std::unique_ptr<Graph> g(newGraph());
+    const node a = g->addNode(), b = g->addNode(), d = g->addNode();
+    g->addEdge(a, b), g->addEdge(b, d);
+    LayoutProperty* layout = g->getProperty<LayoutProperty>("viewLayout");
+    layout->setNodeValue(a, Coord(0, 0)), layout->setNodeValue(b, Coord(10, -1));
+    layout->setNodeValue(d, Coord(20, -2));
+    if (c.kind) {
+      g->setAttribute(DrawingKindKey, std::string(c.kind));
+      g->setAttribute(DepthAxisKey, std::string(c.axis));
+    }
+    const style::DrawingShape shape = style::drawingShape(*g);
+    const std::string what = c.kind ? c.kind : "none";
+    EXPECT_TRUE(shape.tree) << what;
+    EXPECT_EQ(shape.nested, c.nested) << what;
+    EXPECT_EQ(shape.depthAxis, c.depthAxis) << what;
+    // A layered drawing 20 wide and 2 deep takes a 2:1 picture's shape along its depth.
+    style::fitDepthAxis(*g, shape, QSize(200, 100));
+    const double depth = layout->getNodeValue(a).y - layout->getNodeValue(d).y;
+    EXPECT_NEAR(depth, c.depthAxis == 'y' ? 10 : 2, 1e-4) << what;
+  }
 }
 
 int paint(SceneFixture& f) {

@@ -18,40 +18,90 @@ constexpr double LegiblePixels = 8;
 // Average advance of a character, in ems, of the sans fonts the pictures use.
 constexpr double EmsPerChar = 0.55;
 
+// An SVG transform list ("matrix(...)", "translate(...)", "scale(...)", "rotate(...)", applied
+// right to left) as one transform.
 QTransform transformOf(const QStringView text) {
-  static const QRegularExpression matrix(
-      "matrix\\(([-0-9.e]+),([-0-9.e]+),([-0-9.e]+),([-0-9.e]+),([-0-9.e]+),([-0-9.e]+)\\)");
-  const QRegularExpressionMatch m = matrix.match(text.toString());
-  if (!m.hasMatch()) return QTransform();
-  return QTransform(m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
-                    m.captured(4).toDouble(), m.captured(5).toDouble(), m.captured(6).toDouble());
+  static const QRegularExpression step("(matrix|translate|scale|rotate)\\s*\\(([^)]*)\\)");
+  static const QRegularExpression separator("[\\s,]+");
+  QTransform all;
+  for (QRegularExpressionMatchIterator it = step.globalMatch(text.toString()); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    std::vector<double> v;
+    for (const QString& number : m.captured(2).split(separator, Qt::SkipEmptyParts))
+      v.push_back(number.toDouble());
+    const QString kind = m.captured(1);
+    QTransform t;
+    if (kind == "matrix" && v.size() == 6)
+      t = QTransform(v[0], v[1], v[2], v[3], v[4], v[5]);
+    else if (kind == "translate" && !v.empty())
+      t.translate(v[0], v.size() > 1 ? v[1] : 0);
+    else if (kind == "scale" && !v.empty())
+      t.scale(v[0], v.size() > 1 ? v[1] : v[0]);
+    else if (kind == "rotate" && !v.empty())
+      t.rotate(v[0]);
+    all = t * all; // the later step applies first
+  }
+  return all;
+}
+
+// Pixels of an SVG length ("12", "12px", "9pt").
+double lengthPixels(const QStringView text) {
+  QString t = text.toString().trimmed();
+  const double factor = t.endsWith("pt") ? 4.0 / 3.0 : 1.0;
+  t.remove(QRegularExpression("[a-z%]+$"));
+  return t.toDouble() * factor;
+}
+
+// The root element's mapping of its viewBox onto its width and height, in pixels.
+QTransform viewBoxTransform(const QXmlStreamAttributes& a) {
+  const QStringList box =
+      a.value("viewBox").toString().split(QRegularExpression("[\\s,]+"), Qt::SkipEmptyParts);
+  if (box.size() != 4 || !a.hasAttribute("width") || !a.hasAttribute("height")) return {};
+  // Lengths in print units (mm, in) have no fixed pixel size: the viewBox is taken as pixels.
+  static const QRegularExpression screenLength("^[0-9.]+(px|pt)?$");
+  if (!screenLength.match(a.value("width").toString().trimmed()).hasMatch()) return {};
+  const double w = box[2].toDouble(), h = box[3].toDouble();
+  if (!(w > 0 && h > 0)) return {};
+  QTransform t;
+  t.scale(lengthPixels(a.value("width")) / w, lengthPixels(a.value("height")) / h);
+  t.translate(-box[0].toDouble(), -box[1].toDouble());
+  return t;
 }
 
 double pixelsOf(const QStringView text) {
-  QString t = text.toString();
-  t.remove("px");
-  return t.toDouble();
+  return lengthPixels(text);
 }
 
 struct Glyph {
   QString text;
   double pixels;
   QString family;
-  QPointF at; // start of the baseline, picture pixels
+  QPointF at;           // the anchor on the baseline, picture pixels
+  double anchor = 0;    // share of the text's advance left of `at`: 0, 0.5 (middle), 1 (end)
+  QTransform transform; // from the text's own coordinates to the picture's
+  QPointF localAt;
+  double localPixels = 0;
 };
 
 // The text's box from its baseline start: measured with the font where a Qt GUI application
 // runs, estimated from the number of characters otherwise.
 QRectF textBox(const Glyph& g) {
+  const double px = g.localPixels, x = g.localAt.x(), y = g.localAt.y();
+  QRectF local;
   if (QGuiApplication::instance()) {
+    // Measured at the drawn size, in the text's own units.
     QFont font(g.family);
-    font.setPixelSize(std::max(1, int(std::lround(g.pixels))));
+    const int drawn = std::max(1, int(std::lround(g.pixels)));
+    font.setPixelSize(drawn);
     const QFontMetricsF metrics(font);
-    return QRectF(g.at.x(), g.at.y() - metrics.ascent(), metrics.horizontalAdvance(g.text),
-                  metrics.ascent() + metrics.descent());
+    const double k = px / drawn, advance = k * metrics.horizontalAdvance(g.text);
+    local = QRectF(x - g.anchor * advance, y - k * metrics.ascent(), advance,
+                   k * (metrics.ascent() + metrics.descent()));
+  } else {
+    const double advance = EmsPerChar * px * g.text.size();
+    local = QRectF(x - g.anchor * advance, y - 0.76 * px, advance, px);
   }
-  return QRectF(g.at.x(), g.at.y() - 0.76 * g.pixels, EmsPerChar * g.pixels * g.text.size(),
-                g.pixels);
+  return g.transform.mapRect(local);
 }
 
 } // namespace
@@ -63,22 +113,34 @@ std::vector<PictureText> svgTexts(const QByteArray& svg) {
     QTransform transform;
     double pixels;
     QString family;
+    double anchor;
   };
-  std::vector<Group> groups{{QTransform(), 12, QString()}};
+  std::vector<Group> groups{{QTransform(), 12, QString(), 0}};
   while (!xml.atEnd()) {
     const QXmlStreamReader::TokenType token = xml.readNext();
     if (token == QXmlStreamReader::StartElement) {
       const QXmlStreamAttributes a = xml.attributes();
       Group g = groups.back();
+      if (xml.name() == QLatin1String("svg") && groups.size() == 1)
+        g.transform = viewBoxTransform(a);
       if (a.hasAttribute("transform"))
         g.transform = transformOf(a.value("transform")) * g.transform;
       if (a.hasAttribute("font-size")) g.pixels = pixelsOf(a.value("font-size"));
       if (a.hasAttribute("font-family")) g.family = a.value("font-family").toString();
+      if (a.hasAttribute("text-anchor")) {
+        const QStringView anchor = a.value("text-anchor");
+        g.anchor = anchor == QLatin1String("middle") ? 0.5 : anchor == QLatin1String("end") ? 1 : 0;
+      }
       if (xml.name() == QLatin1String("text")) {
         const QPointF at(a.value("x").toDouble(), a.value("y").toDouble());
         const QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+        // The font's size as drawn: scaled with the text's transform (a turn alone keeps it,
+        // up to the rounding of the written matrix).
+        double scale = std::sqrt(std::abs(g.transform.determinant()));
+        if (std::abs(scale - 1) < 1e-3) scale = 1;
         if (!text.trimmed().isEmpty())
-          glyphs.push_back({text, g.pixels, g.family, g.transform.map(at)});
+          glyphs.push_back({text, g.pixels * scale, g.family, g.transform.map(at), g.anchor,
+                            g.transform, at, g.pixels});
         continue; // readElementText consumed the end element
       }
       groups.push_back(g);
@@ -101,7 +163,8 @@ std::vector<PictureText> svgTexts(const QByteArray& svg) {
     t.glyphs.push_back(box);
     QPointF last = g.at;
     size_t j = i + 1;
-    while (j < glyphs.size() && glyphs[j].text.size() == 1 && glyphs[j].pixels == g.pixels &&
+    while (j < glyphs.size() && glyphs[j].text.size() == 1 &&
+           std::abs(glyphs[j].pixels - g.pixels) < 0.01 * g.pixels &&
            QLineF(last, glyphs[j].at).length() < 1.2 * g.pixels) {
       t.text += glyphs[j].text;
       last = glyphs[j].at;

@@ -1,68 +1,26 @@
-#include "DrawLook.h"
+#include <kestrin/StyleDrawing.h>
 
-#include "../ImageSize.h"
+#include <kestrin/Style.h>
 
 #include <kestrin/Graph.h>
 #include <kestrin/Property.h>
+#include <kestrin/TreeLayouts.h>
+#include <kestrin/TreeTest.h>
 #include <kestrin/VisualProperties.h>
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
 #include <limits>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
-namespace kst::app {
+namespace kst::style {
 
 namespace {
 
-// Depth from the roots (nodes without a parent), breadth first, and the node below a root
-// that each node descends from (the root itself for a root).
-struct TreeWalk {
-  std::vector<int> depth; // by node id; -1 when not reached
-  std::vector<node> group;
-  bool tree = false; // every node reached
-};
-
-TreeWalk walk(const Graph& graph, const std::vector<node>& parent) {
-  TreeWalk w;
-  const uint32_t bound = nodeIdBound(graph);
-  w.depth.assign(bound, -1);
-  w.group.assign(bound, node());
-  std::vector<uint32_t> childBegin(bound + 1, 0), children;
-  for (node n : graph.nodes())
-    if (n.isValid() && parent[n.id].isValid()) ++childBegin[parent[n.id].id + 1];
-  for (uint32_t i = 0; i < bound; ++i)
-    childBegin[i + 1] += childBegin[i];
-  children.resize(childBegin[bound]);
-  std::vector<uint32_t> fill(childBegin.begin(), childBegin.end() - 1);
-  std::deque<node> queue;
-  for (node n : graph.nodes()) {
-    if (!n.isValid()) continue;
-    if (parent[n.id].isValid()) {
-      children[fill[parent[n.id].id]++] = n.id;
-    } else {
-      w.depth[n.id] = 0;
-      w.group[n.id] = n;
-      queue.push_back(n);
-    }
-  }
-  size_t reached = queue.size();
-  while (!queue.empty()) {
-    const node n = queue.front();
-    queue.pop_front();
-    for (uint32_t k = childBegin[n.id]; k < childBegin[n.id + 1]; ++k) {
-      const node m(children[k]);
-      if (w.depth[m.id] >= 0) continue;
-      w.depth[m.id] = w.depth[n.id] + 1;
-      w.group[m.id] = w.depth[n.id] == 0 ? m : w.group[n.id];
-      queue.push_back(m);
-      ++reached;
-    }
-  }
-  w.tree = reached == graph.numberOfNodes();
-  return w;
+int pictureSide(double pixels) {
+  return int(std::clamp(std::ceil(pixels), 64.0, 16384.0));
 }
 
 struct Box {
@@ -74,74 +32,6 @@ Box boxOf(const LayoutProperty* layout, const SizeProperty* sizes, node n) {
   const Size s = sizes ? sizes->getNodeValue(n) : Size(1, 1, 1);
   return {c.x - std::abs(s.w) / 2.0, c.y - std::abs(s.h) / 2.0, c.x + std::abs(s.w) / 2.0,
           c.y + std::abs(s.h) / 2.0};
-}
-
-bool holds(const Box& outer, const Box& inner) {
-  return inner.x0 >= outer.x0 && inner.x1 <= outer.x1 && inner.y0 >= outer.y0 &&
-         inner.y1 <= outer.y1 &&
-         (inner.x1 - inner.x0) * (inner.y1 - inner.y0) <
-             (outer.x1 - outer.x0) * (outer.y1 - outer.y0);
-}
-
-// Each node's parent (by node id): in a nested drawing the smallest node joined to it by an
-// edge, either way, whose box holds its box; otherwise the source of its one in-edge. False
-// when a node of a drawing that is not nested has several in-edges.
-bool parentsOf(const Graph& graph, bool nested, std::vector<node>& parent) {
-  parent.assign(nodeIdBound(graph), node());
-  if (!nested) {
-    for (edge e : graph.edges()) {
-      if (!e.isValid()) continue;
-      node& p = parent[graph.target(e).id];
-      if (p.isValid()) return false;
-      p = graph.source(e);
-    }
-    return true;
-  }
-  const auto* layout = graph.findProperty(ViewLayout);
-  const auto* sizes = graph.findProperty(ViewSize);
-  std::vector<double> area(parent.size(), std::numeric_limits<double>::infinity());
-  auto offer = [&](node container, node child) {
-    const Box b = boxOf(layout, sizes, container);
-    const double a = (b.x1 - b.x0) * (b.y1 - b.y0);
-    if (a < area[child.id]) area[child.id] = a, parent[child.id] = container;
-  };
-  for (edge e : graph.edges()) {
-    if (!e.isValid()) continue;
-    const node s = graph.source(e), t = graph.target(e);
-    const Box bs = boxOf(layout, sizes, s), bt = boxOf(layout, sizes, t);
-    if (holds(bs, bt))
-      offer(s, t);
-    else if (holds(bt, bs))
-      offer(t, s);
-  }
-  return true;
-}
-
-// True when the nodes of each depth share one coordinate on the axis (`x` false: y) and
-// the levels lie in increasing or decreasing order of depth.
-bool layered(const Graph& graph, const TreeWalk& w, const LayoutProperty& layout, bool x) {
-  std::vector<double> level;
-  double lo = std::numeric_limits<double>::infinity(), hi = -lo;
-  for (node n : graph.nodes()) {
-    if (!n.isValid()) continue;
-    const Coord c = layout.getNodeValue(n);
-    const double v = x ? c.x : c.y;
-    lo = std::min(lo, v), hi = std::max(hi, v);
-    const size_t d = size_t(w.depth[n.id]);
-    if (level.size() <= d) level.resize(d + 1, std::numeric_limits<double>::quiet_NaN());
-    if (std::isnan(level[d])) level[d] = v;
-  }
-  if (level.size() < 2 || !(hi > lo)) return false;
-  const double tol = 1e-4 * (hi - lo);
-  for (node n : graph.nodes()) {
-    if (!n.isValid()) continue;
-    const Coord c = layout.getNodeValue(n);
-    if (std::abs((x ? c.x : c.y) - level[size_t(w.depth[n.id])]) > tol) return false;
-  }
-  const double step = level[1] - level[0];
-  for (size_t d = 1; d < level.size(); ++d)
-    if ((level[d] - level[d - 1]) * step <= 0) return false;
-  return true;
 }
 
 struct Extent {
@@ -161,12 +51,13 @@ Extent centres(const Graph& graph, const LayoutProperty& layout) {
   return e;
 }
 
-// Pixels per scene unit when the node centres are framed in the picture.
+// Pixels per scene unit when the node centres are framed in the picture, as the scene frames
+// a drawing.
 double framingZoom(const Extent& e, QSize picture) {
-  const double zx = e.width() > 0 ? picture.width() * 0.9 / e.width() : 1e300;
-  const double zy = e.height() > 0 ? picture.height() * 0.9 / e.height() : 1e300;
-  const double z = std::min(zx, zy);
-  return z < 1e300 ? z : 1;
+  if (!(e.width() > 0) && !(e.height() > 0)) return 1;
+  return frame(Coord(float(e.x0), float(e.y0)), Coord(float(e.x1), float(e.y1)), picture.width(),
+               picture.height())
+      .zoom;
 }
 
 // Distance from each node's centre to the nearest other centre (by node id), found in a
@@ -214,25 +105,13 @@ std::vector<double> roomAround(const Graph& graph, const LayoutProperty& layout)
 DrawingShape drawingShape(const Graph& graph) {
   DrawingShape shape;
   if (graph.numberOfNodes() == 0) return shape;
-  const auto* layout = graph.findProperty(ViewLayout);
-  const auto* sizes = graph.findProperty(ViewSize);
-  size_t holding = 0, edges = 0;
-  for (edge e : graph.edges()) {
-    if (!e.isValid()) continue;
-    ++edges;
-    const Box s = boxOf(layout, sizes, graph.source(e)), t = boxOf(layout, sizes, graph.target(e));
-    if (holds(s, t) || holds(t, s)) ++holding;
-  }
-  // Most edges join a cell to one inside it; a spanning tree's layout leaves the others.
-  shape.nested = edges > 0 && holding * 2 >= edges;
-  std::vector<node> parent;
-  if (!parentsOf(graph, shape.nested, parent)) return shape;
-  const TreeWalk w = walk(graph, parent);
-  shape.tree = w.tree;
-  if (shape.tree && !shape.nested && layout)
-    shape.depthAxis = layered(graph, w, *layout, false)  ? 'y'
-                      : layered(graph, w, *layout, true) ? 'x'
-                                                         : 0;
+  std::string kind, axis;
+  graph.getAttribute(DrawingKindKey, kind);
+  graph.getAttribute(DepthAxisKey, axis);
+  shape.nested = kind == "nested" || kind == "rings";
+  // A tree layout may have drawn a spanning tree of a graph with more edges.
+  shape.tree = !kind.empty() || TreeTest::isTree(&graph);
+  if (shape.tree && kind == "layered") shape.depthAxis = axis == "x" ? 'x' : axis == "y" ? 'y' : 0;
   return shape;
 }
 
@@ -315,8 +194,8 @@ QSize naturalPictureSize(const Graph& graph, double nodePixels) {
   std::nth_element(sides.begin(), sides.begin() + sides.size() / 2, sides.end());
   const double median = sides[sides.size() / 2];
   const double scale = std::max(1.0, median > 0 ? nodePixels / median : 1.0);
-  auto side = [&](double extent) { return automaticPictureSide(extent * scale * 1.08); };
+  auto side = [&](double extent) { return pictureSide(extent * scale * 1.08); };
   return QSize(side(e.width()), side(e.height()));
 }
 
-} // namespace kst::app
+} // namespace kst::style
