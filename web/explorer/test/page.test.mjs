@@ -174,6 +174,31 @@ test('a click zooms into the subtree; the breadcrumb, Backspace and history go b
   await page.close();
 });
 
+test('the wheel zooms about the pointer, a drag pans, Reset shows everything', async () => {
+  const { page, problems } = await openPage(browser, treeHtml, W, H + BAR, '?render=canvas');
+  const view = () => page.evaluate(() => window.kestrinExplorer.state.view);
+  // The drawing's point under the screen point (x, y) at view v.
+  const under = (v, x, y) => [(x - v.x) / v.k, (y - v.y) / v.k];
+  const before = await view();
+  await page.mouse.move(400, 300 + BAR);
+  await page.mouse.wheel({ deltaY: -300 });
+  await page.waitForFunction((k) => window.kestrinExplorer.state.view.k > k, {}, before.k);
+  const zoomed = await view();
+  assert.ok(zoomed.k > 1.5 * before.k, `zoomed to ${zoomed.k}`);
+  under(zoomed, 400, 300).forEach((c, i) => assert.ok(Math.abs(c - under(before, 400, 300)[i]) < 1e-6));
+  await page.mouse.down();
+  await page.mouse.move(450, 280 + BAR, { steps: 5 });
+  await page.mouse.up();
+  const panned = await view();
+  assert.deepEqual([panned.k, panned.x - zoomed.x, panned.y - zoomed.y], [zoomed.k, 50, -20]);
+  assert.deepEqual(await page.$$eval('#crumbs .crumb', (bs) => bs.length), 1, 'a drag is no click');
+  await page.click('#reset');
+  await page.waitForFunction((k) => window.kestrinExplorer.state.view.k === k, {}, before.k);
+  assert.deepEqual(await view(), before);
+  clean(problems);
+  await page.close();
+});
+
 test('search counts and highlights the matches; Escape clears it', async () => {
   const expected = fs.readFileSync(path.join(root, 'examples/tree.csv'), 'utf8').split('\n').slice(1)
     .filter((line) => line.split(',')[0].toLowerCase().includes('item')).length;
