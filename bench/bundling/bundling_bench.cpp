@@ -15,10 +15,7 @@ double peakRssMb() {
   return double(usage.ru_maxrss) / 1024.0;
 }
 
-void BM_EdgeBundling(benchmark::State& state) {
-  const auto nodes = unsigned(state.range(0)), edges = unsigned(state.range(1));
-  const auto threads = unsigned(state.range(2));
-  const kst::bench::Placement placement = kst::bench::treemapPlacement(nodes, edges, 42);
+void bundle(benchmark::State& state, const kst::bench::Placement& placement, unsigned threads) {
   double inkRatio = 0;
   unsigned intrusions = 0;
   for (auto _ : state) {
@@ -43,12 +40,30 @@ void BM_EdgeBundling(benchmark::State& state) {
   state.counters["peak_rss_mb"] = peakRssMb();
 }
 
+void BM_EdgeBundling(benchmark::State& state) {
+  const auto nodes = unsigned(state.range(0)), edges = unsigned(state.range(1));
+  bundle(state, kst::bench::treemapPlacement(nodes, edges, 42), unsigned(state.range(2)));
+}
+
+// As the hierarchy view bundles: one thread, two edges per node between any two leaves.
+void BM_ViewBundling(benchmark::State& state) {
+  const auto nodes = unsigned(state.range(0));
+  bundle(state, kst::bench::treemapPlacement(nodes, 2 * nodes, 42, true), 1);
+}
+
 // nodes, edges, threads (0 = every core)
 BENCHMARK(BM_EdgeBundling)
     ->Args({1000, 5000, 1})
     ->Args({1000, 5000, 0})
     ->Args({10000, 50000, 1})
     ->Args({10000, 50000, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+BENCHMARK(BM_ViewBundling)
+    ->Arg(10000)
+    ->Arg(100000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);

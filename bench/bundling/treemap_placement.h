@@ -19,7 +19,10 @@ struct Placement {
   std::vector<std::pair<unsigned, unsigned>> edges;
 };
 
-inline Placement treemapPlacement(unsigned leaves, unsigned edgeCount, unsigned seed) {
+// Half the edges join leaves close in the leaf order, the others any two leaves; with
+// `anyPairs`, every edge joins any two (as random edges over a hierarchy view's leaves do).
+inline Placement treemapPlacement(unsigned leaves, unsigned edgeCount, unsigned seed,
+                                  bool anyPairs = false) {
   std::mt19937 rng(seed);
   struct Part {
     float x, y, w, h;
@@ -67,7 +70,8 @@ inline Placement treemapPlacement(unsigned leaves, unsigned edgeCount, unsigned 
   while (p.edges.size() < edgeCount) {
     const unsigned a = any(rng);
     unsigned b = any(rng);
-    if (rng() % 2) b = unsigned(std::clamp(int(a) + int(near(rng)), 0, int(leaves) - 1));
+    if (!anyPairs && rng() % 2)
+      b = unsigned(std::clamp(int(a) + int(near(rng)), 0, int(leaves) - 1));
     if (a != b) p.edges.push_back({a, b});
   }
   return p;

@@ -4,12 +4,10 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
-#include <thread>
 
 namespace kst::bundling {
 
@@ -55,8 +53,14 @@ struct Scratch {
   std::vector<CellState> cells;
   std::vector<uint64_t> heap;
   std::vector<std::pair<uint32_t, float>> targets; // portals of the target, cost to its centre
+  std::vector<uint32_t> path;
   uint32_t query = 0;
-  explicit Scratch(size_t cellCount) : cells(cellCount) {}
+  // Sized on a thread's first search of a run, so threads that find no work cost nothing.
+  void fit(size_t cellCount) {
+    if (cells.size() == cellCount) return;
+    cells.assign(cellCount, CellState{});
+    query = 0;
+  }
   void next() {
     if (++query == 0) {
       for (CellState& c : cells)
@@ -207,48 +211,43 @@ struct Route {
   bool empty() const { return cells.empty(); }
 };
 
-// Routes the edges `list` with `threads` threads into `paths` (one per entry of `list`);
-// only the calling thread talks to `progress`.
+// Edges routed between two progress reports; a multiple of the chunk size.
+constexpr size_t progressSlice = 64 * chunkSize;
+
+// Routes the edges `list` into `paths` (one per entry of `list`) on the core's pool, in
+// slices; only the calling thread talks to `progress`, between slices.
 ProgressState routeAll(const RoutingGrid& grid, const Router& router,
                        const std::vector<uint32_t>& list,
                        const std::vector<std::pair<uint32_t, uint32_t>>& edges,
-                       std::vector<Route>& paths, std::vector<Scratch>& scratch,
+                       std::vector<Route>& paths, PerThread<Scratch>& scratch, unsigned threads,
                        PluginProgress* progress, size_t doneBefore, size_t total) {
   paths.resize(list.size());
-  std::atomic<size_t> next{0}, finished{0};
-  std::atomic<bool> abort{false};
-  ProgressState state = KST_CONTINUE;
-  auto work = [&](Scratch& sc, bool reports) {
-    std::vector<uint32_t> path;
-    while (!abort.load(std::memory_order_relaxed)) {
-      const size_t begin = next.fetch_add(chunkSize);
-      if (begin >= list.size()) break;
-      const size_t end = std::min(list.size(), begin + chunkSize);
-      for (size_t i = begin; i < end; ++i) {
+  // A stop leaves the rest unrouted, not holding the routes of an earlier list.
+  for (Route& r : paths) {
+    r.cells.clear();
+    r.links.clear();
+  }
+  for (size_t from = 0; from < list.size(); from += progressSlice) {
+    const size_t count = std::min(progressSlice, list.size() - from);
+    parallelFor(count, chunkSize, threads, [&](size_t begin, size_t end) {
+      Scratch& sc = scratch.local();
+      sc.fit(grid.freeCount());
+      for (size_t i = from + begin; i < from + end; ++i) {
         const uint32_t e = list[i];
-        router.route(edges[e].first, edges[e].second, sc, path);
-        paths[i].cells = path;
+        router.route(edges[e].first, edges[e].second, sc, sc.path);
+        paths[i].cells = sc.path;
         paths[i].links.clear();
-        for (size_t k = 1; k < path.size(); ++k) {
-          const uint32_t l = linkBetween(grid, path[k - 1], path[k]);
+        for (size_t k = 1; k < sc.path.size(); ++k) {
+          const uint32_t l = linkBetween(grid, sc.path[k - 1], sc.path[k]);
           if (l != UINT32_MAX) paths[i].links.push_back(l);
         }
       }
-      const size_t done = finished.fetch_add(end - begin) + (end - begin);
-      if (reports && progress) {
-        state = progress->progress(int(doneBefore + done), int(total));
-        if (state != KST_CONTINUE) abort = true;
-      }
-    }
-  };
-  std::vector<std::thread> workers;
-  const size_t helpers = std::min(scratch.size() - 1, list.size() / chunkSize);
-  for (size_t t = 0; t < helpers; ++t)
-    workers.emplace_back(work, std::ref(scratch[t + 1]), false);
-  work(scratch[0], true);
-  for (std::thread& w : workers)
-    w.join();
-  return state;
+    });
+    if (!progress) continue;
+    const ProgressState state = progress->progress(int(doneBefore + from + count), int(total));
+    if (state != KST_CONTINUE) return state;
+  }
+  return KST_CONTINUE;
 }
 
 // Where batch b of round r starts in the list of n long edges. The first round's batches
@@ -386,12 +385,9 @@ RoutedEdges routeEdges(const std::vector<NodeBox>& boxes,
   }
 
   Router router(grid, boxes);
-  // One search state per thread that can find work: no more than the cores, nor than the
-  // chunks of the longest list of edges.
-  const unsigned threads =
-      unsigned(std::min<size_t>(threadCount(parameters.maxThreads),
-                                std::max(longEdges.size(), shortEdges.size()) / chunkSize + 1));
-  std::vector<Scratch> scratch(threads, Scratch(grid.freeCount()));
+  const unsigned threads = threadCount(parameters.maxThreads);
+  // A search state per thread that takes part, made on its first search.
+  PerThread<Scratch> scratch;
   std::vector<Route> paths(edges.size()), batchPaths;
   // Longest edges first: they lay the roads that shorter ones join.
   std::stable_sort(longEdges.begin(), longEdges.end(), [&](uint32_t a, uint32_t b) {
@@ -410,7 +406,8 @@ RoutedEdges routeEdges(const std::vector<NodeBox>& boxes,
       batch.assign(longEdges.begin() + batchStart(r, b, batches, longEdges.size()),
                    longEdges.begin() + batchStart(r, b + 1, batches, longEdges.size()));
       router.setHeuristicWeight(float(std::max(heuristicWeight, roads.cheapestFactor())));
-      state = routeAll(grid, router, batch, edges, batchPaths, scratch, progress, done, total);
+      state =
+          routeAll(grid, router, batch, edges, batchPaths, scratch, threads, progress, done, total);
       done += batch.size();
       if (state == KST_CANCEL) break;
       for (size_t i = 0; i < batch.size(); ++i)
@@ -419,7 +416,8 @@ RoutedEdges routeEdges(const std::vector<NodeBox>& boxes,
     }
   if (state == KST_CONTINUE) {
     router.setHeuristicWeight(float(std::max(heuristicWeight, roads.cheapestFactor())));
-    state = routeAll(grid, router, shortEdges, edges, batchPaths, scratch, progress, done, total);
+    state = routeAll(grid, router, shortEdges, edges, batchPaths, scratch, threads, progress, done,
+                     total);
     for (size_t i = 0; i < shortEdges.size(); ++i)
       paths[shortEdges[i]] = std::move(batchPaths[i]);
   }
@@ -430,20 +428,12 @@ RoutedEdges routeEdges(const std::vector<NodeBox>& boxes,
   if (state == KST_STOP) result.outcome = RouteOutcome::Stopped;
 
   // Each edge's bends depend on its route alone: smooth them on every thread.
-  std::atomic<size_t> next{0};
-  auto smoothAll = [&] {
-    for (size_t begin; (begin = next.fetch_add(64)) < edges.size();)
-      for (size_t e = begin; e < std::min(edges.size(), begin + 64); ++e)
-        if (!paths[e].empty())
-          result.bends[e] = smoothRoute(grid, paths[e].cells, boxes[edges[e].first].centre,
-                                        boxes[edges[e].second].centre, parameters.smoothing);
-  };
-  std::vector<std::thread> helpers;
-  for (size_t t = 1; t < std::min<size_t>(threads, edges.size() / 64 + 1); ++t)
-    helpers.emplace_back(smoothAll);
-  smoothAll();
-  for (std::thread& h : helpers)
-    h.join();
+  parallelFor(edges.size(), 64, threads, [&](size_t begin, size_t end) {
+    for (size_t e = begin; e < end; ++e)
+      if (!paths[e].empty())
+        result.bends[e] = smoothRoute(grid, paths[e].cells, boxes[edges[e].first].centre,
+                                      boxes[edges[e].second].centre, parameters.smoothing);
+  });
   for (uint32_t e : loops)
     result.bends[e] = loopBends(grid, boxes[edges[e].first], scale);
   return result;
