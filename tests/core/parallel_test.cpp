@@ -243,6 +243,29 @@ TEST(MutableContainer, SetManyMatchesOneByOne) {
   }
 }
 
+TEST(MutableContainer, SetManyOfStringsWithALongDefaultMatchesOneByOne) {
+  const std::string path = "a default long enough to live outside the string itself";
+  std::vector<uint32_t> shuffled(5000);
+  for (uint32_t k = 0; k < shuffled.size(); ++k)
+    shuffled[k] = (k * 7919u) % 5000u + 3u; // every id of 3..5002, in no order
+  for (bool setBefore : {false, true}) {
+    MutableContainer<std::string> bulk(path), single(path);
+    if (setBefore) bulk.set(4, "x"), single.set(4, "x");
+    // Every third value is the default, which must not count as stored.
+    auto value = [&](size_t k) { return k % 3 == 0 ? path : std::to_string(k); };
+    bulk.setMany(
+        shuffled.size(), [&](size_t k) { return shuffled[k]; }, value, 4);
+    for (size_t k = 0; k < shuffled.size(); ++k)
+      single.set(shuffled[k], value(k));
+    EXPECT_EQ(bulk.numberOfNonDefaultValues(), single.numberOfNonDefaultValues());
+    for (uint32_t i = 0; i < 5010; ++i)
+      ASSERT_EQ(bulk.get(i), single.get(i)) << i;
+    bulk.set(9000, "later"), single.set(9000, "later");
+    EXPECT_EQ(bulk.get(9000), single.get(9000));
+    EXPECT_EQ(bulk.get(8999), path);
+  }
+}
+
 TEST(MutableContainer, FillManyKeepsListBuffers) {
   MutableContainer<std::vector<int>> lists{std::vector<int>()};
   constexpr size_t count = 10000;

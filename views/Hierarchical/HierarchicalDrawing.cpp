@@ -10,6 +10,7 @@
 #include <kestrin/GlGraphRenderingParameters.h>
 #include <kestrin/GlScene.h>
 #include <kestrin/Graph.h>
+#include <kestrin/Parallel.h>
 #include <kestrin/PluginLister.h>
 #include <kestrin/Property.h>
 #include <kestrin/VisualProperties.h>
@@ -176,12 +177,16 @@ std::shared_ptr<const DrawnTree> Hierarchical::makeDrawnTree() const {
   tree->measureName = measureOf(*configWidget->measure);
   const auto* measure = dynamic_cast<const DoubleProperty*>(_input->getProperty(tree->measureName));
   if (!measure) tree->measureName.clear();
-  tree->measures.assign(tree->nodes.size(), std::numeric_limits<double>::quiet_NaN());
-  for (size_t i = 0; measure && i < tree->nodes.size(); ++i) {
-    const node in = ntrm2kst.get(tree->nodes[i].id);
-    if (in.isValid() && _tree->outdeg(tree->nodes[i]) == 0)
-      tree->measures[i] = measure->getNodeValue(in);
-  }
+  tree->measures.resize(tree->nodes.size());
+  // Reads only, each index written once: shared among threads.
+  parallelFor(tree->nodes.size(), 1 << 14, 0, [&](size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) {
+      const node in = measure ? ntrm2kst.get(tree->nodes[i].id) : node();
+      tree->measures[i] = in.isValid() && _tree->outdeg(tree->nodes[i]) == 0
+                              ? measure->getNodeValue(in)
+                              : std::numeric_limits<double>::quiet_NaN();
+    }
+  });
   const node root = _tree->findSourceNode();
   if (const StringProperty* label = _treemap->getProperty(ViewLabel); root.isValid() && label)
     tree->rootLabel = label->getNodeValue(root);

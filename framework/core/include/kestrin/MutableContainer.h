@@ -114,6 +114,7 @@ public:
   // `threads` threads (0: the default), so valueOf must be safe to call concurrently.
   template <typename IdOf, typename ValueOf>
   void setMany(size_t count, IdOf&& idOf, ValueOf&& valueOf, unsigned threads = 0) {
+    if (!std::is_trivially_copyable_v<Cell> && fillFresh(count, idOf, valueOf, threads)) return;
     if (!denseRoomFor(count, idOf, threads)) {
       for (size_t k = 0; k < count; ++k)
         set(idOf(k), valueOf(k));
@@ -228,6 +229,40 @@ private:
       dense_.resize(size_t(range), Cell{defaultValue_});
     }
     first_ = lo;
+    return true;
+  }
+
+  // An empty table whose every id in a range is about to be set: its cells are made empty
+  // and set once, not first given a copy of the default (for a long string, an allocation
+  // per id). False, with nothing changed, unless the ids are exactly one range.
+  template <typename IdOf, typename ValueOf>
+  bool fillFresh(size_t count, IdOf& idOf, ValueOf& valueOf, unsigned threads) {
+    if (count == 0 || !denseMode_ || !dense_.empty() || !sparse_.empty()) return false;
+    uint32_t lo = UINT32_MAX, hi = 0;
+    for (size_t k = 0; k < count; ++k) {
+      const uint32_t i = idOf(k);
+      lo = std::min(lo, i), hi = std::max(hi, i);
+    }
+    // Distinct ids (as setMany asks) as many as the range is long fill all of it.
+    if (uint64_t(hi) - lo + 1 != count) return false;
+    {
+      const TouchingBlocks touching;
+      dense_.resize(count);
+    }
+    first_ = lo;
+    std::vector<int64_t> added((count + Grain - 1) / Grain, 0);
+    parallelFor(count, Grain, threads, [&](size_t begin, size_t end) {
+      int64_t stored = 0;
+      for (size_t k = begin; k < end; ++k) {
+        T& slot = dense_[idOf(k) - lo].v;
+        slot = valueOf(k);
+        stored += !(slot == defaultValue_);
+      }
+      added[begin / Grain] = stored;
+    });
+    stored_ = 0;
+    for (int64_t d : added)
+      stored_ += uint32_t(d);
     return true;
   }
 
