@@ -620,7 +620,7 @@ void GlRenderer::render(const GlScene& scene, QSize size) {
   gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   const GlGraphComposite* composite = scene.getGlGraphComposite();
   if (!composite) return;
-  const SceneData& d = composite->sceneData();
+  const SceneData& d = sceneDataOf(*composite);
   const ViewTransform view = ViewTransform::of(scene, size);
   if (composite != r.composite || d.nodesVersion != r.nodesVersion ||
       (!d.polygons.empty() && std::abs(std::log(view.zoom / r.outlineZoom)) > std::log(2.0))) {
@@ -709,7 +709,7 @@ void GlRenderer::render(const GlScene& scene, QSize size) {
 void paintSceneLabels(const GlScene& scene, QPainter& painter, QSize size) {
   const GlGraphComposite* composite = scene.getGlGraphComposite();
   if (!composite) return;
-  paintLabels(composite->sceneData(), *composite->getRenderingParametersPointer(),
+  paintLabels(sceneDataOf(*composite), *composite->getRenderingParametersPointer(),
               ViewTransform::of(scene, size), scene.getBackgroundColor(), painter);
 }
 

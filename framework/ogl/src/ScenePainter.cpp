@@ -200,7 +200,7 @@ void paintScene(const GlScene& scene, QPainter& painter, QSize size) {
   painter.fillRect(QRectF(0, 0, size.width(), size.height()), qcolor(bg));
   const GlGraphComposite* composite = scene.getGlGraphComposite();
   if (!composite) return;
-  const SceneData& d = composite->sceneData();
+  const SceneData& d = sceneDataOf(*composite);
   const GlGraphRenderingParameters& params = *composite->getRenderingParametersPointer();
   bool vector = painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::SVG;
   painter.setRenderHint(QPainter::Antialiasing, params.isAntialiased());
