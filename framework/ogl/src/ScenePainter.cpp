@@ -2,6 +2,7 @@
 #include "LabelPainter.h"
 #include "LevelOfDetail.h"
 #include "SceneData.h"
+#include "StyleOutlines.h"
 #include "TextureCache.h"
 #include "ViewTransform.h"
 
@@ -40,7 +41,7 @@ void paintEdge(QPainter& painter, const SceneData& d, const EdgeItem& e, const V
 
 // The edges of a dense raster picture, as the OpenGL back end draws them: those at most
 // ThinEdgePixels wide as one-pixel lines thinned to what moves them by more than
-// LineTolerancePixels, gathered while they share a colour and drawn in one call.
+// LineTolerancePixels, one polyline per edge, the pen set once for a run of one colour.
 class ThinLines {
 public:
   ThinLines(QPainter& painter, const SceneData& d, const ViewTransform& v)
@@ -238,7 +239,7 @@ void paintScene(const GlScene& scene, QPainter& painter, QSize size) {
     while (nextEdge < edgeOrder.size())
       edgeAt(nextEdge++);
   }
-  paintLabels(d, params, v, bg, painter);
+  paintStyleLayer(*composite, v, bg, painter);
 }
 
 } // namespace kst
