@@ -129,7 +129,7 @@ TEST(Style, GroupCirclesHoldTheirSubtrees) {
   DrawnTree tree;
   tree.nodes = {leafB, top, group, inner, leafA}; // any order
   tree.parents = {inner, node(), top, group, group};
-  const SceneData& d = f.scene.getGlGraphComposite()->sceneData();
+  const SceneData& d = sceneDataOf(*f.scene.getGlGraphComposite());
   const std::vector<GroupCircle> circles = groupCircles(d, tree);
   ASSERT_EQ(circles.size(), 2u);
   auto holds = [](const GroupCircle& c, Coord at, double radius) {

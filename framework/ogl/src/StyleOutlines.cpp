@@ -111,7 +111,7 @@ struct CircleCache {
 const std::vector<GroupCircle>& cachedCircles(const GlGraphComposite& composite) {
   static thread_local CircleCache cache;
   const DrawnTree* tree = composite.drawnTree();
-  const SceneData& data = composite.sceneData();
+  const SceneData& data = sceneDataOf(composite);
   if (cache.tree != tree || cache.version != data.nodesVersion ||
       cache.nodes != data.nodes.size()) {
     cache.circles = tree ? groupCircles(data, *tree) : std::vector<GroupCircle>();
@@ -149,7 +149,7 @@ int paintGroupCircles(const GlGraphComposite& composite, const ViewTransform& v,
 // Container polygons' outlines over their cells: 3 pixels at the top level, thinner below.
 int paintContainerOutlines(const GlGraphComposite& composite, const ViewTransform& v,
                            QPainter& painter) {
-  const SceneData& data = composite.sceneData();
+  const SceneData& data = sceneDataOf(composite);
   std::vector<int> depthByIndex(data.nodes.size(), 1);
   if (const DrawnTree* tree = composite.drawnTree()) {
     const TreeOrder t = treeOrder(data, *tree);
@@ -228,7 +228,7 @@ int paintOutlines(const GlGraphComposite& composite, const ViewTransform& view, 
 int paintStyleLayer(const GlGraphComposite& composite, const ViewTransform& view,
                     const Color& background, QPainter& painter) {
   paintOutlines(composite, view, painter);
-  return paintLabels(composite.sceneData(), *composite.getRenderingParametersPointer(), view,
+  return paintLabels(sceneDataOf(composite), *composite.getRenderingParametersPointer(), view,
                      background, painter);
 }
 
