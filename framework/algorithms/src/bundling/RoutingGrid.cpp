@@ -162,6 +162,59 @@ RoutingGrid::RoutingGrid(const std::vector<NodeBox>& boxes) : boxes_(boxes) {
   build();
   putFreeCellsFirst();
   linkCells();
+  indexObstacles();
+}
+
+void RoutingGrid::indexObstacles() {
+  double magnitude = 1;
+  uint32_t count = 0;
+  for (uint32_t i = 0; i < boxes_.size(); ++i) {
+    const Rect r = boxRect(boxes_[i]);
+    magnitude =
+        std::max({magnitude, std::abs(r.x0), std::abs(r.y0), std::abs(r.x1), std::abs(r.y1)});
+    count += obstacle_[i] != 0;
+  }
+  pad_ = 1e-5 * std::max(magnitude, size_);
+  // About one square per obstacle; fewer when large obstacles would fill too many squares.
+  buckets_ = uint32_t(std::clamp(std::ceil(std::sqrt(double(count))), 1.0, 4096.0));
+  // The squares a box's side covers, from its ends relative to the root cell's corner.
+  auto span = [&](double lo, double hi) {
+    const double scale = double(buckets_) / size_, last = double(buckets_ - 1);
+    return std::pair{uint32_t(std::clamp(lo * scale, 0.0, last)),
+                     uint32_t(std::clamp(hi * scale, 0.0, last))};
+  };
+  for (;;) {
+    bucketSide_ = size_ / buckets_;
+    size_t entries = 0;
+    for (uint32_t i = 0; i < boxes_.size(); ++i) {
+      if (!obstacle_[i]) continue;
+      const Rect r = boxRect(boxes_[i]);
+      const auto [bx0, bx1] = span(r.x0 - pad_ - origin_.x, r.x1 + pad_ - origin_.x);
+      const auto [by0, by1] = span(r.y0 - pad_ - origin_.y, r.y1 + pad_ - origin_.y);
+      entries += size_t(bx1 - bx0 + 1) * (by1 - by0 + 1);
+    }
+    if (entries <= 16 * size_t(count) + 1024 || buckets_ == 1) break;
+    buckets_ = std::max(1u, buckets_ / 2);
+  }
+  std::vector<std::pair<uint32_t, uint32_t>> entries; // (square, box)
+  for (uint32_t i = 0; i < boxes_.size(); ++i) {
+    if (!obstacle_[i]) continue;
+    const Rect r = boxRect(boxes_[i]);
+    const auto [bx0, bx1] = span(r.x0 - pad_ - origin_.x, r.x1 + pad_ - origin_.x);
+    const auto [by0, by1] = span(r.y0 - pad_ - origin_.y, r.y1 + pad_ - origin_.y);
+    for (uint32_t y = by0; y <= by1; ++y)
+      for (uint32_t x = bx0; x <= bx1; ++x)
+        entries.push_back({y * buckets_ + x, i});
+  }
+  std::sort(entries.begin(), entries.end());
+  bucketBegin_.assign(size_t(buckets_) * buckets_ + 1, 0);
+  bucketBoxes_.resize(entries.size());
+  for (size_t k = 0; k < entries.size(); ++k) {
+    ++bucketBegin_[entries[k].first + 1];
+    bucketBoxes_[k] = entries[k].second;
+  }
+  for (size_t b = 0; b + 1 < bucketBegin_.size(); ++b)
+    bucketBegin_[b + 1] += bucketBegin_[b];
 }
 
 void RoutingGrid::build() {
@@ -412,6 +465,41 @@ void RoutingGrid::linkCells() {
     portalBegin_[n + 1] += portalBegin_[n];
 }
 
+bool RoutingGrid::segmentClear(Point a, Point b) const {
+  const double last = double(buckets_ - 1);
+  auto index = [&](double v, double origin) {
+    return uint32_t(std::clamp((v - origin) / bucketSide_, 0.0, last));
+  };
+  const uint32_t x0 = index(std::min(a.x, b.x), origin_.x),
+                 x1 = index(std::max(a.x, b.x), origin_.x);
+  const uint32_t y0 = index(std::min(a.y, b.y), origin_.y),
+                 y1 = index(std::max(a.y, b.y), origin_.y);
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  for (uint32_t y = y0; y <= y1; ++y)
+    for (uint32_t x = x0; x <= x1; ++x) {
+      const size_t square = size_t(y) * buckets_ + x;
+      for (uint32_t k = bucketBegin_[square]; k < bucketBegin_[square + 1]; ++k) {
+        const NodeBox& box = boxes_[bucketBoxes_[k]];
+        // The part of the segment strictly inside the box, by slabs.
+        double enter = 0, leave = 1;
+        auto slab = [&](double origin, double step, double lo, double hi) {
+          if (step == 0) {
+            if (!(origin > lo && origin < hi)) leave = -1;
+            return;
+          }
+          double t0 = (lo - origin) / step, t1 = (hi - origin) / step;
+          if (t0 > t1) std::swap(t0, t1);
+          enter = std::max(enter, t0);
+          leave = std::min(leave, t1);
+        };
+        slab(a.x, dx, box.centre.x - box.halfW, box.centre.x + box.halfW);
+        slab(a.y, dy, box.centre.y - box.halfH, box.centre.y + box.halfH);
+        if (enter < leave) return false;
+      }
+    }
+  return true;
+}
+
 uint32_t RoutingGrid::locate(Point p) const {
   const double scale = double(1u << MaxDepth) / size_;
   const double fx = (p.x - origin_.x) * scale, fy = (p.y - origin_.y) * scale;
@@ -430,29 +518,18 @@ uint32_t RoutingGrid::locate(uint32_t x, uint32_t y) const {
 }
 
 bool RoutingGrid::insideAnyBox(Point p, double margin) const {
-  auto near = [&](uint32_t c) {
-    if (c == UINT32_MAX) return false;
-    for (uint32_t o = ownerBegin_[c]; o < ownerBegin_[c + 1]; ++o) {
-      const NodeBox& b = boxes_[owners_[o]];
-      if (margin == 0 ? b.contains(p)
-                      : std::abs(p.x - b.centre.x) < b.halfW + margin &&
-                            std::abs(p.y - b.centre.y) < b.halfH + margin)
-        return true;
-    }
-    return false;
-  };
-  const uint32_t c = locate(p);
-  if (near(c)) return true;
-  if (margin == 0) return false;
-  if (c != UINT32_MAX) {
-    const Cell& cell = cells_[c];
-    const double inner = cell.half - margin;
-    if (std::abs(p.x - cell.centre.x) < inner && std::abs(p.y - cell.centre.y) < inner)
-      return false; // the neighbours below lie in the same cell
+  const double fx = (p.x - origin_.x) / bucketSide_, fy = (p.y - origin_.y) / bucketSide_;
+  if (!(fx >= -1 && fy >= -1 && fx <= buckets_ + 1 && fy <= buckets_ + 1)) return false;
+  const auto x = uint32_t(std::clamp(fx, 0.0, double(buckets_ - 1)));
+  const auto y = uint32_t(std::clamp(fy, 0.0, double(buckets_ - 1)));
+  const size_t square = size_t(y) * buckets_ + x;
+  for (uint32_t k = bucketBegin_[square]; k < bucketBegin_[square + 1]; ++k) {
+    const NodeBox& b = boxes_[bucketBoxes_[k]];
+    if (margin == 0 ? b.contains(p)
+                    : std::abs(p.x - b.centre.x) < b.halfW + margin &&
+                          std::abs(p.y - b.centre.y) < b.halfH + margin)
+      return true;
   }
-  // A box within the margin overlaps a cell that holds one of the diagonal neighbours.
-  for (auto [dx, dy] : {std::pair{1, 1}, {-1, 1}, {-1, -1}, {1, -1}})
-    if (near(locate(Point{p.x + dx * margin, p.y + dy * margin}))) return true;
   return false;
 }
 
