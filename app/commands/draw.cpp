@@ -75,20 +75,6 @@ std::string parseColor(const std::string& text, Color& color) {
   return {};
 }
 
-const char* const DefaultTreeLayout = "Improved Walker";
-
-// Why the graph cannot be drawn as it is: it has no node positions, or every node stands at
-// one place. Empty when it can.
-std::string unplacedReason(const Graph& graph) {
-  if (graph.numberOfNodes() < 2) return {};
-  const LayoutProperty* layout = graph.findProperty(ViewLayout);
-  if (!layout) return "its nodes have no positions";
-  const Coord first = layout->getNodeValue(graph.nodes().front());
-  for (node n : graph.nodes())
-    if (!(layout->getNodeValue(n) == first)) return {};
-  return "all " + std::to_string(graph.numberOfNodes()) + " nodes stand at one place";
-}
-
 int draw(const Options& o) {
   const std::string format = kst::app::imageFormatFor(o.output, o.format, "png");
   std::string error;
@@ -100,10 +86,10 @@ int draw(const Options& o) {
   if (const std::string why = unplacedReason(graph); !why.empty()) {
     // A tree gets the tidy tree drawing unless an engine is named; any other graph one of
     // Graphviz's engines.
-    const bool tidy = o.engine.empty() && TreeTest::isTree(&graph);
-    const std::string by =
-        tidy ? DefaultTreeLayout
-             : (o.engine.empty() ? defaultGraphvizEngine(graph.numberOfNodes()) : o.engine);
+    const Placement placement =
+        o.engine.empty() ? defaultPlacement(graph) : Placement{o.engine, true};
+    const bool tidy = !placement.graphviz;
+    const std::string& by = placement.layout;
     std::string error;
     if (!(tidy ? graph.applyPropertyAlgorithm(by, graph.getProperty(ViewLayout), error)
                : graphvizLayout(graph, by, *graph.getProperty(ViewLayout), error))) {

@@ -1,5 +1,6 @@
 #include "ExplorerNavigator.h"
 
+#include <kestrin/GlGraphComposite.h>
 #include <kestrin/GlMainView.h>
 #include <kestrin/GlScene.h>
 #include <kestrin/Graph.h>
@@ -66,7 +67,13 @@ const ExplorerTree& ExplorerNavigator::tree() {
   const Graph* graph = shownGraph();
   if (stale_ || graph != treeGraph_) {
     const Graph* input = view_->graph() ? view_->graph() : graph;
-    tree_ = graph ? ExplorerTree(*graph, *input, measure_, bytes_) : ExplorerTree();
+    // The tree the view drew, when it tells: its own nodes (groups of a hierarchy built from
+    // attributes or subgraphs) may have lost their edges to their children.
+    const GlGraphComposite* composite = view_->getScene()->getGlGraphComposite();
+    const DrawnTree* drawn = composite ? composite->drawnTree() : nullptr;
+    tree_ = !graph  ? ExplorerTree()
+            : drawn ? ExplorerTree(*graph, *input, *drawn, bytes_)
+                    : ExplorerTree(*graph, *input, measure_, bytes_);
     treeGraph_ = graph;
     stale_ = false;
   }

@@ -1,11 +1,13 @@
 #include "ExplorerTree.h"
 
+#include <kestrin/DrawnTree.h>
 #include <kestrin/Graph.h>
 #include <kestrin/Property.h>
 #include <kestrin/VisualProperties.h>
 
 #include <QLocale>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 namespace kst::workspace {
@@ -21,33 +23,26 @@ std::vector<StringProperty*> labelSources(const Graph& graph) {
 
 } // namespace
 
-ExplorerTree::ExplorerTree(const Graph& graph, const Graph& input, const std::string& measure,
-                           bool bytes)
-    : bytes_(bytes) {
+node ExplorerTree::inputOf(const Graph& shown, const Graph& input, node n) {
+  if (&shown == &input) return n;
+  const std::vector<node>& inputNodes = input.nodes();
+  return n.id < inputNodes.size() ? inputNodes[n.id] : node();
+}
+
+template <typename ForEachChild>
+void ExplorerTree::walk(const Graph& graph, const Graph& input, const std::vector<node>& tops,
+                        ForEachChild&& forEachChild) {
   const std::vector<node>& all = graph.nodes();
-  auto* values =
-      measure.empty() ? nullptr : dynamic_cast<DoubleProperty*>(input.getProperty(measure));
-  hasMeasure_ = values != nullptr;
   const std::vector<StringProperty*> sources = labelSources(input);
   const std::vector<StringProperty*> ownSources = labelSources(graph);
-  const std::vector<node>& inputNodes = input.nodes();
-  auto inputOf = [&](node n) {
-    if (&graph == &input) return n;
-    return n.id < inputNodes.size() ? inputNodes[n.id] : node();
-  };
-  unsigned maxId = 0;
-  for (node n : all)
-    maxId = std::max(maxId, n.id + 1);
-  entryById_.assign(maxId, -1);
+  entryById_.assign(nodeIdBound(graph), -1);
 
   // Entries in breadth-first order from the root entry, so parents come before children.
   nodes_.push_back(node());
   parent_.push_back(-1);
   labels_.push_back(QObject::tr("all"));
-  std::vector<node> order;
+  std::vector<node> order = tops;
   order.reserve(all.size());
-  for (node n : all)
-    if (graph.indeg(n) == 0) order.push_back(n);
   std::vector<int> parentOfOrder(order.size(), root);
   size_t unvisited = 0; // nodes on a cycle without a root come in from the root entry
   for (size_t i = 0;; ++i) {
@@ -64,20 +59,30 @@ ExplorerTree::ExplorerTree(const Graph& graph, const Graph& input, const std::st
     entryById_[n.id] = entry;
     nodes_.push_back(n);
     parent_.push_back(parentOfOrder[i]);
-    const node original = inputOf(n);
+    const node original = inputOf(graph, input, n);
     QString label;
     for (StringProperty* p : original.isValid() ? sources : ownSources)
       if (!(label = QString::fromStdString(p->getNodeValue(original.isValid() ? original : n)))
                .isEmpty())
         break;
     labels_.push_back(label.isEmpty() ? QObject::tr("node %1").arg(n.id) : label);
-    graph.forEachOutNode(n, [&](node child) {
+    forEachChild(n, [&](node child) {
       if (entryById_[child.id] < 0) {
         order.push_back(child);
         parentOfOrder.push_back(entry);
       }
     });
   }
+  foldedStart_.reserve(nodes_.size());
+  for (size_t e = 1; e < labels_.size(); ++e) {
+    foldedStart_.push_back(int(folded_.size()));
+    // A nul ends each label: no search text holds one, so no match runs over two labels.
+    folded_ += labels_[e].toCaseFolded().remove(QChar(0));
+    folded_ += QChar(0);
+  }
+}
+
+template <typename LeafValue> void ExplorerTree::sumUp(LeafValue&& leafValue) {
   const size_t count = nodes_.size();
   children_.assign(count, {});
   for (size_t e = 1; e < count; ++e)
@@ -88,14 +93,63 @@ ExplorerTree::ExplorerTree(const Graph& graph, const Graph& input, const std::st
   for (size_t e = count; e-- > 1;) {
     if (children_[e].empty()) {
       leaves_[e] = 1;
-      const node original = inputOf(nodes_[e]);
-      const double v = !values ? 1 : original.isValid() ? values->getNodeValue(original) : 0;
+      const double v = leafValue(e);
       measures_[e] = std::isfinite(v) && v > 0 ? v : 0;
     }
     leaves_[size_t(parent_[e])] += leaves_[e];
     measures_[size_t(parent_[e])] += measures_[e];
   }
-  if (!values) hasMeasure_ = false;
+}
+
+ExplorerTree::ExplorerTree(const Graph& graph, const Graph& input, const std::string& measure,
+                           bool bytes)
+    : bytes_(bytes) {
+  auto* values =
+      measure.empty() ? nullptr : dynamic_cast<DoubleProperty*>(input.getProperty(measure));
+  hasMeasure_ = values != nullptr;
+  std::vector<node> tops;
+  for (node n : graph.nodes())
+    if (graph.indeg(n) == 0) tops.push_back(n);
+  walk(graph, input, tops, [&graph](node n, auto&& f) { graph.forEachOutNode(n, f); });
+  sumUp([&](size_t e) {
+    const node original = inputOf(graph, input, nodes_[e]);
+    return !values ? 1 : original.isValid() ? values->getNodeValue(original) : 0;
+  });
+}
+
+ExplorerTree::ExplorerTree(const Graph& graph, const Graph& input, const DrawnTree& drawn,
+                           bool bytes)
+    : hasMeasure_(!drawn.measureName.empty()), bytes_(bytes) {
+  // The drawn tree's links as children lists by parent id, among the nodes still drawn.
+  const uint32_t bound = nodeIdBound(graph);
+  auto drawnNode = [&](node n) { return n.isValid() && n.id < bound && graph.isElement(n); };
+  std::vector<uint32_t> childStart(size_t(bound) + 1, 0);
+  std::vector<int> drawnIndex(bound, -1);
+  std::vector<node> tops;
+  for (size_t k = 0; k < drawn.nodes.size(); ++k) {
+    const node n = drawn.nodes[k], up = drawn.parents[k];
+    if (!drawnNode(n)) continue;
+    drawnIndex[n.id] = int(k);
+    if (drawnNode(up))
+      ++childStart[up.id + 1];
+    else
+      tops.push_back(n);
+  }
+  for (uint32_t id = 0; id < bound; ++id)
+    childStart[id + 1] += childStart[id];
+  std::vector<node> children(childStart[bound]);
+  std::vector<uint32_t> filled(childStart.begin(), childStart.end() - 1);
+  for (size_t k = 0; k < drawn.nodes.size(); ++k)
+    if (drawnNode(drawn.nodes[k]) && drawnNode(drawn.parents[k]))
+      children[filled[drawn.parents[k].id]++] = drawn.nodes[k];
+  walk(graph, input, tops, [&](node n, auto&& f) {
+    for (uint32_t c = childStart[n.id]; c < childStart[n.id + 1]; ++c)
+      f(children[c]);
+  });
+  sumUp([&](size_t e) {
+    const int k = drawnIndex[nodes_[e].id];
+    return !hasMeasure_ ? 1 : k >= 0 ? drawn.measures[size_t(k)] : 0;
+  });
 }
 
 int ExplorerTree::entryOf(node n) const {
@@ -146,17 +200,25 @@ std::vector<int> ExplorerTree::find(const QString& text, bool regex, size_t limi
                                     size_t* total) const {
   std::vector<int> found;
   size_t matches = 0;
-  if (!text.isEmpty()) {
-    const QRegularExpression pattern(regex ? text : QString(),
-                                     QRegularExpression::CaseInsensitiveOption);
-    if (!regex || pattern.isValid())
-      for (int e = 1; e < size(); ++e) {
-        const bool hit = regex ? pattern.match(labels_[size_t(e)]).hasMatch()
-                               : labels_[size_t(e)].contains(text, Qt::CaseInsensitive);
-        if (!hit) continue;
-        if (found.size() < limit) found.push_back(e);
-        ++matches;
-      }
+  auto hit = [&](int e) {
+    if (found.size() < limit) found.push_back(e);
+    ++matches;
+  };
+  if (regex && !text.isEmpty()) {
+    const QRegularExpression pattern(text, QRegularExpression::CaseInsensitiveOption);
+    if (pattern.isValid())
+      for (int e = 1; e < size(); ++e)
+        if (pattern.match(labels_[size_t(e)]).hasMatch()) hit(e);
+  } else if (!text.isEmpty() && !text.contains(QChar(0))) {
+    // One pass over all folded labels; after a match, on from the next label's start.
+    const QString needle = text.toCaseFolded();
+    const QStringView haystack(folded_);
+    for (qsizetype at = haystack.indexOf(needle); at >= 0;) {
+      const auto next = std::upper_bound(foldedStart_.begin(), foldedStart_.end(), int(at));
+      hit(int(next - foldedStart_.begin()));
+      if (next == foldedStart_.end()) break;
+      at = haystack.indexOf(needle, *next);
+    }
   }
   if (total) *total = matches;
   return found;

@@ -1,5 +1,6 @@
 #include "ViewTab.h"
 
+#include "CanvasFollower.h"
 #include "ExplorerDefaults.h"
 #include "ExplorerNavigator.h"
 
@@ -52,6 +53,8 @@ std::unique_ptr<ViewTab> ViewTab::open(const std::string& pluginName,
     return nullptr;
   }
   std::unique_ptr<ViewTab> tab(new ViewTab(view, std::move(document)));
+  if (auto* gl = dynamic_cast<GlMainView*>(view))
+    tab->canvas_ = std::make_unique<CanvasFollower>(gl);
   tab->installInteractors();
   Graph* shown = graph ? graph : tab->document_->graph.get();
   if (state.empty()) {
@@ -61,6 +64,7 @@ std::unique_ptr<ViewTab> ViewTab::open(const std::string& pluginName,
     tab->takeConfigurationWidgets();
     tab->refreshNavigator();
   }
+  if (tab->canvas_) tab->canvas_->followPalette();
   return tab;
 }
 
@@ -69,6 +73,12 @@ ViewTab::ViewTab(View* view, std::shared_ptr<GraphDocument> document)
   page_ = new QWidget();
   auto* pageLayout = new QVBoxLayout(page_);
   pageLayout->setContentsMargins(0, 0, 0, 0);
+  notice_ = new QLabel(page_);
+  notice_->setObjectName("viewNotice");
+  notice_->setWordWrap(true);
+  notice_->setMargin(6);
+  notice_->hide();
+  pageLayout->addWidget(notice_);
   page_->installEventFilter(this);
   settingsPage_ = new QWidget();
   settingsLayout_ = new QVBoxLayout(settingsPage_);
@@ -87,6 +97,7 @@ ViewTab::ViewTab(View* view, std::shared_ptr<GraphDocument> document)
 
 ViewTab::~ViewTab() {
   navigator_.reset();
+  canvas_.reset();
   // The view first: its widgets draw its scene and may be deleted by it. Then what the
   // workspace took from it: the page and the configuration widgets on the settings page.
   delete view_;
@@ -111,11 +122,21 @@ void ViewTab::ensureWidget() {
     page_->layout()->addWidget(new QLabel(tr("This view has no picture.")));
   // The picture was fitted to no widget: fit it once the widget has its size.
   if (auto* gl = dynamic_cast<GlMainView*>(view_)) {
+    if (canvas_ && gl->getGlMainWidget()) canvas_->watch(gl->getGlMainWidget());
     QTimer::singleShot(0, gl, [gl] { gl->centerView(); });
     navigator_ = std::make_unique<ExplorerNavigator>(gl);
     refreshNavigator();
   }
   emit widgetBuilt();
+}
+
+void ViewTab::setNotice(const QString& text) {
+  notice_->setText(text);
+  notice_->setVisible(!text.isEmpty());
+}
+
+QString ViewTab::notice() const {
+  return notice_->text();
 }
 
 void ViewTab::markClean() {

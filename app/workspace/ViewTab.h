@@ -23,6 +23,7 @@
 #include <string>
 
 class QActionGroup;
+class QLabel;
 class QVBoxLayout;
 class QWidget;
 
@@ -32,6 +33,7 @@ class View;
 
 namespace kst::workspace {
 
+class CanvasFollower;
 class ExplorerNavigator;
 
 class ViewTab : public QObject {
@@ -58,6 +60,10 @@ public:
   // The explorer's mouse and key handling on a GL view's widget; null before the widget is
   // built and for other views.
   ExplorerNavigator* navigator() const { return navigator_.get(); }
+  // A line above the picture that tells what the picture does not show, and why; hidden
+  // when empty.
+  void setNotice(const QString& text);
+  QString notice() const;
   // The view's configuration widgets, in a page for the settings dock.
   QWidget* settingsPage() const { return settingsPage_; }
   // The interactors' actions, one checked: the interactor installed on the view.
@@ -95,6 +101,7 @@ private:
   View* view_;
   std::shared_ptr<GraphDocument> document_;
   QPointer<QWidget> page_;
+  QLabel* notice_ = nullptr;
   QPointer<QWidget> settingsPage_;
   QVBoxLayout* settingsLayout_ = nullptr;
   QWidget* noSettings_ = nullptr;
@@ -102,6 +109,7 @@ private:
   QActionGroup* interactorActions_ = nullptr;
   bool widgetBuilt_ = false;
   std::unique_ptr<ExplorerNavigator> navigator_;
+  std::unique_ptr<CanvasFollower> canvas_;
   DataSet cleanState_;
 };
 

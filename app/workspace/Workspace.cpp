@@ -6,6 +6,8 @@
 #include "ExplorerDefaults.h"
 #include "ExplorerNavigator.h"
 #include "GraphTreeDock.h"
+#include "LayoutJob.h"
+#include "LayoutRuns.h"
 #include "ProgressDialog.h"
 #include "SettingsDock.h"
 #include "ViewTab.h"
@@ -13,8 +15,11 @@
 
 #include <kestrin/GlMainView.h>
 #include <kestrin/GlMainWidget.h>
+#include <kestrin/GlScene.h>
 #include <kestrin/GraphIO.h>
+#include <kestrin/GraphvizLayout.h>
 #include <kestrin/HtmlExport.h>
+#include <kestrin/NodeLinkDiagramComponent.h>
 #include <kestrin/PluginLister.h>
 #include <kestrin/Property.h>
 #include <kestrin/SceneImage.h>
@@ -131,6 +136,7 @@ void Workspace::fitIntoScreen() {
 
 Workspace::~Workspace() {
   closeAllViews();
+  finishLayoutJobs();
 }
 
 void Workspace::buildMenus() {
@@ -361,18 +367,57 @@ ViewTab* Workspace::addView(const std::string& pluginName) {
 ViewTab* Workspace::addTab(std::unique_ptr<ViewTab> tab, bool makeCurrent) {
   ViewTab* raw = tab.get();
   tabs_.push_back(std::move(tab));
-  connect(raw, &ViewTab::graphChanged, this, [this] { currentTabChanged(); });
+  connect(raw, &ViewTab::graphChanged, this, [this, raw] {
+    placeIfUnplaced(raw);
+    currentTabChanged();
+  });
   connect(raw, &ViewTab::widgetBuilt, this, [this, raw] {
     if (ExplorerNavigator* navigator = raw->navigator())
       zoomHistory_->addStack(navigator->undoStack());
     if (raw == currentView()) currentTabChanged();
   });
+  // Laid out before it is first drawn: drawing a big graph at one place takes long.
+  placeIfUnplaced(raw);
   const QString title = QString::fromStdString(raw->pluginName()) + " - " +
                         QFileInfo(raw->document()->sourcePath).fileName();
   const int index = tabWidget_->addTab(raw->page(), title);
   if (makeCurrent) tabWidget_->setCurrentIndex(index);
   currentTabChanged();
   return raw;
+}
+
+void Workspace::placeIfUnplaced(ViewTab* tab) {
+  // A view that shows a graph of its own (the explorer) places it itself.
+  auto* diagram = dynamic_cast<NodeLinkDiagramComponent*>(tab->view());
+  Graph* graph = tab->graph();
+  if (!diagram || !graph || diagram->getScene()->getGraph() != graph) return;
+  const std::string why = unplacedReason(*graph);
+  if (why.empty()) return;
+  const Placement placement = defaultPlacement(*graph);
+  const QString how = QString::fromStdString(placement.layout);
+  const QString reason = QString::fromStdString(why);
+  std::string error;
+  // Not drawn meanwhile: drawing a big graph at one place takes long.
+  const bool updates = tab->page()->updatesEnabled();
+  tab->page()->setUpdatesEnabled(false);
+  const JobOutcome outcome = runLayoutJob(
+      this, *graph, tr("Laying out %n nodes with %1", "", int(graph->numberOfNodes())).arg(how),
+      placementLayout(placement), error);
+  tab->page()->setUpdatesEnabled(updates);
+  if (outcome == JobOutcome::Done) {
+    tab->setNotice({});
+    tab->document()->modified = true;
+    diagram->centerView();
+    statusBar()->showMessage(
+        tr("The graph could not be drawn as it stood (%1): laid out by %2.").arg(reason, how));
+  } else if (outcome == JobOutcome::Cancelled) {
+    tab->setNotice(tr("The graph is drawn at one place: %1, and laying it out was cancelled. "
+                      "The Layout menu lays it out.")
+                       .arg(reason));
+  } else {
+    tab->setNotice(tr("The graph is drawn at one place: %1, and %2 could not lay it out: %3")
+                       .arg(reason, how, QString::fromStdString(error)));
+  }
 }
 
 ViewTab* Workspace::currentView() const {
@@ -506,28 +551,21 @@ bool Workspace::applyLayout(const std::string& name) {
     fail(tr("The view shows no graph."), "Choose a graph in the Graphs list first.");
     return false;
   }
-  // The algorithm writes into a copy: the graph keeps its positions unless it succeeds.
-  LayoutProperty* layout = graph->getProperty(ViewLayout);
-  std::unique_ptr<PropertyInterface> result(layout->clonePrototype(graph, ""));
-  result->copyFrom(*layout);
+  // The algorithm runs on a copy: the graph keeps its drawing unless it succeeds.
   std::string error;
-  bool done = false;
-  {
-    ProgressDialog progress(
-        this,
-        tr("%1 on %2").arg(QString::fromStdString(name), QString::fromStdString(graph->getName())));
-    done = graph->applyPropertyAlgorithm(name, result.get(), error, &progress);
-    if (!done && progress.state() == KST_CANCEL) return false;
-  }
-  if (!done) {
+  const QString label =
+      tr("%1 on %2").arg(QString::fromStdString(name), QString::fromStdString(graph->getName()));
+  switch (runLayoutJob(this, *graph, label, namedLayout(name), error)) {
+  case JobOutcome::Cancelled:
+    return false;
+  case JobOutcome::Failed:
     fail(tr("%1 failed.").arg(QString::fromStdString(name)), error);
     return false;
+  case JobOutcome::Done:
+    break;
   }
-  for (node n : graph->nodes())
-    layout->copyNodeValue(n, *result, n);
-  for (edge e : graph->edges())
-    layout->copyEdgeValue(e, *result, e);
   tab->document()->modified = true;
+  tab->setNotice({});
   if (auto* gl = dynamic_cast<GlMainView*>(tab->view())) gl->centerView();
   tab->view()->draw();
   return true;

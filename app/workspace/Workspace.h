@@ -132,6 +132,9 @@ private:
   // Asks whether to save the graph's unsaved changes; false when the user cancels (or the
   // save fails).
   bool confirmDiscard(const std::shared_ptr<GraphDocument>& document);
+  // Lays out the graph of a node-link view when its nodes have no positions, or says in the
+  // view why they stand at one place.
+  void placeIfUnplaced(ViewTab* tab);
   // Keeps the user's choices for the file of a new graph's first view.
   void keepChoices(const ViewTab& tab);
 

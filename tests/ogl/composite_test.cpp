@@ -153,6 +153,34 @@ TEST(Composite, BoundsHoldEdgesThatReachOutOfTheNodes) {
   }
 }
 
+// A window's header band runs down to its highest child, whether the children are found by
+// searching the drawing or through the drawn tree's parent links; a parent that does not hold
+// its child (a node-link drawing) makes no band, and ids the drawing lacks are passed over.
+TEST(Composite, WindowBandsFromTheDrawnTreeMatchTheDrawing) {
+  SceneFixture f;
+  const node outer = f.addBox(Coord(0, 0), Size(20, 20), Color(), WindowGlyphId);
+  const node inner = f.addBox(Coord(-4, 1), Size(8, 16), Color(), WindowGlyphId);
+  const node leaf = f.addBox(Coord(-4, 7), Size(3, 3), Color());
+  const node apart = f.addBox(Coord(40, 0), Size(6, 6), Color(), WindowGlyphId);
+  const node beside = f.addBox(Coord(60, 0), Size(2, 2), Color());
+  auto bands = [&] {
+    std::vector<float> out;
+    const SceneData& d = f.scene.getGlGraphComposite()->sceneData();
+    for (node n : {outer, inner, apart})
+      out.push_back(d.nodes[d.nodeIndexById[n.id]].band);
+    return out;
+  };
+  const std::vector<float> searched = bands();
+  EXPECT_FLOAT_EQ(searched[0], 1.0f); // top 10, the inner window's top 9
+  EXPECT_FLOAT_EQ(searched[1], 0.5f); // top 9, the leaf's top 8.5
+  EXPECT_FLOAT_EQ(searched[2], 0.0f);
+  auto tree = std::make_shared<DrawnTree>();
+  tree->nodes = {inner, leaf, beside, node(9999)};
+  tree->parents = {outer, inner, apart, outer};
+  f.scene.getGlGraphComposite()->setDrawnTree(tree);
+  EXPECT_EQ(bands(), searched);
+}
+
 double area(const std::vector<Coord>& tri) {
   double a = 0;
   for (size_t i = 0; i + 2 < tri.size(); i += 3)

@@ -12,6 +12,8 @@
 #include <kestrin/GlMainWidget.h>
 #include <kestrin/GlScene.h>
 #include <kestrin/Graph.h>
+#include <kestrin/GraphIO.h>
+#include <kestrin/HierarchySettings.h>
 #include <kestrin/PluginLister.h>
 #include <kestrin/Property.h>
 #include <kestrin/VisualProperties.h>
@@ -221,6 +223,100 @@ TEST(Explore, ColourByBranchOrPropertyWithItsLegendAndBackToTheFileOwnFills) {
   pickInCombo(dock.choice(), "No colour");
   EXPECT_EQ(fills->getNodeValue(graph->nodes()[5]), before) << "the file's own fills are back";
   EXPECT_EQ(dock.legend()->count(), 0);
+}
+
+// Grouped by an attribute, the groups are the view's own nodes: the tooltip's path and the
+// drill-down go through them as the picture nests them, not as a flat list of leaves.
+TEST(Explore, AHierarchyFromAttributesIsWalkedAsTheViewNestsIt) {
+  if (!explorerRegistered()) GTEST_SKIP() << "no Hierarchy explorer plug-in";
+  std::unique_ptr<Graph> graph(newGraph());
+  auto* name = graph->getLocalProperty<StringProperty>("name");
+  auto* group = graph->getLocalProperty<StringProperty>("group");
+  auto* value = graph->getLocalProperty<DoubleProperty>("value");
+  const struct {
+    const char *name, *group;
+    double value;
+  } rows[] = {{"apple", "fruit", 3}, {"pear", "fruit", 5}, {"leek", "vegetable", 2}};
+  for (const auto& row : rows) {
+    const node n = graph->addNode();
+    name->setNodeValue(n, row.name);
+    group->setNodeValue(n, row.group);
+    value->setNodeValue(n, row.value);
+  }
+  HierarchySettings settings;
+  settings.layout = "Squarified Tree Map";
+  settings.hierarchy = HierarchySettings::Hierarchy::Attributes;
+  settings.properties = std::vector<std::string>{"group"};
+  settings.measure = "value";
+  DataSet state;
+  settings.writeState(state);
+  const QString project = testDir() + "/grouped.kstp";
+  std::string error;
+  ASSERT_TRUE(exportGraph(*graph, project.toStdString(), error, {{"Hierarchy explorer", state}}))
+      << error;
+
+  ShownWorkspace shown;
+  Workspace& w = *shown.window;
+  ASSERT_TRUE(w.openFile(project));
+  shown.currentViewWidget();
+  QTest::qWait(20);
+  ExplorerNavigator* navigator = w.currentView()->navigator();
+  ASSERT_NE(navigator, nullptr);
+  const ExplorerTree& tree = navigator->tree();
+  auto entry = [&tree](const QString& label) {
+    for (int e = 1; e < tree.size(); ++e)
+      if (tree.label(e) == label) return e;
+    return -1;
+  };
+  const int pear = entry("pear"), fruit = entry("group: fruit");
+  ASSERT_GT(pear, 0);
+  ASSERT_GT(fruit, 0) << "the group is an entry";
+  EXPECT_EQ(tree.parent(pear), fruit);
+  EXPECT_EQ(tree.path(pear).join(" / "), "group: fruit / pear");
+  EXPECT_DOUBLE_EQ(tree.measure(fruit), 8);
+  EXPECT_EQ(tree.leaves(fruit), 2u);
+  EXPECT_TRUE(tree.tooltip(pear).contains("62.5 %")) << "5 of its group's 8";
+
+  auto* gl = dynamic_cast<GlMainView*>(w.currentView()->view())->getGlMainWidget();
+  const double whole = gl->getScene()->getCamera().getZoom();
+  navigator->select(fruit);
+  gl->setFocus();
+  QTest::keyClick(gl, Qt::Key_Return);
+  EXPECT_EQ(navigator->drilled(), fruit);
+  EXPECT_GT(gl->getScene()->getCamera().getZoom(), whole) << "the group fills the view";
+  auto* crumb = w.explorerBar()->breadcrumb()->findChild<QToolButton*>("crumb1");
+  ASSERT_NE(crumb, nullptr);
+  EXPECT_EQ(crumb->text(), "group: fruit");
+}
+
+TEST(Explore, SearchFindsEachLabelOnceAndNeverAcrossTwo) {
+  std::unique_ptr<Graph> graph(newGraph());
+  auto* label = graph->getProperty(ViewLabel);
+  const node root = graph->addNode();
+  label->setNodeValue(root, "Root");
+  for (const char* text : {"ab", "cd", "Abab", "ÉTÉ", "tail.AB"}) {
+    const node n = graph->addNode();
+    graph->addEdge(root, n);
+    label->setNodeValue(n, text);
+  }
+  const ExplorerTree tree(*graph, *graph, "", false);
+  const struct {
+    const char* text;
+    size_t matches;
+  } cases[] = {
+      {"ab", 3},  // "ab", "Abab" once, "tail.AB"
+      {"bc", 0},  // "ab" then "cd": no match over two labels
+      {"été", 1}, // case-insensitive beyond ASCII
+      {"AB", 3},  {"root", 1}, {"", 0}, {"x", 0}, {"b", 3}, // the last label's match is found
+  };
+  for (const auto& c : cases) {
+    size_t total = 0;
+    const std::vector<int> found = tree.find(QString::fromUtf8(c.text), false, 2, &total);
+    EXPECT_EQ(total, c.matches) << c.text;
+    EXPECT_EQ(found.size(), std::min<size_t>(c.matches, 2)) << c.text << ": at most the limit";
+    for (size_t i = 1; i < found.size(); ++i)
+      EXPECT_LT(found[i - 1], found[i]) << c.text << ": in tree order";
+  }
 }
 
 } // namespace

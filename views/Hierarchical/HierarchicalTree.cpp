@@ -8,6 +8,7 @@
 
 #include "HierarchicalConfigWidget.h"
 #include "Trace.h"
+#include "ValueGroups.h"
 
 #include <kestrin/GlGraphComposite.h>
 #include <kestrin/GlGraphRenderingParameters.h>
@@ -24,7 +25,6 @@
 #include <cstdint>
 #include <memory>
 #include <sstream>
-#include <unordered_map>
 #include <utility>
 
 namespace kst {
@@ -73,22 +73,6 @@ std::string graphName(const Graph* g) {
   std::string name;
   g->getAttribute("name", name);
   return name;
-}
-
-// The nodes grouped by their values' string forms, groups in ascending byte order of the
-// strings, nodes in their order within each group.
-std::vector<std::pair<std::string, std::vector<node>>> groupByValue(const std::vector<node>& nodes,
-                                                                    const PropertyInterface& p) {
-  std::vector<std::pair<std::string, std::vector<node>>> groups;
-  std::unordered_map<std::string, size_t> groupOf;
-  for (node v : nodes) {
-    auto [at, added] = groupOf.try_emplace(p.getNodeStringValue(v), groups.size());
-    if (added) groups.emplace_back(at->first, std::vector<node>());
-    groups[at->second].second.push_back(v);
-  }
-  std::sort(groups.begin(), groups.end(),
-            [](const auto& a, const auto& b) { return a.first < b.first; });
-  return groups;
 }
 
 } // namespace
@@ -170,7 +154,7 @@ void Hierarchical::refillMeasures() {
 void Hierarchical::buildGraphHierarchy(const std::vector<node>& inV,
                                        std::vector<std::string>::const_iterator it,
                                        std::vector<std::string>::const_iterator itE, node n) {
-  using Groups = std::vector<std::pair<std::string, std::vector<node>>>;
+  using Groups = ValueGroups;
   struct Level {
     Level(std::vector<node> nodes, std::vector<std::string>::const_iterator it, node n)
         : nodes(std::move(nodes)), it(it), n(n) {}
@@ -276,24 +260,83 @@ bool hasSubGraphs(Graph* g) {
   return subs->hasNext();
 }
 
-void colorize(Graph* tree, node n, unsigned long long depth, ColorProperty* col) {
-  // Each node's colour depends on its depth alone: the nodes are visited in any order and
-  // coloured in one batch.
-  std::vector<node> inner;
-  std::vector<char> even;
+namespace {
+
+constexpr Color evenDepthBorder(255, 255, 255, 255), oddDepthBorder(200, 200, 200, 255);
+
+// The inner nodes below `n` and their depths' parities, read from flat tables of parent links
+// by id: a walk down the incidence lists of a large tree jumps about memory. False when some
+// node has several parents, where the walk down decides.
+bool innerNodesByParents(const Graph& tree, node n, unsigned long long depth,
+                         std::vector<node>& inner, std::vector<char>& even) {
+  const uint32_t bound = nodeIdBound(tree);
+  if (!tree.isElement(n)) return true;
+  std::vector<uint32_t> parent(bound, INVALID_ID);
+  for (edge e : tree.edges()) {
+    const node target = tree.target(e);
+    if (parent[target.id] != INVALID_ID || target == tree.source(e)) return false;
+    parent[target.id] = tree.source(e).id;
+  }
+  // Per id: not yet known, on the current walk up, outside the subtree of n, or below it at
+  // an even or odd depth.
+  enum : uint8_t { Unseen, OnWalk, Outside, Even, Odd };
+  std::vector<uint8_t> state(bound, Unseen);
+  std::vector<char> hasChild(bound, 0);
+  state[n.id] = depth % 2 == 0 ? Even : Odd;
+  std::vector<uint32_t> walk;
+  for (node v : tree.nodes()) {
+    if (parent[v.id] != INVALID_ID) hasChild[parent[v.id]] = 1;
+    uint32_t at = v.id;
+    while (at != INVALID_ID && state[at] == Unseen) {
+      state[at] = OnWalk;
+      walk.push_back(at);
+      at = parent[at];
+    }
+    // A walk that ends at no parent, or comes round a cycle, stays outside.
+    uint8_t s = at == INVALID_ID || state[at] == OnWalk ? uint8_t(Outside) : state[at];
+    for (auto w = walk.rbegin(); w != walk.rend(); ++w) {
+      if (s != Outside) s = s == Even ? Odd : Even;
+      state[*w] = s;
+    }
+    walk.clear();
+  }
+  for (node v : tree.nodes()) {
+    if (!hasChild[v.id] || state[v.id] == Outside) continue;
+    inner.push_back(v);
+    even.push_back(state[v.id] == Even);
+  }
+  return true;
+}
+
+// The same by a walk down from n, which visits a node once per path to it.
+void innerNodesByWalk(const Graph& tree, node n, unsigned long long depth, std::vector<node>& inner,
+                      std::vector<char>& even) {
   std::vector<std::pair<node, unsigned long long>> stack{{n, depth}};
   while (!stack.empty()) {
     const auto [v, d] = stack.back();
     stack.pop_back();
-    if (tree->outdeg(v) == 0) continue;
+    if (tree.outdeg(v) == 0) continue;
     inner.push_back(v);
     even.push_back(d % 2 == 0);
-    tree->forEachOutEdge(v, [&](edge e) { stack.emplace_back(tree->target(e), d + 1); });
+    tree.forEachOutEdge(v, [&](edge e) { stack.emplace_back(tree.target(e), d + 1); });
+  }
+}
+
+} // namespace
+
+void colorize(Graph* tree, node n, unsigned long long depth, ColorProperty* col) {
+  // Each node's colour depends on its depth alone: the nodes are coloured in one batch.
+  std::vector<node> inner;
+  std::vector<char> even;
+  if (!innerNodesByParents(*tree, n, depth, inner, even)) {
+    inner.clear();
+    even.clear();
+    innerNodesByWalk(*tree, n, depth, inner, even);
   }
   // One thread: a graph that is no tree may list a node twice.
   col->setNodeValues(
       inner.data(), inner.size(),
-      [&](size_t k) { return even[k] ? Color(255, 255, 255, 255) : Color(200, 200, 200, 255); }, 1);
+      [&](size_t k) { return even[k] ? evenDepthBorder : oddDepthBorder; }, 1);
 }
 
 } // namespace kst

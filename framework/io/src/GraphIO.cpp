@@ -1,15 +1,17 @@
 #include "kestrin/GraphIO.h"
+#include "kestrin/OutputFile.h"
 
 #include "Compression.h"
 #include "Formats.h"
+#include "GzipStream.h"
 #include "IoCommon.h"
-#include "OutputFile.h"
 
 #include <atomic>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <ostream>
 
 namespace kst {
@@ -196,13 +198,16 @@ bool exportGraph(const Graph& graph, const std::string& path, std::string& error
     return false;
   }
   try {
-    io::OutputFile file(path, gzip);
+    OutputFile file(path);
     if (!file.open(error)) return false;
+    std::optional<io::GzipStream> compressed;
+    if (gzip) compressed.emplace(file);
     std::string message;
-    if (!format->write(graph, views, file.stream(), message)) {
+    if (!format->write(graph, views, compressed ? compressed->stream() : file.stream(), message)) {
       error = path + ": " + message;
       return false;
     }
+    if (compressed) compressed->finish();
     return file.commit(error);
   } catch (const std::bad_alloc&) {
     error = path + ": not enough memory to write the file";

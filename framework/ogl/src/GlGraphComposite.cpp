@@ -1,5 +1,6 @@
 #include "kestrin/GlGraphComposite.h"
 
+#include "LayoutBounds.h"
 #include "SceneData.h"
 
 #include <kestrin/Graph.h>
@@ -32,6 +33,11 @@ bool hasBends(const Graph* graph) {
 }
 
 } // namespace
+
+void GlGraphComposite::setDrawnTree(std::shared_ptr<const DrawnTree> tree) {
+  drawnTree_ = std::move(tree);
+  data_->nodesStale = true; // a window's band is found through the tree
+}
 
 GlGraphComposite::GlGraphComposite(Graph* graph)
     : graph_(graph), data_(std::make_unique<SceneData>()) {
@@ -145,7 +151,8 @@ void GlGraphComposite::treatEvents(const std::vector<Event>& events) {
 }
 
 const SceneData& GlGraphComposite::sceneData() const {
-  data_->update(graph_, parameters_.isElementZOrdered(), parameters_.isDisplayEdges());
+  data_->update(graph_, parameters_.isElementZOrdered(), parameters_.isDisplayEdges(), true,
+                drawnTree_.get());
   return *data_;
 }
 
@@ -155,19 +162,23 @@ unsigned long long GlGraphComposite::dataVersion() const {
 }
 
 bool GlGraphComposite::getBoundingBox(Coord& min, Coord& max) const {
-  // Labels take no room in the box: centring a large graph need not place them. Nor need it
-  // build the edges when none has bends: an edge without runs between its ends' centres,
-  // inside their boxes, unless an end is a polygon, whose outline need not hold its centre.
-  const bool zOrdered = parameters_.isElementZOrdered();
-  data_->update(graph_, zOrdered, false, false);
-  const SceneData& d = *data_;
-  if (parameters_.isDisplayEdges() &&
-      (hasBends(graph_) || std::any_of(d.nodes.begin(), d.nodes.end(),
-                                       [](const NodeItem& n) { return n.polygon >= 0; })))
-    data_->update(graph_, zOrdered, true, false);
-  if (!d.hasBounds) return false;
-  min = d.min;
-  max = d.max;
+  if (!graph_) return false;
+  // Labels take no room in the box, and edges without bends run between their ends' centres,
+  // inside their boxes: the box comes from the layout itself, without the drawable data,
+  // unless an edge may leave the nodes' box (bends, or an end drawn as a polygon, whose
+  // outline need not hold its centre).
+  bool anyPolygon = false;
+  const BoundsBox box = nodeBounds(*graph_, anyPolygon);
+  if (parameters_.isDisplayEdges() && (anyPolygon || hasBends(graph_))) {
+    data_->update(graph_, parameters_.isElementZOrdered(), true, false, drawnTree_.get());
+    if (!data_->hasBounds) return false;
+    min = data_->min;
+    max = data_->max;
+    return true;
+  }
+  if (!box.any) return false;
+  min = box.min;
+  max = box.max;
   return true;
 }
 

@@ -399,6 +399,7 @@ void GlRenderer::Impl::uploadNodes(const SceneData& d, double zoom) {
   uploadTextures(d);
   std::vector<SegmentInstance> outlines;
   std::vector<PolygonVertex> triangles;
+  std::vector<Coord> corners;
   allNodes.resize(d.nodes.size());
   nodeZMin = std::numeric_limits<float>::infinity();
   for (size_t k = 0; k < d.nodes.size(); ++k) {
@@ -406,7 +407,9 @@ void GlRenderer::Impl::uploadNodes(const SceneData& d, double zoom) {
     nodeZMin = std::min(nodeZMin, item.center.z);
     if (item.shape == PolygonGlyphId) {
       const PolygonItem& poly = d.polygons[size_t(item.polygon)];
-      for (const Coord& c : poly.triangles) {
+      corners.clear();
+      triangulatePolygon(poly.outline, corners);
+      for (const Coord& c : corners) {
         PolygonVertex v{c.x, c.y, item.center.z, {}};
         copyColor(v.color, item.fill);
         triangles.push_back(v);

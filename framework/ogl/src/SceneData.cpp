@@ -1,5 +1,7 @@
 #include "SceneData.h"
 
+#include "LayoutBounds.h"
+
 #include <kestrin/Graph.h>
 #include <kestrin/Property.h>
 #include <kestrin/Style.h>
@@ -21,16 +23,6 @@ template <typename T, typename V> V edgeValue(const T* p, edge e, const V& fallb
   return p ? p->getEdgeValue(e) : fallback;
 }
 
-void extend(SceneData& d, const Coord& c) {
-  if (!d.hasBounds) {
-    d.min = d.max = c;
-    d.hasBounds = true;
-    return;
-  }
-  d.min = Coord(std::min(d.min.x, c.x), std::min(d.min.y, c.y), std::min(d.min.z, c.z));
-  d.max = Coord(std::max(d.max.x, c.x), std::max(d.max.y, c.y), std::max(d.max.z, c.z));
-}
-
 // The glyph drawn for a "viewShape" value: unknown ids draw a square.
 GlyphId shapeOf(int id) {
   switch (id) {
@@ -44,7 +36,8 @@ GlyphId shapeOf(int id) {
 }
 
 // Higher z above; at equal z, larger boxes below smaller ones so that a nested child is
-// never hidden by its container; then graph order. Sorted as small keys, then moved once.
+// never hidden by its container; then graph order. Sorted as small keys whose index breaks
+// ties (so an unstable sort gives the stable order), then moved once.
 void sortForDrawing(std::vector<NodeItem>& nodes) {
   struct Key {
     float z;
@@ -54,10 +47,22 @@ void sortForDrawing(std::vector<NodeItem>& nodes) {
   std::vector<Key> keys(nodes.size());
   for (uint32_t i = 0; i < nodes.size(); ++i)
     keys[i] = {nodes[i].center.z, double(nodes[i].w) * nodes[i].h, i};
-  std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+  const auto before = [](const Key& a, const Key& b) {
     if (a.z != b.z) return a.z < b.z;
-    return a.area > b.area;
-  });
+    if (a.area != b.area) return a.area > b.area;
+    return a.index < b.index;
+  };
+  // A NaN z or area makes the order no strict weak one: such scenes keep the stable sort.
+  const auto unordered = [](const Key& k) { return std::isnan(k.z) || std::isnan(k.area); };
+  if (std::none_of(keys.begin(), keys.end(), unordered)) {
+    if (!std::is_sorted(keys.begin(), keys.end(), before))
+      std::sort(keys.begin(), keys.end(), before);
+  } else {
+    std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+      if (a.z != b.z) return a.z < b.z;
+      return a.area > b.area;
+    });
+  }
   // In place, cycle by cycle: position i takes the item from keys[i].index.
   for (uint32_t i = 0; i < keys.size(); ++i) {
     if (keys[i].index == i || keys[i].index == UINT32_MAX) continue;
@@ -118,7 +123,6 @@ void buildNodes(SceneData& d, const Graph* g, bool zOrdered) {
       if (outline.size() >= 3) {
         PolygonItem poly;
         poly.outline = outline;
-        triangulatePolygon(poly.outline, poly.triangles);
         poly.minX = poly.maxX = outline[0].x;
         poly.minY = poly.maxY = outline[0].y;
         for (const Coord& c : outline) {
@@ -288,12 +292,27 @@ void windowChildTops(const SceneData& d, std::vector<float>& childTop) {
   }
 }
 
+// The highest top of the children inside each window, from the drawn tree's parent links:
+// what windowChildTops finds by geometry, at the cost of one look-up per node.
+void treeWindowChildTops(const SceneData& d, const DrawnTree& tree, const std::vector<Box>& boxes,
+                         std::vector<float>& childTop) {
+  auto indexOf = [&](node n) {
+    return n.id < d.nodeIndexById.size() ? d.nodeIndexById[n.id] : INVALID_ID;
+  };
+  for (size_t k = 0; k < tree.nodes.size() && k < tree.parents.size(); ++k) {
+    const uint32_t parent = indexOf(tree.parents[k]), child = indexOf(tree.nodes[k]);
+    if (parent == INVALID_ID || child == INVALID_ID || parent == child) continue;
+    if (d.nodes[parent].shape != WindowGlyphId || !holds(boxes[parent], boxes[child])) continue;
+    childTop[parent] = std::max(childTop[parent], boxes[child].y + boxes[child].h / 2);
+  }
+}
+
 // Which nodes are containers and which are nested, from the edges that join a node to a
 // smaller node inside its box, either way (a treemap's parent-child edges); windows are containers
 // by their shape. A container's band runs from the top of its box down to the highest child.
 // Polygons are cells of a space-filling drawing: nested. A window without children carries
 // its label centred, as a leaf does.
-void markNesting(SceneData& d, const Graph* g) {
+void markNesting(SceneData& d, const Graph* g, const DrawnTree* tree) {
   std::vector<float> childTop(d.nodes.size(), -std::numeric_limits<float>::infinity());
   auto indexOf = [&](node n) {
     return n.id < d.nodeIndexById.size() ? d.nodeIndexById[n.id] : INVALID_ID;
@@ -319,7 +338,10 @@ void markNesting(SceneData& d, const Graph* g) {
     childTop[outer] = std::max(childTop[outer], child.y + child.h / 2);
     d.nodes[outer].nested = d.nodes[inner].nested = true;
   }
-  windowChildTops(d, childTop);
+  if (tree)
+    treeWindowChildTops(d, *tree, boxes, childTop);
+  else
+    windowChildTops(d, childTop);
   for (uint32_t i = 0; i < d.nodes.size(); ++i) {
     NodeItem& item = d.nodes[i];
     if (!std::isfinite(childTop[i])) {
@@ -402,23 +424,26 @@ void buildLabels(SceneData& d, const Graph* g) {
 }
 
 void computeBounds(SceneData& d) {
-  d.hasBounds = false;
+  BoundsBox box;
   for (const NodeItem& item : d.nodes) {
     if (item.polygon >= 0) {
       for (const Coord& c : d.polygons[size_t(item.polygon)].outline)
-        extend(d, c);
+        box.extend(c);
     } else {
-      extend(d, Coord(item.center.x - item.w / 2, item.center.y - item.h / 2, item.center.z));
-      extend(d, Coord(item.center.x + item.w / 2, item.center.y + item.h / 2, item.center.z));
+      box.extend(Coord(item.center.x - item.w / 2, item.center.y - item.h / 2, item.center.z));
+      box.extend(Coord(item.center.x + item.w / 2, item.center.y + item.h / 2, item.center.z));
     }
   }
   for (const Coord& c : d.edgePoints)
-    extend(d, c);
+    box.extend(c);
+  d.hasBounds = box.any;
+  if (box.any) d.min = box.min, d.max = box.max;
 }
 
 } // namespace
 
-void SceneData::update(const Graph* graph, bool zOrdered, bool withEdges, bool withLabels) {
+void SceneData::update(const Graph* graph, bool zOrdered, bool withEdges, bool withLabels,
+                       const DrawnTree* tree) {
   if (!nodesStale && !(edgesStale && withEdges) && !(labelsStale && withLabels)) return;
   if (!graph) {
     nodes.clear();
@@ -439,7 +464,7 @@ void SceneData::update(const Graph* graph, bool zOrdered, bool withEdges, bool w
   bool nodesRebuilt = nodesStale;
   if (nodesStale) {
     buildNodes(*this, graph, zOrdered);
-    markNesting(*this, graph);
+    markNesting(*this, graph, tree);
     ++nodesVersion;
     nodesStale = false;
   }

@@ -4,6 +4,7 @@
 // number that increases on rebuild, so renderers re-upload only what changed.
 #pragma once
 
+#include <kestrin/DrawnTree.h>
 #include <kestrin/Element.h>
 #include <kestrin/Types.h>
 #include <kestrin/VisualProperties.h>
@@ -41,9 +42,7 @@ struct NodeItem {
 };
 
 struct PolygonItem {
-  std::vector<Coord> outline;
-  // Triangles of the filled outline (three points each), scene coordinates.
-  std::vector<Coord> triangles;
+  std::vector<Coord> outline; // triangulated by the OpenGL back end when it uploads it
   float minX = 0, minY = 0, maxX = 0, maxY = 0; // box of the outline
 };
 
@@ -104,7 +103,10 @@ struct SceneData {
   // Rebuilds what is stale. Without `withEdges` the edges are left out (and stay stale until
   // they are wanted), so a graph whose edges are hidden costs nothing for them; without
   // `withLabels` the labels likewise (the bounds need none).
-  void update(const Graph* graph, bool zOrdered, bool withEdges = true, bool withLabels = true);
+  // `tree`, when known, is the tree the drawing shows: windows find their children's band from
+  // its parent links rather than by searching the drawing.
+  void update(const Graph* graph, bool zOrdered, bool withEdges = true, bool withLabels = true,
+              const DrawnTree* tree = nullptr);
   void markAllStale() { nodesStale = edgesStale = labelsStale = true; }
 };
 

@@ -25,6 +25,9 @@ namespace kst {
 
 namespace {
 
+// Qt's scale of 0 to 100 for the deflate level 0 to 9: 30 is level 2.
+constexpr int FastPngCompression = 30;
+
 QSurfaceFormat glFormat() {
   QSurfaceFormat format;
   format.setVersion(3, 3);
@@ -201,6 +204,9 @@ bool encodeSceneImage(const GlScene& scene, const std::string& format, QSize siz
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
   QImageWriter writer(&buffer, suffix);
+  // A light deflate level: a dense picture encodes several times faster at the default
+  // level's cost of a tenth more bytes (the pixels are the same).
+  if (suffix == "png") writer.setCompression(FastPngCompression);
   if (!writer.write(image)) {
     error = "cannot encode the picture: " + writer.errorString().toStdString();
     return false;

@@ -30,4 +30,16 @@ std::string defaultGraphvizEngine(size_t nodes);
 bool graphvizLayout(const Graph& graph, const std::string& engine, LayoutProperty& layout,
                     std::string& error);
 
+// Why `graph` cannot be drawn as it stands: its nodes have no positions, or all of them stand
+// at one place. Empty when it can be.
+std::string unplacedReason(const Graph& graph);
+
+// How a graph without positions is laid out unless a layout is named: a tree by the tidy tree
+// ("Improved Walker"), any other graph by the engine defaultGraphvizEngine names.
+struct Placement {
+  std::string layout; // a layout algorithm, or a Graphviz engine when `graphviz`
+  bool graphviz = false;
+};
+Placement defaultPlacement(const Graph& graph);
+
 } // namespace kst

@@ -2,6 +2,8 @@
 
 #include <kestrin/Graph.h>
 #include <kestrin/Property.h>
+#include <kestrin/TreeTest.h>
+#include <kestrin/VisualProperties.h>
 
 #include <graphviz/gvc.h>
 
@@ -95,6 +97,21 @@ bool graphvizLayout(const Graph& graph, const std::string& engine, LayoutPropert
       error.pop_back();
   }
   return laid;
+}
+
+std::string unplacedReason(const Graph& graph) {
+  if (graph.numberOfNodes() < 2) return {};
+  const LayoutProperty* layout = graph.findProperty(ViewLayout);
+  if (!layout) return "its nodes have no positions";
+  const Coord first = layout->getNodeValue(graph.nodes().front());
+  for (node n : graph.nodes())
+    if (!(layout->getNodeValue(n) == first)) return {};
+  return "all " + std::to_string(graph.numberOfNodes()) + " nodes stand at one place";
+}
+
+Placement defaultPlacement(const Graph& graph) {
+  if (TreeTest::isTree(&graph)) return {"Improved Walker", false};
+  return {defaultGraphvizEngine(graph.numberOfNodes()), true};
 }
 
 } // namespace kst

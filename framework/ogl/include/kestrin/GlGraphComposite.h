@@ -84,7 +84,7 @@ public:
 
   // The tree the drawing shows, set by the view that built it (see DrawnTree.h); kept across
   // setGraph until the next call. Null when unknown.
-  void setDrawnTree(std::shared_ptr<const DrawnTree> tree) { drawnTree_ = std::move(tree); }
+  void setDrawnTree(std::shared_ptr<const DrawnTree> tree);
   const DrawnTree* drawnTree() const { return drawnTree_.get(); }
 
 private:

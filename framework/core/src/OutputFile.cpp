@@ -1,6 +1,4 @@
-#include "OutputFile.h"
-
-#include <zlib.h>
+#include "kestrin/OutputFile.h"
 
 #include <atomic>
 #include <cerrno>
@@ -12,72 +10,47 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace kst::io {
+namespace kst {
 
-// Collects bytes and hands them to the file descriptor (through zlib for gzip) in large
-// writes; remembers the first failure.
+// Collects bytes and hands them to the file descriptor in large writes; remembers the first
+// failure.
 class OutputFile::Buffer : public std::streambuf {
 public:
-  Buffer(int fd, bool gzip) : fd_(fd), gzip_(gzip) {
-    setp(space_, space_ + sizeof space_);
-    if (gzip_ && deflateInit2(&zs_, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-      fail(ENOMEM);
-  }
+  explicit Buffer(int fd) : fd_(fd) { setp(space_, space_ + sizeof space_); }
   ~Buffer() override {
-    if (gzip_) deflateEnd(&zs_);
     if (fd_ >= 0) ::close(fd_);
   }
 
-  // Writes what is left, ends the gzip stream and closes the file.
+  // Writes what is left and closes the file.
   bool finish() {
-    drain(false);
-    if (gzip_) deflateBytes(nullptr, 0, Z_FINISH);
+    drain();
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) fail(errno);
     return error_ == 0;
   }
+  void fail(int code) {
+    if (error_ == 0) error_ = code ? code : EIO;
+  }
   int error() const { return error_; }
 
 protected:
   int_type overflow(int_type c) override {
-    if (!drain(false)) return traits_type::eof();
+    if (!drain()) return traits_type::eof();
     if (!traits_type::eq_int_type(c, traits_type::eof())) {
       *pptr() = traits_type::to_char_type(c);
       pbump(1);
     }
     return traits_type::not_eof(c);
   }
-  int sync() override { return drain(true) ? 0 : -1; }
+  int sync() override { return drain() ? 0 : -1; }
 
 private:
-  void fail(int code) {
-    if (error_ == 0) error_ = code ? code : EIO;
-  }
-
-  bool drain(bool flush) {
+  bool drain() {
     const size_t n = size_t(pptr() - pbase());
     setp(space_, space_ + sizeof space_);
-    if (gzip_)
-      deflateBytes(space_, n, flush ? Z_SYNC_FLUSH : Z_NO_FLUSH);
-    else
-      writeAll(space_, n);
+    writeAll(space_, n);
     return error_ == 0;
-  }
-
-  void deflateBytes(const char* bytes, size_t n, int mode) {
-    if (error_) return;
-    zs_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes));
-    zs_.avail_in = uInt(n);
-    char out[1 << 16];
-    int ret;
-    do {
-      zs_.next_out = reinterpret_cast<Bytef*>(out);
-      zs_.avail_out = sizeof out;
-      ret = deflate(&zs_, mode);
-      if (ret == Z_STREAM_ERROR) return fail(EIO);
-      writeAll(out, sizeof out - zs_.avail_out);
-    } while (!error_ && (zs_.avail_out == 0 || (mode == Z_FINISH && ret != Z_STREAM_END)));
   }
 
   void writeAll(const char* bytes, size_t n) {
@@ -91,13 +64,11 @@ private:
   }
 
   int fd_;
-  bool gzip_;
-  z_stream zs_{};
   int error_ = 0;
   char space_[1 << 16];
 };
 
-OutputFile::OutputFile(const std::string& path, bool gzip) : path_(path), gzip_(gzip) {}
+OutputFile::OutputFile(const std::string& path) : path_(path) {}
 
 OutputFile::~OutputFile() {
   stream_.reset();
@@ -135,12 +106,13 @@ bool OutputFile::open(std::string& error) {
     }
   }
   if (fd < 0) {
-    error = path_ + ": cannot create file: " + std::strerror(errno);
+    errorNumber_ = errno ? errno : EIO;
+    error = path_ + ": cannot create file: " + std::strerror(errorNumber_);
     written_.clear();
     return false;
   }
   target_ = target.string();
-  buffer_ = std::make_unique<Buffer>(fd, gzip_);
+  buffer_ = std::make_unique<Buffer>(fd);
   stream_ = std::make_unique<std::ostream>(buffer_.get());
   return true;
 }
@@ -149,21 +121,27 @@ std::ostream& OutputFile::stream() {
   return *stream_;
 }
 
+void OutputFile::fail(int errorNumber) {
+  buffer_->fail(errorNumber);
+}
+
 bool OutputFile::commit(std::string& error) {
   stream_->flush();
   const bool streamOk = bool(*stream_);
   const bool closed = buffer_->finish();
   if (!streamOk || !closed) {
     const int code = buffer_->error();
-    error = path_ + ": write error: " + std::strerror(code ? code : EIO);
+    errorNumber_ = code ? code : EIO;
+    error = path_ + ": write error: " + std::strerror(errorNumber_);
     return false;
   }
   if (!inPlace_ && std::rename(written_.c_str(), target_.c_str()) != 0) {
-    error = path_ + ": cannot replace the file: " + std::strerror(errno);
+    errorNumber_ = errno ? errno : EIO;
+    error = path_ + ": cannot replace the file: " + std::strerror(errorNumber_);
     return false;
   }
   committed_ = true;
   return true;
 }
 
-} // namespace kst::io
+} // namespace kst
