@@ -175,8 +175,9 @@ void RoutingGrid::indexObstacles() {
     count += obstacle_[i] != 0;
   }
   pad_ = 1e-5 * std::max(magnitude, size_);
-  // About one square per obstacle; fewer when large obstacles would fill too many squares.
-  buckets_ = uint32_t(std::clamp(std::ceil(std::sqrt(double(count))), 1.0, 4096.0));
+  // About four squares per obstacle, so a short segment meets few boxes; fewer when large
+  // obstacles would fill too many squares.
+  buckets_ = uint32_t(std::clamp(std::ceil(2 * std::sqrt(double(count))), 1.0, 8192.0));
   // The squares a box's side covers, from its ends relative to the root cell's corner.
   auto span = [&](double lo, double hi) {
     const double scale = double(buckets_) / size_, last = double(buckets_ - 1);
@@ -193,7 +194,7 @@ void RoutingGrid::indexObstacles() {
       const auto [by0, by1] = span(r.y0 - pad_ - origin_.y, r.y1 + pad_ - origin_.y);
       entries += size_t(bx1 - bx0 + 1) * (by1 - by0 + 1);
     }
-    if (entries <= 16 * size_t(count) + 1024 || buckets_ == 1) break;
+    if (entries <= 32 * size_t(count) + 1024 || buckets_ == 1) break;
     buckets_ = std::max(1u, buckets_ / 2);
   }
   std::vector<std::pair<uint32_t, uint32_t>> entries; // (square, box)
@@ -470,30 +471,35 @@ bool RoutingGrid::segmentClear(Point a, Point b) const {
   auto index = [&](double v, double origin) {
     return uint32_t(std::clamp((v - origin) / bucketSide_, 0.0, last));
   };
-  const uint32_t x0 = index(std::min(a.x, b.x), origin_.x),
-                 x1 = index(std::max(a.x, b.x), origin_.x);
-  const uint32_t y0 = index(std::min(a.y, b.y), origin_.y),
-                 y1 = index(std::max(a.y, b.y), origin_.y);
+  const double lx = std::min(a.x, b.x), hx = std::max(a.x, b.x);
+  const double ly = std::min(a.y, b.y), hy = std::max(a.y, b.y);
+  const uint32_t x0 = index(lx, origin_.x), x1 = index(hx, origin_.x);
+  const uint32_t y0 = index(ly, origin_.y), y1 = index(hy, origin_.y);
   const double dx = b.x - a.x, dy = b.y - a.y;
+  const double ix = dx != 0 ? 1 / dx : 0, iy = dy != 0 ? 1 / dy : 0;
+  // The parameters along the segment where it is strictly inside [lo, hi] on one axis.
+  auto slab = [](double origin, double step, double inverse, double lo, double hi, double& enter,
+                 double& leave) {
+    if (step == 0) {
+      if (!(origin > lo && origin < hi)) leave = -1;
+      return;
+    }
+    double t0 = (lo - origin) * inverse, t1 = (hi - origin) * inverse;
+    if (t0 > t1) std::swap(t0, t1);
+    enter = std::max(enter, t0);
+    leave = std::min(leave, t1);
+  };
   for (uint32_t y = y0; y <= y1; ++y)
     for (uint32_t x = x0; x <= x1; ++x) {
       const size_t square = size_t(y) * buckets_ + x;
       for (uint32_t k = bucketBegin_[square]; k < bucketBegin_[square + 1]; ++k) {
         const NodeBox& box = boxes_[bucketBoxes_[k]];
-        // The part of the segment strictly inside the box, by slabs.
+        const double bx0 = box.centre.x - box.halfW, bx1 = box.centre.x + box.halfW;
+        const double by0 = box.centre.y - box.halfH, by1 = box.centre.y + box.halfH;
+        if (bx0 >= hx || bx1 <= lx || by0 >= hy || by1 <= ly) continue; // apart
         double enter = 0, leave = 1;
-        auto slab = [&](double origin, double step, double lo, double hi) {
-          if (step == 0) {
-            if (!(origin > lo && origin < hi)) leave = -1;
-            return;
-          }
-          double t0 = (lo - origin) / step, t1 = (hi - origin) / step;
-          if (t0 > t1) std::swap(t0, t1);
-          enter = std::max(enter, t0);
-          leave = std::min(leave, t1);
-        };
-        slab(a.x, dx, box.centre.x - box.halfW, box.centre.x + box.halfW);
-        slab(a.y, dy, box.centre.y - box.halfH, box.centre.y + box.halfH);
+        slab(a.x, dx, ix, bx0, bx1, enter, leave);
+        slab(a.y, dy, iy, by0, by1, enter, leave);
         if (enter < leave) return false;
       }
     }
