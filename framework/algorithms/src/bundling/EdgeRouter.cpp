@@ -443,6 +443,34 @@ std::vector<Point> loopBends(const RoutingGrid& grid, const NodeBox& b, double s
   return {};
 }
 
+// The edges by how they are routed: long ones (longest first: they lay the roads that
+// shorter ones join), short ones, and loops; edges whose ends share a position or that have
+// no portal at an end are in none and stay straight.
+struct EdgeKinds {
+  std::vector<uint32_t> longEdges, shortEdges, loops;
+};
+
+EdgeKinds sortEdges(const RoutingGrid& grid, const std::vector<NodeBox>& boxes,
+                    const std::vector<std::pair<uint32_t, uint32_t>>& edges, double longLength) {
+  EdgeKinds kinds;
+  auto hasPortal = [&](uint32_t n) { return grid.portalBegin(n) < grid.portalBegin(n + 1); };
+  for (uint32_t e = 0; e < edges.size(); ++e) {
+    const auto [s, t] = edges[e];
+    if (s == t) {
+      kinds.loops.push_back(e);
+      continue;
+    }
+    const double length = distance(boxes[s].centre, boxes[t].centre);
+    if (length == 0 || !hasPortal(s) || !hasPortal(t)) continue;
+    (length >= longLength ? kinds.longEdges : kinds.shortEdges).push_back(e);
+  }
+  std::stable_sort(kinds.longEdges.begin(), kinds.longEdges.end(), [&](uint32_t a, uint32_t b) {
+    return distance(boxes[edges[a].first].centre, boxes[edges[a].second].centre) >
+           distance(boxes[edges[b].first].centre, boxes[edges[b].second].centre);
+  });
+  return kinds;
+}
+
 } // namespace
 
 RoutedEdges routeEdges(const std::vector<NodeBox>& boxes,
@@ -463,30 +491,14 @@ RoutedEdges routeEdges(const std::vector<NodeBox>& boxes,
   const double scale = diagonal > 0 ? diagonal : 1;
 
   const RoutingGrid grid(boxes);
-  auto hasPortal = [&](uint32_t n) { return grid.portalBegin(n) < grid.portalBegin(n + 1); };
-  std::vector<uint32_t> longEdges, shortEdges, loops;
-  for (uint32_t e = 0; e < edges.size(); ++e) {
-    const auto [s, t] = edges[e];
-    if (s == t) {
-      loops.push_back(e);
-      continue;
-    }
-    const double length = distance(boxes[s].centre, boxes[t].centre);
-    if (length == 0 || !hasPortal(s) || !hasPortal(t)) continue; // stays straight
-    (length >= parameters.longEdgeThreshold * diagonal ? longEdges : shortEdges).push_back(e);
-  }
-
+  const auto [longEdges, shortEdges, loops] =
+      sortEdges(grid, boxes, edges, parameters.longEdgeThreshold * diagonal);
   const RegionGraph regions(grid, (grid.freeCount() + routingHubs - 1) / routingHubs);
   Router router(regions, grid, boxes);
   const unsigned threads = threadCount(parameters.maxThreads);
   // A search state per thread that takes part, made on its first search.
   PerThread<Scratch> scratch;
   std::vector<Route> paths(edges.size()), batchPaths;
-  // Longest edges first: they lay the roads that shorter ones join.
-  std::stable_sort(longEdges.begin(), longEdges.end(), [&](uint32_t a, uint32_t b) {
-    return distance(boxes[edges[a].first].centre, boxes[edges[a].second].centre) >
-           distance(boxes[edges[b].first].centre, boxes[edges[b].second].centre);
-  });
   const unsigned rounds = longEdges.empty() ? 0 : std::max(1u, parameters.iterations);
   const size_t total = size_t(rounds) * longEdges.size() + shortEdges.size();
   const size_t batches = std::min<size_t>(batchesPerRound, longEdges.size());

@@ -218,6 +218,8 @@ void RoutingGrid::indexObstacles() {
     bucketBegin_[b + 1] += bucketBegin_[b];
 }
 
+// One pass over an explicit stack: the split test, the leaf and the children share each
+// pending cell's lists of boxes and centres, so the body is clearest whole.
 void RoutingGrid::build() {
   double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
   for (const NodeBox& b : boxes_) {
@@ -351,14 +353,11 @@ void RoutingGrid::putFreeCellsFirst() {
   owners_.swap(owners);
 }
 
-void RoutingGrid::linkCells() {
-  // Face neighbours: for every vertical (then horizontal) grid line, sweep the cells that end
-  // on it against the cells that start on it, both sorted along the line.
+void RoutingGrid::facePairs(std::vector<std::pair<uint32_t, uint32_t>>& pairs) const {
+  // For every vertical (then horizontal) grid line, sweep the cells that end on it against
+  // the cells that start on it, both sorted along the line.
   std::vector<Side> sides;
   sides.reserve(cells_.size() * 2);
-  std::vector<std::pair<uint32_t, uint32_t>> pairs;
-  std::vector<std::pair<uint32_t, uint32_t>> portalPairs; // (node, free cell)
-  std::vector<uint32_t> linkA, linkB;
   for (int axis = 0; axis < 2; ++axis) {
     sides.clear();
     for (uint32_t c = 0; c < cells_.size(); ++c) {
@@ -400,8 +399,10 @@ void RoutingGrid::linkCells() {
       i = k;
     }
   }
-  // Corner neighbours, found from the left cell of each pair, so that diagonal routes need
-  // no staircase.
+}
+
+void RoutingGrid::cornerPairs(std::vector<std::pair<uint32_t, uint32_t>>& pairs) const {
+  // Found from the left cell of each pair, so that diagonal routes need no staircase.
   const uint32_t limit = 1u << MaxDepth;
   for (uint32_t c = 0; c < cells_.size(); ++c) {
     const Cell& cell = cells_[c];
@@ -420,6 +421,14 @@ void RoutingGrid::linkCells() {
     if (y1 < limit) corner(y1, true);
     if (y0 > 0) corner(y0, false);
   }
+}
+
+void RoutingGrid::linkCells() {
+  std::vector<std::pair<uint32_t, uint32_t>> pairs;
+  std::vector<std::pair<uint32_t, uint32_t>> portalPairs; // (node, free cell)
+  std::vector<uint32_t> linkA, linkB;
+  facePairs(pairs);
+  cornerPairs(pairs);
   for (auto [a, b] : pairs) {
     const bool fa = isFree(a), fb = isFree(b);
     if (fa && fb) {

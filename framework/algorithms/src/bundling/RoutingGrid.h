@@ -25,6 +25,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace kst::bundling {
@@ -97,6 +98,9 @@ private:
   void build();
   void putFreeCellsFirst();
   void linkCells(); // also gathers the portals
+  // Cells that touch along a side, and cells that touch at a corner only.
+  void facePairs(std::vector<std::pair<uint32_t, uint32_t>>& pairs) const;
+  void cornerPairs(std::vector<std::pair<uint32_t, uint32_t>>& pairs) const;
   void indexObstacles();
 
   const std::vector<NodeBox>& boxes_;
