@@ -100,24 +100,65 @@ Circle enclose(const Circle& a, const Circle& b) {
   return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, r};
 }
 
-// Keeps the last circles computed: a frame that pans or zooms needs the same ones again.
-struct CircleCache {
+// The outlines' geometry of the last drawing seen: a frame that pans or zooms needs the same
+// again. Group circles, or the container polygons (by node index) with their depths.
+struct OutlineCache {
+  const SceneData* data = nullptr;
   const DrawnTree* tree = nullptr;
   unsigned long long version = 0;
   size_t nodes = 0;
+  bool circlesMade = false, containersMade = false;
   std::vector<GroupCircle> circles;
+  std::vector<std::pair<uint32_t, int>> containers;
+
+  bool holds(const GlGraphComposite& composite) const {
+    const SceneData& data = composite.sceneData();
+    return this->data == &data && tree == composite.drawnTree() && version == data.nodesVersion &&
+           nodes == data.nodes.size();
+  }
 };
 
-const std::vector<GroupCircle>& cachedCircles(const GlGraphComposite& composite) {
-  static thread_local CircleCache cache;
-  const DrawnTree* tree = composite.drawnTree();
-  const SceneData& data = composite.sceneData();
-  if (cache.tree != tree || cache.version != data.nodesVersion ||
-      cache.nodes != data.nodes.size()) {
-    cache.circles = tree ? groupCircles(data, *tree) : std::vector<GroupCircle>();
-    cache.tree = tree, cache.version = data.nodesVersion, cache.nodes = data.nodes.size();
+OutlineCache& cacheFor(const GlGraphComposite& composite) {
+  static thread_local OutlineCache cache;
+  if (!cache.holds(composite)) {
+    cache = OutlineCache();
+    const SceneData& data = composite.sceneData();
+    cache.data = &data, cache.tree = composite.drawnTree(), cache.version = data.nodesVersion;
+    cache.nodes = data.nodes.size();
   }
+  return cache;
+}
+
+const std::vector<GroupCircle>& cachedCircles(const GlGraphComposite& composite) {
+  OutlineCache& cache = cacheFor(composite);
+  if (!cache.circlesMade && cache.tree)
+    cache.circles = groupCircles(composite.sceneData(), *cache.tree);
+  cache.circlesMade = true;
   return cache.circles;
+}
+
+// The container polygons, in drawing order, each with its depth (1 when the tree is not
+// known).
+const std::vector<std::pair<uint32_t, int>>& cachedContainers(const GlGraphComposite& composite) {
+  OutlineCache& cache = cacheFor(composite);
+  if (cache.containersMade) return cache.containers;
+  cache.containersMade = true;
+  const SceneData& data = composite.sceneData();
+  std::vector<int> depthByIndex;
+  for (uint32_t i = 0; i < data.nodes.size(); ++i) {
+    const NodeItem& item = data.nodes[i];
+    if (!item.container || item.polygon < 0) continue;
+    if (depthByIndex.empty()) {
+      depthByIndex.assign(data.nodes.size(), 1);
+      if (cache.tree) {
+        const TreeOrder t = treeOrder(data, *cache.tree);
+        for (uint32_t k : t.order)
+          depthByIndex[data.nodeIndexById[cache.tree->nodes[k].id]] = std::max(1, t.depth[k]);
+      }
+    }
+    cache.containers.emplace_back(i, depthByIndex[i]);
+  }
+  return cache.containers;
 }
 
 bool onScreen(double x0, double y0, double x1, double y1, const ViewTransform& v) {
@@ -150,17 +191,11 @@ int paintGroupCircles(const GlGraphComposite& composite, const ViewTransform& v,
 int paintContainerOutlines(const GlGraphComposite& composite, const ViewTransform& v,
                            QPainter& painter) {
   const SceneData& data = composite.sceneData();
-  std::vector<int> depthByIndex(data.nodes.size(), 1);
-  if (const DrawnTree* tree = composite.drawnTree()) {
-    const TreeOrder t = treeOrder(data, *tree);
-    for (uint32_t i : t.order)
-      depthByIndex[data.nodeIndexById[tree->nodes[i].id]] = std::max(1, t.depth[i]);
-  }
   int drawn = 0;
   painter.setBrush(Qt::NoBrush);
-  for (size_t i = 0; i < data.nodes.size(); ++i) {
-    const NodeItem& item = data.nodes[i];
-    if (!item.container || item.polygon < 0) continue;
+  for (const auto& [index, depth] : cachedContainers(composite)) {
+    const NodeItem& item = data.nodes[index];
+    if (!item.container || item.polygon < 0) continue; // a cache of a drawing gone
     const PolygonItem& poly = data.polygons[size_t(item.polygon)];
     const double pixels = std::min(poly.maxX - poly.minX, poly.maxY - poly.minY) * v.zoom;
     if (pixels < 2 * LeastOutlinePixels || poly.outline.size() < 3 ||
@@ -170,7 +205,7 @@ int paintContainerOutlines(const GlGraphComposite& composite, const ViewTransfor
     Color color;
     nodeBorder(item, data, v.zoom, width, color);
     if (!item.ownBorderColor) color = style::White;
-    const double pen = std::max(1.0, 3.0 - 0.75 * (depthByIndex[i] - 1));
+    const double pen = std::max(1.0, 3.0 - 0.75 * (depth - 1));
     QPen outline(qcolor(style::over(color, style::White)), pen);
     outline.setJoinStyle(Qt::RoundJoin);
     painter.setPen(outline);

@@ -16,7 +16,7 @@ const SVG_LIMIT = 3000;
 const MARGIN = 0.02;
 // Frames slower than this are stood in for by a scaled copy while the user zooms or pans,
 // until no step came for SETTLE_MS.
-const SLOW_FRAME_MS = 30;
+const SLOW_FRAME_MS = 50;
 const SETTLE_MS = 150;
 
 function textMeasurer() {
@@ -63,6 +63,8 @@ export function startExplorer(doc, raw) {
     view: null, width: 0, height: 0, ratio: 1, vis: null,
     focus: tree.root, hover: -1, matches: [], matchSet: null, nextMatch: 0,
     frames: 0, previews: 0, lastDrawMs: 0, labels: 0,
+    // When the last full picture and the last scaled stand-in went up (performance.now()).
+    drawnAt: 0, previewAt: 0,
   };
   let pending = 0;
 
@@ -110,7 +112,8 @@ export function startExplorer(doc, raw) {
     state.labels = labels.length;
     drawOverlay();
     state.frames++;
-    state.lastDrawMs = performance.now() - t0;
+    state.drawnAt = performance.now();
+    state.lastDrawMs = state.drawnAt - t0;
     keepSnapshot();
   }
 
@@ -145,6 +148,7 @@ export function startExplorer(doc, raw) {
       snapshot.width * f, snapshot.height * f);
     drawOverlay();
     state.previews++;
+    state.previewAt = performance.now();
     clearTimeout(settle);
     settle = setTimeout(redraw, SETTLE_MS);
   }

@@ -22,14 +22,16 @@ export function colorAt(bytes, i) {
   return s;
 }
 
-// Cells smaller than this many pixels both ways are drawn as the one pixel under their
-// centre, and their subtrees not at all: the desktop picture's level of detail.
+// Level of detail of a nested drawing: a cell under a pixel of area is not drawn (its
+// parent's fill shows in its place), one smaller than POINT_PIXELS both ways is the one
+// pixel under its centre, as in the desktop picture; the subtrees of either are not drawn.
 export const POINT_PIXELS = 1.5;
 
 // The nodes drawn at this view: `vis.list[0 .. vis.count)`, parents before children in
 // drawing order, `vis.shown[i]` set for each. A nested drawing is walked from its top
-// down, leaving out the subtrees of cells off screen or drawn as a point, so the cost
-// follows what is on screen rather than the size of the tree.
+// down, leaving out the subtrees of cells off screen, under a pixel or drawn as a point,
+// so the cost follows what is on screen (a few cells per pixel at most) rather than the
+// size of the tree.
 export function visibleNodes(model, view, vis) {
   const { scene, tree, bounds } = model;
   const n = scene.n;
@@ -49,11 +51,14 @@ export function visibleNodes(model, view, vis) {
   } else {
     const { childStart, children, root } = tree;
     const box = scene.box;
-    const limit = POINT_PIXELS / k;
+    const limit = POINT_PIXELS / k, least = 1 / (k * k);
     // The queue of the walk is the list itself; the root's place is taken by its children
     // when it is not drawn.
     let head = 0;
-    const off = (i) => bounds[4 * i] > x1 || bounds[4 * i + 1] > y1 || bounds[4 * i + 2] < x0 || bounds[4 * i + 3] < y0;
+    // Without polygons a node's bounds are its box: one array read instead of two.
+    const boxes = scene.polygonPoints.length === 0;
+    const off = boxes ? (i) => box[4 * i] > x1 || box[4 * i + 1] > y1 || box[4 * i] + box[4 * i + 2] < x0 || box[4 * i + 1] + box[4 * i + 3] < y0
+      : (i) => bounds[4 * i] > x1 || bounds[4 * i + 1] > y1 || bounds[4 * i + 2] < x0 || bounds[4 * i + 3] < y0;
     if (root >= n) head = -1;
     else if (!off(root)) list[count++] = root;
     for (; head < count; head++) {
@@ -61,7 +66,7 @@ export function visibleNodes(model, view, vis) {
       if (v < n && box[4 * v + 2] < limit && box[4 * v + 3] < limit) continue;
       for (let c = childStart[v], end = childStart[v + 1]; c < end; c++) {
         const i = children[c];
-        if (i < n && !off(i)) list[count++] = i;
+        if (i < n && !off(i) && box[4 * i + 2] * box[4 * i + 3] >= least) list[count++] = i;
       }
     }
     for (let j = 0; j < count; j++) shown[list[j]] = 1;
@@ -248,7 +253,12 @@ function drawPixels(out, model, view, vis) {
     const w = box[4 * i + 2] * k, h = box[4 * i + 3] * k;
     const x = box[4 * i] * k + vx, y = box[4 * i + 1] * k + vy;
     if (w < POINT_PIXELS && h < POINT_PIXELS) {
-      fillRect(t, Math.floor(x + w / 2) * r, Math.floor(y + h / 2) * r, r, r, fillWords[i]);
+      const px = Math.floor(x + w / 2), py = Math.floor(y + h / 2), c = fillWords[i];
+      if (r === 1 && c >>> 24 === 255) {
+        if (px >= 0 && py >= 0 && px < t.width && py < t.height) t.words[py * t.width + px] = c;
+      } else {
+        fillRect(t, px * r, py * r, r, r, c);
+      }
       continue;
     }
     fillRect(t, x * r, y * r, w * r, h * r, fillWords[i]);

@@ -2,6 +2,9 @@
 // shows wherever its room holds it at the smallest legible size or more; containers carry
 // theirs in their header band, other cells centre theirs, ring cells follow their path.
 
+// No text of n characters is narrower than minEmsPerChar * n ems, nor wider than
+// maxEmsPerChar * n (the font's height taken as the em).
+const minEmsPerChar = 0.2;
 const maxEmsPerChar = 2;
 // The desktop's style: the smallest legible label, the room kept around labels, the
 // smallest node of a node-link drawing (pixels).
@@ -228,6 +231,8 @@ export function placeLabels(model, view, measure, lineHeight, hidden) {
       }
       px = scaled ? high : Math.min(px, high);
       if (px < minSize) continue;
+      // Before measuring: too narrow even for the narrowest text of this length.
+      if ((box.w * 0.9) / (minEmsPerChar * text.length) < minSize) continue;
       px = Math.min(px, (box.w * 0.9 * 100) / Math.max(1, measure(text, 100)));
       if (px < minSize) continue;
     }

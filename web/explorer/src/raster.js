@@ -96,7 +96,17 @@ export function fillRect(t, x, y, w, h, color) {
       if (last - px0 < 16) for (let k = row + px0 + 1; k < row + last; k++) words[k] = color;
       else words.fill(color, row + px0 + 1, row + last);
     } else {
-      for (let k = 4 * (row + px0 + 1), end = 4 * (row + last); k < end; k += 4) blend(data, k, r, g, b, a, cy);
+      // A partly covered row (a rectangle's top or bottom edge): one share for all of it.
+      const sa = (a * cy) / 255, keep = 1 - sa, rs = r * sa, gs = g * sa, bs = b * sa;
+      for (let k = 4 * (row + px0 + 1), end = 4 * (row + last); k < end; k += 4) {
+        if (data[k + 3] !== 255) {
+          blend(data, k, r, g, b, a, cy);
+          continue;
+        }
+        data[k] = rs + data[k] * keep;
+        data[k + 1] = gs + data[k + 1] * keep;
+        data[k + 2] = bs + data[k + 2] * keep;
+      }
     }
     c = cr * cy;
     if (c >= 1 && opaque) words[row + last] = color;

@@ -128,18 +128,20 @@ function nestedModel(boxes) {
   const scene = {
     n, width: 100, height: 100, measureName: '', showNodes: 1, box,
     parent: new Int32Array([-1, 0, 0, 2]), measure: new Float64Array(n),
-    shape: new Uint8Array(n), polygon: new Int32Array(n).fill(-1),
+    shape: new Uint8Array(n), polygon: new Int32Array(n).fill(-1), polygonPoints: new Float32Array(0),
   };
   return { scene, bounds, tree: buildTree(scene, bounds) };
 }
 
 test('a view draws what is on screen down to cells of a pixel and picks the deepest', () => {
-  const model = nestedModel([0, 0, 100, 100, 0, 0, 50, 100, 50, 0, 50, 50, 60, 10, 1, 1]);
+  const model = nestedModel([0, 0, 100, 100, 0, 0, 50, 100, 50, 0, 50, 50, 60, 10, 2, 2]);
   const cases = [
     // [view, nodes drawn, picks at (x, y) → node]
     [{ k: 1, x: 0, y: 0 }, [0, 1, 2, 3], [[60.5, 10.5, 3], [70, 30, 2], [10, 10, 1], [70, 80, 0], [150, 10, -1]]],
-    // Zoomed out four times: node 3 is under a pixel but drawn, and given room to aim at.
-    [{ k: 0.25, x: 0, y: 0 }, [0, 1, 2, 3], [[15.1, 2.6, 3], [20, 10, 2]]],
+    // Zoomed out twice: node 3, a pixel of area, is drawn and given room to aim at.
+    [{ k: 0.5, x: 0, y: 0 }, [0, 1, 2, 3], [[30.1, 5.1, 3], [40, 20, 2]]],
+    // Zoomed out four times: node 3 is under a pixel of area, drawn as node 2's fill.
+    [{ k: 0.25, x: 0, y: 0 }, [0, 1, 2], [[15.1, 2.6, 2]]],
     // Node 2 under a pixel and a half: drawn as a point, its subtree not at all.
     [{ k: 0.02, x: 0, y: 0 }, [0, 1, 2], [[1.5, 0.5, 2]]],
     // Panned so that node 1 is off screen.
