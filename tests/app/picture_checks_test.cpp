@@ -63,10 +63,12 @@ TEST(Pictures, RenderedTreesReadAtEverySize) {
       {"chain", chain, "SunBurst", "1280x800"},
       {"wide", wide, "Squarified Tree Map", "640x480"},
       {"wide", wide, "Bubble Tree", "1280x800"},
+      {"wide", wide, "Improved Walker", "1280x800"},
       {"deep", deep, "Geo Treemap", "1280x800"},
       {"deep", deep, "Tree Radial", "1280x800"},
       {"2000", [] { return randomTree(2000); }, "SunBurst", "640x480"},
       {"2000", [] { return randomTree(2000); }, "Geo Treemap", "1280x800"},
+      {"2000", [] { return randomTree(2000); }, "Bubble Tree", "1280x800"},
       {"50000", [] { return randomTree(50000); }, "Squarified Tree Map", "1280x800"},
       {"50000", [] { return randomTree(50000); }, "SunBurst", "1280x800"},
   };

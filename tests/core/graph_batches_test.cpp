@@ -148,6 +148,26 @@ const std::vector<Case> cases{
        w.mid->addEdges({w.e[2], w.e[4], w.e[6]});
        w.mid->delEdges({w.e[2], w.e[4], w.e[200], w.e[2]});
      }},
+    {"every edge of two subgraphs deleted, with edges they do not hold",
+     [](World& w) {
+       w.mid->addEdges({w.e[2], w.e[4], w.e[6]});
+       for (edge x : {w.e[2], w.e[4], w.e[6], w.e[10]})
+         w.mid->delEdge(x, true);
+     },
+     [](World& w) {
+       w.mid->addEdges({w.e[2], w.e[4], w.e[6]});
+       w.mid->delEdges({w.e[2], w.e[4], w.e[6], w.e[10]}, true);
+     }},
+    {"a subgraph's edges listed as many times as it holds edges, one twice",
+     [](World& w) {
+       w.mid->addEdges({w.e[2], w.e[4], w.e[6]});
+       for (edge x : {w.e[2], w.e[4], w.e[4]})
+         w.mid->delEdge(x, true);
+     },
+     [](World& w) {
+       w.mid->addEdges({w.e[2], w.e[4], w.e[6]});
+       w.mid->delEdges({w.e[2], w.e[4], w.e[4]}, true);
+     }},
 };
 
 TEST(GraphBatches, LeaveTheHierarchyAndTheEventsOfOneByOne) {
@@ -172,6 +192,50 @@ TEST(GraphBatches, ANewEdgeOfABatchCanBeDeletedAgain) {
   EXPECT_EQ(w.root->numberOfEdges(), w.e.size());
   EXPECT_EQ(w.root->outdeg(w.n[4]), 1u);
   EXPECT_EQ(w.mid->getInOutEdges(w.n[4]), std::vector<edge>{w.e[2]});
+}
+
+// The copy, described by positions: each edge's ends, each node's incidences in order.
+std::string shape(const Graph& g) {
+  std::ostringstream out;
+  for (edge x : g.edges())
+    out << g.nodePos(g.source(x)) << ">" << g.nodePos(g.target(x)) << " ";
+  for (node v : g.nodes()) {
+    out << "|";
+    for (edge x : g.getInOutEdges(v))
+      out << " " << g.edgePos(x);
+  }
+  return out.str();
+}
+
+TEST(GraphBatches, ACopyHasTheSourcesElementsInOrderWithTheSameIncidences) {
+  enum Source { Whole, LostAnEdge, Subgraph, IntoAGraphWithNodes };
+  for (Source which : {Whole, LostAnEdge, Subgraph, IntoAGraphWithNodes}) {
+    World w(false);
+    w.mid->addEdges({w.e[2], w.e[4], w.e[6]});
+    w.root->addEdge(w.n[9], w.n[9]);
+    if (which == LostAnEdge) w.root->delEdge(w.e[5], true);
+    const Graph& source = which == Subgraph ? *w.mid : *w.root;
+    std::unique_ptr<Graph> copy(newGraph());
+    if (which == IntoAGraphWithNodes) copy->addNodes(3);
+    std::vector<node> nodes{node(7)};
+    std::vector<edge> edges{edge(7)};
+    copy->addCopyOf(source, nodes, edges);
+    ASSERT_EQ(nodes.size(), source.numberOfNodes());
+    ASSERT_EQ(edges.size(), source.numberOfEdges());
+    for (size_t k = 0; k < nodes.size(); ++k) {
+      ASSERT_EQ(copy->nodePos(nodes[k]), k + (which == IntoAGraphWithNodes ? 3 : 0));
+    }
+    for (size_t k = 0; k < edges.size(); ++k) {
+      ASSERT_EQ(copy->nodePos(copy->source(edges[k])),
+                copy->nodePos(nodes[source.nodePos(source.source(source.edges()[k]))]));
+    }
+    if (which != IntoAGraphWithNodes) {
+      EXPECT_EQ(shape(*copy), shape(source)) << which;
+    }
+    // The copy lives on its own.
+    copy->addEdge(nodes[0], nodes[1]);
+    EXPECT_EQ(copy->numberOfEdges(), source.numberOfEdges() + 1);
+  }
 }
 
 } // namespace

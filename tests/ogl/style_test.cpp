@@ -2,6 +2,7 @@
 // out, labels culled rather than shrunk, borders that thin out on small cells, one framing.
 #include "LabelPainter.h"
 #include "SceneData.h"
+#include "StyleOutlines.h"
 #include "TestScenes.h"
 #include "ViewTransform.h"
 
@@ -113,6 +114,36 @@ TEST(Style, DrawingsAreFittedByTheShapeTheirLayoutRecorded) {
     const double depth = layout->getNodeValue(a).y - layout->getNodeValue(d).y;
     EXPECT_NEAR(depth, c.depthAxis == 'y' ? 10 : 2, 1e-4) << what;
   }
+}
+
+// Each group below the top gets the circle around its subtree (its own box and its
+// children's circles, nested groups inside their parent's); leaves and the top get none.
+TEST(Style, GroupCirclesHoldTheirSubtrees) {
+  SceneFixture f(400, 400);
+  const Color fill(78, 121, 167);
+  const node top = f.addBox(Coord(0, 0), Size(2, 2), fill, CircleGlyphId);
+  const node group = f.addBox(Coord(20, 0), Size(2, 2), fill, CircleGlyphId);
+  const node inner = f.addBox(Coord(30, 0), Size(2, 2), fill, CircleGlyphId);
+  const node leafA = f.addBox(Coord(20, 10), Size(2, 2), fill, CircleGlyphId);
+  const node leafB = f.addBox(Coord(34, 0), Size(4, 4), fill, CircleGlyphId);
+  DrawnTree tree;
+  tree.nodes = {leafB, top, group, inner, leafA}; // any order
+  tree.parents = {inner, node(), top, group, group};
+  const SceneData& d = f.scene.getGlGraphComposite()->sceneData();
+  const std::vector<GroupCircle> circles = groupCircles(d, tree);
+  ASSERT_EQ(circles.size(), 2u);
+  auto holds = [](const GroupCircle& c, Coord at, double radius) {
+    return std::hypot(at.x - c.center.x, at.y - c.center.y) + radius <= c.radius + 1e-4;
+  };
+  const GroupCircle& outer = circles[0].depth == 1 ? circles[0] : circles[1];
+  const GroupCircle& nested = circles[0].depth == 1 ? circles[1] : circles[0];
+  EXPECT_EQ(nested.depth, 2);
+  for (auto [at, r] : {std::pair{Coord(20, 0), 1.0}, {Coord(20, 10), 1.0}, {Coord(36, 0), 0.0}})
+    EXPECT_TRUE(holds(outer, at, r)) << at.x << "," << at.y;
+  EXPECT_TRUE(holds(outer, nested.center, nested.radius));
+  EXPECT_TRUE(holds(nested, Coord(34, 0), 2));
+  EXPECT_FALSE(holds(nested, Coord(20, 0), 1));
+  EXPECT_EQ(outer.color, fill);
 }
 
 int paint(SceneFixture& f) {

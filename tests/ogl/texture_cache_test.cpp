@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -92,6 +93,49 @@ TEST(Reliability, TexturesPastTheBudgetAreSkippedWithOneWarning) {
   EXPECT_EQ(std::count(layerWarnings.begin(), layerWarnings.end(), '\n'), 1) << layerWarnings;
   for (const std::string& link : links)
     ::unlink(link.c_str());
+}
+
+uint32_t crc32(const std::string& bytes) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (unsigned char byte : bytes) {
+    crc ^= byte;
+    for (int k = 0; k < 8; ++k)
+      crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+std::string bigEndian(uint32_t value) {
+  return {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+}
+
+// A PNG file that says it holds `width` x `height` pixels: its header and an empty stream of
+// pixel data, all a reader needs to learn what decoding it would cost.
+std::string writePngHeader(const std::string& name, uint32_t width, uint32_t height) {
+  auto chunk = [](const std::string& type, const std::string& data) {
+    return bigEndian(uint32_t(data.size())) + type + data + bigEndian(crc32(type + data));
+  };
+  const std::string header =
+      bigEndian(width) + bigEndian(height) + std::string("\x08\x06\0\0\0", 5);
+  const std::string path = textureDir() + "/" + name;
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      << "\x89PNG\r\n\x1a\n" + chunk("IHDR", header) +
+             chunk("IDAT", std::string("\x78\x9c\x03\x00\x00\x00\x00\x01", 8)) + chunk("IEND", "");
+  return path;
+}
+
+// A texture whose decoding would take gigabytes is not decoded; a large one is scaled down to
+// what is drawn as it is read.
+TEST(Reliability, ATextureIsCappedInDecodedSize) {
+  const FreshTextures fresh;
+  const long before = peakResidentKiB();
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(textureImage(writePngHeader("huge.png", 20000, 20000)).isNull());
+  const std::string warning = testing::internal::GetCapturedStderr();
+  EXPECT_NE(warning.find("too large (20000x20000 pixels)"), std::string::npos) << warning;
+  EXPECT_LT(peakResidentKiB() - before, 256 * 1024) << "KiB more at the peak";
+  const QImage& scaled = textureImage(writeTexture("big.png", 2048, Qt::green));
+  EXPECT_LE(std::max(scaled.width(), scaled.height()), 1024);
 }
 
 class TextureScene : public BackendTest {};

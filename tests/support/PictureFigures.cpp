@@ -158,21 +158,24 @@ std::vector<PictureText> svgTexts(const QByteArray& svg) {
       ++i;
       continue;
     }
-    // One glyph of a word along a path: the next glyphs follow within a glyph's size.
-    QRectF box(g.at - QPointF(g.pixels / 2, g.pixels / 2), QSizeF(g.pixels, g.pixels));
+    // One glyph of a word along a path (a label drawn glyph by glyph, each turned its own
+    // way): the next glyphs follow within a glyph's size. A glyph alone is a text of one
+    // character.
+    QRectF box = textBox(g);
     t.glyphs.push_back(box);
-    QPointF last = g.at;
+    QPointF last = box.center();
     size_t j = i + 1;
     while (j < glyphs.size() && glyphs[j].text.size() == 1 &&
-           std::abs(glyphs[j].pixels - g.pixels) < 0.01 * g.pixels &&
-           QLineF(last, glyphs[j].at).length() < 1.2 * g.pixels) {
+           std::abs(glyphs[j].pixels - g.pixels) < 0.01 * g.pixels) {
+      const QRectF next = textBox(glyphs[j]);
+      if (QLineF(last, next.center()).length() >= 1.2 * g.pixels) break;
       t.text += glyphs[j].text;
-      last = glyphs[j].at;
-      t.glyphs.push_back(
-          QRectF(last - QPointF(g.pixels / 2, g.pixels / 2), QSizeF(g.pixels, g.pixels)));
-      box |= t.glyphs.back();
+      last = next.center();
+      t.glyphs.push_back(next);
+      box |= next;
       ++j;
     }
+    if (t.glyphs.size() == 1) t.glyphs.clear();
     t.box = box;
     texts.push_back(t);
     i = j;

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The Debian package, unpacked into a scratch root with `dpkg -x`, runs from there alone:
-# its program finds its own libraries, plug-ins and bitmaps, not those of the build.
-# Usage: package_test.sh BUILD_DIR WORK_DIR EXAMPLES_DIR
+# its program finds its own libraries, plug-ins and bitmaps, not those of the build. Lintian
+# finds no error in it; its manual page and bash completion cover the commands.
+# Usage: package_test.sh BUILD_DIR WORK_DIR EXAMPLES_DIR [lintian]
 set -euo pipefail
-build=$1 work=$2 examples=$3
+build=$1 work=$2 examples=$3 checks=${4:-}
 rm -rf "$work"
 mkdir -p "$work"
 fail() { echo "package test: $*" >&2; exit 1; }
@@ -14,12 +15,41 @@ deb=$(ls "$work"/pkg/*.deb)
 dpkg-deb --field "$deb" Depends | grep -q libqt5widgets5 || fail "no Qt dependency in $deb"
 dpkg -x "$deb" "$work/root"
 usr=$work/root/usr
-for f in bin/kestrin lib/libkestrin-core.so share/applications/kestrin.desktop \
+# The framework's libraries are private to the program, versioned, in lib/<triplet>/kestrin.
+libs=$(echo "$usr"/lib/*/kestrin)
+[ -d "$libs" ] || fail "no private library folder lib/<triplet>/kestrin in the package"
+for f in bin/kestrin "${libs#$usr/}/libkestrin-core.so.0" share/applications/kestrin.desktop \
          share/mime/packages/kestrin.xml share/icons/hicolor/scalable/apps/kestrin.svg \
-         share/kestrin/bitmaps/cylinderTexture.png; do
+         share/kestrin/bitmaps/cylinderTexture.png share/man/man1/kestrin.1.gz \
+         share/bash-completion/completions/kestrin share/doc/kestrin/copyright \
+         share/doc/kestrin/changelog.gz; do
   [ -e "$usr/$f" ] || fail "$f is not in the package"
 done
 grep -q 'glob pattern="\*.kstp"' "$usr/share/mime/packages/kestrin.xml" || fail "no .kstp MIME"
+[ -z "$(find "$usr/lib" -maxdepth 1 -name 'libkestrin*')" ] || fail "public libkestrin* in usr/lib"
+
+# Lintian finds no error in the package.
+if [ "$checks" = lintian ]; then
+  lintian --fail-on error "$deb" >"$work/lintian.txt" 2>&1 ||
+    fail "lintian: $(grep -v '^running with root' "$work/lintian.txt")"
+fi
+
+# The manual page holds every command's help; the completion offers commands, options and
+# layout names (quoted as one word).
+zcat "$usr/share/man/man1/kestrin.1.gz" | grep -q '^\.SS "kestrin render"' ||
+  fail "the manual page has no section for kestrin render"
+complete_words() {
+  bash -c 'source "$0"; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _kestrin
+           printf "%s|" "${COMPREPLY[@]}"' "$usr/share/bash-completion/completions/kestrin" "$@"
+}
+for c in "kestrin re|render|" "kestrin layout t.csv --spa|--spanning-tree|" \
+         "kestrin layout t.csv -a Squ|Squarified\\ Tree\\ Map|" \
+         "kestrin draw t.dot --engine sf|sfdp|"; do
+  words=${c%%|*} want=${c#*|}
+  # shellcheck disable=SC2086
+  got=$(complete_words $words)
+  [ "$got" = "$want" ] || fail "completing \"$words\" gives \"$got\", not \"$want\""
+done
 
 # A clean environment without a display: nothing points at the build. Sanitizer settings
 # pass, for sanitizer builds.
@@ -38,8 +68,8 @@ done
 # The view plug-ins are built in the same tree: a build without them is broken.
 [ -e "$build/lib/kestrin/plugins/libHierarchical.so" ] || fail "the build has no libHierarchical.so"
 for module in "$build"/lib/kestrin/plugins/*.so; do
-  [ -e "$usr/lib/kestrin/plugins/$(basename "$module")" ] || fail "$(basename "$module") not packaged"
-  grep -q "$usr/lib/kestrin/plugins/$(basename "$module")" "$work/plugins.txt" ||
+  [ -e "$libs/plugins/$(basename "$module")" ] || fail "$(basename "$module") not packaged"
+  grep -q "$libs/plugins/$(basename "$module")" "$work/plugins.txt" ||
     fail "$(basename "$module") is not loaded from the package"
 done
 

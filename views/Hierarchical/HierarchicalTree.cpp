@@ -97,9 +97,16 @@ void Hierarchical::initTree(bool refreshMetrics) {
   etrm2kst.setAll(edge());
   ntrm2kst.setAll(node());
 
-  const std::vector<node>& inputNodes = _input->nodes();
+  // Room beside the copy for the hierarchy's nodes and edges, about one of each per input
+  // node, so that building it moves no table.
+  const size_t n = _input->numberOfNodes(), m = _input->numberOfEdges();
+  const size_t hierarchy = configWidget->hierarchyType->currentIndex() == 2 ? 0 : n + n / 4 + 64;
+  _treemap->reserveNodes(n + hierarchy);
+  _treemap->reserveEdges(m + hierarchy);
   std::vector<node> copies;
-  _treemap->addNodes(unsigned(inputNodes.size()), &copies);
+  std::vector<edge> edgeCopies;
+  _treemap->addCopyOf(*_input, copies, edgeCopies);
+  const std::vector<node>& inputNodes = _input->nodes();
   nkst2trm.setMany(
       inputNodes.size(), [&](size_t i) { return inputNodes[i].id; },
       [&](size_t i) { return copies[i]; });
@@ -107,12 +114,6 @@ void Hierarchical::initTree(bool refreshMetrics) {
       copies.size(), [&](size_t i) { return copies[i].id; },
       [&](size_t i) { return inputNodes[i]; });
   const std::vector<edge>& inputEdges = _input->edges();
-  std::vector<std::pair<node, node>> ends;
-  ends.reserve(inputEdges.size());
-  for (edge e : inputEdges)
-    ends.emplace_back(nkst2trm.get(_input->source(e).id), nkst2trm.get(_input->target(e).id));
-  std::vector<edge> edgeCopies;
-  _treemap->addEdges(ends, &edgeCopies);
   ekst2trm.setMany(
       inputEdges.size(), [&](size_t i) { return inputEdges[i].id; },
       [&](size_t i) { return edgeCopies[i]; });

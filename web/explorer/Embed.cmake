@@ -3,7 +3,7 @@
 # order into one function scope: their import lines and export keywords are dropped.
 set(KESTRIN_EXPLORER_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(KESTRIN_EXPLORER_MODULES
-  decode.js tree.js format.js labels.js draw.js canvas.js svg.js pick.js view.js model.js app.js
+  decode.js tree.js format.js labels.js raster.js draw.js canvas.js svg.js pick.js view.js model.js app.js
   main.js)
 
 function(kestrin_embed_explorer target)

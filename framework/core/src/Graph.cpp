@@ -370,6 +370,44 @@ void Graph::addEdges(const std::vector<std::pair<node, node>>& ends, std::vector
   storage_->appendBatch(first);
 }
 
+void Graph::addCopyOf(const Graph& source, std::vector<node>& nodeCopies,
+                      std::vector<edge>& edgeCopies) {
+  const std::vector<node>& nodes = source.nodes();
+  const std::vector<edge>& edges = source.edges();
+  const bool whole = !super_ && storage_->incidence.empty() && storage_->ends.empty() &&
+                     !hasOnlookers() && !source.super_ &&
+                     source.nodes_.live == source.nodes_.order.size() &&
+                     source.edges_.live == source.edges_.order.size();
+  if (whole) {
+    // Never having lost an element, the source's storage holds no dead edge: the copy's
+    // storage is the same, id for id.
+    const GraphStorage& from = *source.storage_;
+    storage_->ends.assign(from.ends.begin(), from.ends.end());
+    storage_->cells.assign(from.cells.begin(), from.cells.end());
+    storage_->incidence.assign(from.incidence.begin(), from.incidence.end());
+    nodes_.order.assign(nodes.begin(), nodes.end());
+    nodes_.live = uint32_t(nodes.size());
+    nodes_.packedValid = false;
+    edges_.order.assign(edges.begin(), edges.end());
+    edges_.live = uint32_t(edges.size());
+    edges_.packedValid = false;
+    nodeCopies.assign(nodes.begin(), nodes.end());
+    edgeCopies.assign(edges.begin(), edges.end());
+    return;
+  }
+  nodeCopies.clear();
+  edgeCopies.clear();
+  addNodes(unsigned(nodes.size()), &nodeCopies);
+  std::vector<node> copyOf(nodeIdBound(source));
+  for (size_t k = 0; k < nodes.size(); ++k)
+    copyOf[nodes[k].id] = nodeCopies[k];
+  std::vector<std::pair<node, node>> ends;
+  ends.reserve(edges.size());
+  for (edge e : edges)
+    ends.emplace_back(copyOf[source.source(e).id], copyOf[source.target(e).id]);
+  addEdges(ends, &edgeCopies);
+}
+
 void Graph::addEdge(edge e) {
   if (!e.isValid() || isElement(e) || !root_->isElement(e)) return;
   const auto& ends = storage_->ends[e.id];
@@ -403,6 +441,17 @@ void Graph::removeEdgeHere(edge e) {
     indeg_.set(ends.target.id, indeg_.get(ends.target.id) - 1);
   }
   edges_.remove(e);
+}
+
+void Graph::clearEdgesHere() {
+  assert(super_ && !hasOnlookers() &&
+         "only a subgraph that nobody observes drops its edges at once");
+  edges_.order.clear();
+  edges_.pos.setAll(INVALID_ID);
+  edges_.live = 0;
+  edges_.packedValid = false;
+  outdeg_.setAll(0);
+  indeg_.setAll(0);
 }
 
 void Graph::removeNodeHere(node n) {
@@ -472,11 +521,21 @@ void Graph::delEdges(const std::vector<edge>& edges, bool deleteInAllGraphs) {
       delEdge(e, false);
     return;
   }
+  // Distinct edges that take all of a graph's edges empty its edge set at once.
+  const bool distinct = std::adjacent_find(edges.begin(), edges.end(), [](edge a, edge b) {
+                          return a.id >= b.id;
+                        }) == edges.end();
   // Descendants before their ancestors, as removeEdgeFromSubtree goes for each edge.
   for (auto g = graphs.rbegin(); g != graphs.rend(); ++g) {
     if ((*g)->numberOfEdges() == 0) continue;
-    for (edge e : edges)
-      if (isElement(e) && (*g)->isElement(e)) (*g)->removeEdgeHere(e);
+    const size_t held = size_t(std::count_if(
+        edges.begin(), edges.end(), [&](edge e) { return isElement(e) && (*g)->isElement(e); }));
+    if (distinct && held == (*g)->numberOfEdges()) {
+      (*g)->clearEdgesHere();
+      continue;
+    }
+    for (size_t k = 0; held > 0 && k < edges.size(); ++k)
+      if (isElement(edges[k]) && (*g)->isElement(edges[k])) (*g)->removeEdgeHere(edges[k]);
   }
   for (edge e : edges) {
     if (!isElement(e)) continue;
@@ -623,15 +682,12 @@ Graph* Graph::addCloneSubGraph(const std::string& name, bool addSibling,
   g->nodes_.live = uint32_t(ns.size());
   g->edges_.order = es;
   g->edges_.live = uint32_t(es.size());
-  for (uint32_t k = 0; k < ns.size(); ++k) {
-    g->nodes_.pos.set(ns[k].id, k);
-    g->outdeg_.growDense(ns[k].id);
-    g->indeg_.growDense(ns[k].id);
-    g->outdeg_.set(ns[k].id, outdeg(ns[k]));
-    g->indeg_.set(ns[k].id, indeg(ns[k]));
-  }
-  for (uint32_t k = 0; k < es.size(); ++k)
-    g->edges_.pos.set(es[k].id, k);
+  const auto nodeId = [&ns](size_t k) { return ns[k].id; };
+  g->nodes_.pos.setMany(ns.size(), nodeId, [](size_t k) { return uint32_t(k); });
+  g->outdeg_.setMany(ns.size(), nodeId, [&](size_t k) { return outdeg(ns[k]); });
+  g->indeg_.setMany(ns.size(), nodeId, [&](size_t k) { return indeg(ns[k]); });
+  g->edges_.pos.setMany(
+      es.size(), [&es](size_t k) { return es[k].id; }, [](size_t k) { return uint32_t(k); });
   if (addSiblingProperties)
     for (PropertyInterface* p : properties_)
       p->clonePrototype(g, p->getName())->copyFrom(*p);

@@ -38,8 +38,12 @@ PluginLoadReport PluginLoader::loadPlugins(const std::string& folder) {
 }
 
 std::string PluginLoader::defaultPluginFolder() {
-  std::string lib = kestrinLibraryDir();
-  return lib.empty() ? std::string() : lib + "kestrin/plugins/";
+  const std::string lib = kestrinLibraryDir();
+  if (lib.empty()) return std::string();
+  // Installed, the libraries have a private folder "kestrin" that holds "plugins"; in the
+  // build tree (and a tree with public libraries) the plug-ins are in kestrin/plugins/.
+  const std::filesystem::path folder = std::filesystem::path(lib).parent_path();
+  return folder.filename() == "kestrin" ? lib + "plugins/" : lib + "kestrin/plugins/";
 }
 
 } // namespace kst

@@ -14,6 +14,7 @@
 #include "LabelPainter.h"
 #include "LevelOfDetail.h"
 #include "SceneData.h"
+#include "StyleOutlines.h"
 #include "TextureCache.h"
 #include "ViewTransform.h"
 
@@ -702,8 +703,7 @@ void GlRenderer::render(const GlScene& scene, QSize size) {
 void paintSceneLabels(const GlScene& scene, QPainter& painter, QSize size) {
   const GlGraphComposite* composite = scene.getGlGraphComposite();
   if (!composite) return;
-  paintLabels(composite->sceneData(), *composite->getRenderingParametersPointer(),
-              ViewTransform::of(scene, size), scene.getBackgroundColor(), painter);
+  paintStyleLayer(*composite, ViewTransform::of(scene, size), scene.getBackgroundColor(), painter);
 }
 
 } // namespace kst

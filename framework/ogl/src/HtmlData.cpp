@@ -263,7 +263,9 @@ QByteArray sceneDataJson(const GlScene& scene, QSize size, const QByteArray& tit
   out.array("edgeWidth", edgeWidth);
   out.array("edgeBefore", edgeBefore);
 
-  // Labels in placement order; rooms in page pixels.
+  // Labels in placement order; rooms in page pixels. Colours are judged against what the
+  // picture puts under each label, a see-through background taken over white.
+  const Color ground = style::over(bg, style::White);
   std::vector<QByteArray> labelText;
   std::vector<uint32_t> labelNode;
   std::vector<uint8_t> labelColor, labelSize, labelFitted;
@@ -275,14 +277,14 @@ QByteArray sceneDataJson(const GlScene& scene, QSize size, const QByteArray& tit
     // The colour the picture gives the label: black or white by what is under it, or its own
     // where that stands out.
     const NodeItem& item = d.nodes[l.nodeIndex];
-    Color under = style::over(item.fill, bg);
+    Color under = style::over(item.fill, ground);
     if (!l.fitted && l.path < 0) {
-      under = bg; // beside a node of a node-link drawing
+      under = ground; // beside a node of a node-link drawing
     } else if (item.shape == WindowGlyphId && l.band > 0) {
       float width = 0;
       Color band;
       nodeBorder(item, d, v.zoom, width, band);
-      under = style::over(band, bg);
+      under = style::over(band, ground);
     }
     putColor(labelColor,
              l.ownColor ? style::legibleOn(l.color, under) : style::labelColorOn(under));

@@ -221,7 +221,7 @@ int paintLabels(const SceneData& data, const GlGraphRenderingParameters& paramet
                               ? std::min(path.back().s, double(label.pathLength) * view.zoom)
                               : path.back().s;
       double fitted = room * 100 / std::max(1.0, double(label.referenceWidth));
-      px = std::min({px, fitted, maxSize});
+      px = std::min({px, fitted, maxSize, double(style::MaxFittedLabelPixels)});
       if (px < minSize) continue;
       // The text claims squares of its height along the stretch of the path it covers, so
       // that labels on neighbouring rings or sectors are not kept out by a curve's box.
@@ -278,7 +278,7 @@ int paintLabels(const SceneData& data, const GlGraphRenderingParameters& paramet
       px = std::min(px, box.width() * 0.9 * 100 / textWidth);
       if (px < minSize) continue;
     }
-    px = std::min(px, maxSize);
+    px = std::min({px, maxSize, label.fitted ? double(style::MaxFittedLabelPixels) : maxSize});
     const Font& f = fonts.at(std::max(1, int(std::lround(px))));
     const double th = f.metrics.height();
     // Before measuring the text (shaping is the costly part): its rectangle holds the

@@ -2,6 +2,7 @@
 #include "LabelPainter.h"
 #include "LevelOfDetail.h"
 #include "SceneData.h"
+#include "StyleOutlines.h"
 #include "TextureCache.h"
 #include "ViewTransform.h"
 
@@ -174,7 +175,7 @@ void paintScene(const GlScene& scene, QPainter& painter, QSize size) {
   }
   while (nextEdge < edgeOrder.size())
     paintEdge(painter, d, d.edges[edgeOrder[nextEdge++]], v);
-  paintLabels(d, params, v, bg, painter);
+  paintStyleLayer(*composite, v, bg, painter);
 }
 
 } // namespace kst

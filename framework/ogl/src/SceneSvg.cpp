@@ -3,6 +3,7 @@
 #include "LabelPainter.h"
 #include "LevelOfDetail.h"
 #include "SceneData.h"
+#include "StyleOutlines.h"
 #include "SvgStream.h"
 #include "ViewTransform.h"
 
@@ -215,14 +216,14 @@ bool visiblePolygon(const SceneData& d, const NodeItem& item, const ViewTransfor
   return p.maxX >= v.left() && p.minX <= v.right() && p.maxY >= v.bottom() && p.minY <= v.top();
 }
 
-// The labels and the overlay, painted by QPainter: their count is bounded by the picture's
-// area (labels never overlap and are at least the legible size), so they are drawn in memory
-// and their markup is written as one group.
+// The style's outlines and labels and the overlay, painted by QPainter: their count is
+// bounded by the picture's area (labels never overlap and are at least the legible size;
+// outlines are a few pixels across at least), so they are drawn in memory and their markup
+// is written as one group.
 void writePaintedLayer(SvgStream& svg, const GlScene& scene, const SceneData* d, QSize size,
                        const SceneOverlay& overlay) {
   const GlGraphComposite* composite = scene.getGlGraphComposite();
-  const bool labels = d && composite->getRenderingParametersPointer()->isDisplayLabels();
-  if (!labels && !overlay) return;
+  if (!d && !overlay) return;
   QByteArray painted;
   {
     QBuffer buffer(&painted);
@@ -232,9 +233,9 @@ void writePaintedLayer(SvgStream& svg, const GlScene& scene, const SceneData* d,
     generator.setSize(size);
     generator.setViewBox(QRect(QPoint(0, 0), size));
     QPainter painter(&generator);
-    if (labels)
-      paintLabels(*d, *composite->getRenderingParametersPointer(), ViewTransform::of(scene, size),
-                  scene.getBackgroundColor(), painter);
+    if (d)
+      paintStyleLayer(*composite, ViewTransform::of(scene, size), scene.getBackgroundColor(),
+                      painter);
     if (overlay) overlay(painter, size);
   }
   // The painted document's content, without its own root element.

@@ -102,12 +102,24 @@ std::vector<double> roomAround(const Graph& graph, const LayoutProperty& layout)
 
 } // namespace
 
+bool recordedDrawing(const Graph& graph, std::string& kind, std::string& depthAxis) {
+  auto read = [&](const Graph& g) {
+    if (!g.getAttribute(DrawingKindKey, kind)) return false;
+    if (!g.getAttribute(DepthAxisKey, depthAxis)) depthAxis.clear();
+    return true;
+  };
+  if (read(graph)) return true;
+  for (const Graph* sub : graph.subGraphs())
+    if (read(*sub)) return true;
+  kind.clear(), depthAxis.clear();
+  return false;
+}
+
 DrawingShape drawingShape(const Graph& graph) {
   DrawingShape shape;
   if (graph.numberOfNodes() == 0) return shape;
   std::string kind, axis;
-  graph.getAttribute(DrawingKindKey, kind);
-  graph.getAttribute(DepthAxisKey, axis);
+  recordedDrawing(graph, kind, axis);
   shape.nested = kind == "nested" || kind == "rings";
   // A tree layout may have drawn a spanning tree of a graph with more edges.
   shape.tree = !kind.empty() || TreeTest::isTree(&graph);

@@ -3,7 +3,7 @@
 
 import { buildModel, searchLabels } from './model.js';
 import { childTowards, pathTo } from './tree.js';
-import { drawScene, drawLabels, hiddenNodes, colorAt } from './draw.js';
+import { drawScene, drawLabels, visibleNodes, colorAt } from './draw.js';
 import { placeLabels } from './labels.js';
 import { pickNode } from './pick.js';
 import { canvasBackend, FONT_FAMILY } from './canvas.js';
@@ -16,7 +16,7 @@ const SVG_LIMIT = 3000;
 const MARGIN = 0.02;
 // Frames slower than this are stood in for by a scaled copy while the user zooms or pans,
 // until no step came for SETTLE_MS.
-const SLOW_FRAME_MS = 30;
+const SLOW_FRAME_MS = 50;
 const SETTLE_MS = 150;
 
 function textMeasurer() {
@@ -52,7 +52,7 @@ export function startExplorer(doc, raw) {
   const model = buildModel(raw);
   const { scene, tree } = model;
   const $ = (id) => doc.getElementById(id);
-  const stage = $('stage'), canvas = $('canvas'), svg = $('svg'), overlay = $('overlay');
+  const stage = $('stage'), canvas = $('canvas'), svg = $('svg'), overlay = $('overlay'), pointer = $('pointer');
   const tooltip = $('tooltip'), crumbs = $('crumbs'), search = $('search'), count = $('count');
   // "?render=canvas" or "?render=svg" chooses the back end whatever the size.
   const forced = /[?&]render=(canvas|svg)\b/.exec(location.search);
@@ -60,9 +60,11 @@ export function startExplorer(doc, raw) {
   (useSvg ? canvas : svg).hidden = true;
   const text = textMeasurer();
   const state = {
-    view: null, width: 0, height: 0, ratio: 1, hidden: new Uint8Array(scene.n),
+    view: null, width: 0, height: 0, ratio: 1, vis: null,
     focus: tree.root, hover: -1, matches: [], matchSet: null, nextMatch: 0,
     frames: 0, previews: 0, lastDrawMs: 0, labels: 0,
+    // When the last full picture and the last scaled stand-in went up (performance.now()).
+    drawnAt: 0, previewAt: 0,
   };
   let pending = 0;
 
@@ -71,7 +73,7 @@ export function startExplorer(doc, raw) {
     state.width = Math.max(1, Math.floor(r.width));
     state.height = Math.max(1, Math.floor(r.height));
     state.ratio = window.devicePixelRatio || 1;
-    for (const c of [canvas, overlay]) {
+    for (const c of [canvas, overlay, pointer]) {
       c.width = Math.round(state.width * state.ratio);
       c.height = Math.round(state.height * state.ratio);
       c.style.width = `${state.width}px`;
@@ -97,19 +99,21 @@ export function startExplorer(doc, raw) {
     pending = 0;
     const t0 = performance.now();
     const view = viewport();
-    hiddenNodes(model, view, state.hidden);
+    state.vis = visibleNodes(model, view, state.vis);
     const t1 = performance.now();
     const out = useSvg ? svgBackend(svg, state.width, state.height)
       : canvasBackend(canvas.getContext('2d'), state.width, state.height, state.ratio);
-    drawScene(out, model, view, state.hidden);
+    drawScene(out, model, view, state.vis);
     const t2 = performance.now();
-    const labels = placeLabels(model, view, text.measure, text.lineHeight, (i) => state.hidden[i] === 1);
+    const shown = state.vis.shown;
+    const labels = placeLabels(model, view, text.measure, text.lineHeight, (i) => shown[i] === 0);
     drawLabels(out, labels);
-    state.timing = { hidden: t1 - t0, cells: t2 - t1, labels: performance.now() - t2 };
+    state.timing = { visible: t1 - t0, cells: t2 - t1, labels: performance.now() - t2 };
     state.labels = labels.length;
     drawOverlay();
     state.frames++;
-    state.lastDrawMs = performance.now() - t0;
+    state.drawnAt = performance.now();
+    state.lastDrawMs = state.drawnAt - t0;
     keepSnapshot();
   }
 
@@ -144,6 +148,7 @@ export function startExplorer(doc, raw) {
       snapshot.width * f, snapshot.height * f);
     drawOverlay();
     state.previews++;
+    state.previewAt = performance.now();
     clearTimeout(settle);
     settle = setTimeout(redraw, SETTLE_MS);
   }
@@ -173,11 +178,23 @@ export function startExplorer(doc, raw) {
     ctx.stroke();
   }
 
-  // Search matches and the hovered cell, drawn over the picture.
-  function drawOverlay() {
-    const ctx = overlay.getContext('2d');
+  function clearLayer(layer) {
+    const ctx = layer.getContext('2d');
     ctx.setTransform(state.ratio, 0, 0, state.ratio, 0, 0);
     ctx.clearRect(0, 0, state.width, state.height);
+    return ctx;
+  }
+
+  // The hovered cell's outline, on a layer of its own: a hover redraws nothing else.
+  function drawPointer() {
+    const ctx = clearLayer(pointer);
+    if (state.hover >= 0 && state.hover < scene.n) outline(ctx, state.hover, viewport(), 'rgba(0,0,0,0.9)', 2);
+  }
+
+  // Search matches and the hovered cell, drawn over the picture.
+  function drawOverlay() {
+    const ctx = clearLayer(overlay);
+    drawPointer();
     const view = viewport();
     let drawn = 0;
     for (const i of state.matches) {
@@ -189,7 +206,6 @@ export function startExplorer(doc, raw) {
       outline(ctx, i, view, 'rgba(255,140,0,0.95)', 2);
       if (++drawn > 20000) break;
     }
-    if (state.hover >= 0 && state.hover < scene.n) outline(ctx, state.hover, view, 'rgba(0,0,0,0.9)', 2);
   }
 
   function showTooltip(v, px, py) {
@@ -214,10 +230,10 @@ export function startExplorer(doc, raw) {
   }
 
   function hoverAt(px, py) {
-    const v = pickNode(model, viewport(), state.hidden, px, py);
+    const v = pickNode(model, viewport(), state.vis.shown, px, py);
     state.hover = v;
     showTooltip(v, px, py);
-    drawOverlay();
+    drawPointer();
     return v;
   }
 
@@ -375,14 +391,14 @@ export function startExplorer(doc, raw) {
     const had = pointers.delete(e.pointerId);
     if (pointers.size < 2) pinch = null;
     const at = local(e);
-    if (had && e.type === 'pointerup' && !dragged && pointers.size === 0) zoomInto(pickNode(model, viewport(), state.hidden, at.x, at.y));
+    if (had && e.type === 'pointerup' && !dragged && pointers.size === 0) zoomInto(pickNode(model, viewport(), state.vis.shown, at.x, at.y));
   };
   stage.addEventListener('pointerup', release);
   stage.addEventListener('pointercancel', release);
   stage.addEventListener('pointerleave', () => {
     state.hover = -1;
     tooltip.hidden = true;
-    drawOverlay();
+    drawPointer();
   });
   stage.addEventListener('wheel', (e) => {
     e.preventDefault();

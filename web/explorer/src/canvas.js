@@ -1,6 +1,10 @@
 // The canvas back end of the drawing, for large scenes.
 
+import { rasterTarget } from './raster.js';
+
 export const FONT_FAMILY = 'DejaVu Sans, Verdana, sans-serif';
+
+const pixelTargets = new WeakMap();
 
 export function canvasBackend(ctx, width, height, ratio) {
   let lastFill = null;
@@ -29,17 +33,38 @@ export function canvasBackend(ctx, width, height, ratio) {
     ctx.drawImage(tex, x, y, w, h);
     ctx.restore();
   };
+  const reset = () => {
+    ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
+    ctx.globalCompositeOperation = 'source-over';
+    ctx.globalAlpha = 1;
+    lastFill = lastStroke = lastFont = null;
+    lastWidth = -1;
+    ctx.lineJoin = 'miter';
+  };
+  let lastFont = null;
   return {
+    ratio,
     begin(background) {
-      ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
-      ctx.globalCompositeOperation = 'source-over';
-      ctx.globalAlpha = 1;
+      reset();
       ctx.clearRect(0, 0, width, height);
       ctx.fillStyle = background;
       ctx.fillRect(0, 0, width, height);
-      lastFill = lastStroke = null;
-      lastWidth = -1;
-      ctx.lineJoin = 'miter';
+    },
+    // Pixels of the whole canvas to draw into (raster.js), shown by showPixels; the target
+    // is kept from frame to frame.
+    pixels() {
+      const w = ctx.canvas.width, h = ctx.canvas.height;
+      let t = pixelTargets.get(ctx);
+      if (!t || t.width !== w || t.height !== h) {
+        t = rasterTarget(w, h);
+        t.image = new ImageData(t.data, w, h);
+        pixelTargets.set(ctx, t);
+      }
+      return t;
+    },
+    showPixels(t) {
+      ctx.putImageData(t.image, 0, 0);
+      reset();
     },
     rect(x, y, w, h, fill, border, bw, tex, alpha) {
       if (fill) {
@@ -99,9 +124,11 @@ export function canvasBackend(ctx, width, height, ratio) {
       ctx.lineJoin = 'miter';
     },
     text(label) {
-      const [r, g, b, a] = label.color;
-      setFill(`rgba(${r},${g},${b},${a / 255})`);
-      ctx.font = `${label.px}px ${FONT_FAMILY}`;
+      setFill(label.color);
+      if (label.px !== lastFont) {
+        ctx.font = `${label.px}px ${FONT_FAMILY}`;
+        lastFont = label.px;
+      }
       ctx.textAlign = 'center';
       ctx.textBaseline = 'middle';
       if (!label.glyphs) {

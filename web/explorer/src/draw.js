@@ -1,4 +1,5 @@
 import { MIN_NODE_PIXELS } from './labels.js';
+import { clearTarget, fillRect, strokeRect } from './raster.js';
 
 // Drawing the scene at a zoom, through a back end (canvas or SVG) that knows five
 // primitives. Cells too small to see inside a container are left out with their subtree, so
@@ -21,28 +22,57 @@ export function colorAt(bytes, i) {
   return s;
 }
 
-// Flags of the nodes not drawn at this view: off screen, or (nested drawings) under a pixel
-// or inside a hidden container.
-export function hiddenNodes(model, view, out) {
+// Level of detail of a nested drawing: a cell under a pixel of area is not drawn (its
+// parent's fill shows in its place), one smaller than POINT_PIXELS both ways is the one
+// pixel under its centre, as in the desktop picture; the subtrees of either are not drawn.
+export const POINT_PIXELS = 1.5;
+
+// The nodes drawn at this view: `vis.list[0 .. vis.count)`, parents before children in
+// drawing order, `vis.shown[i]` set for each. A nested drawing is walked from its top
+// down, leaving out the subtrees of cells off screen, under a pixel or drawn as a point,
+// so the cost follows what is on screen (a few cells per pixel at most) rather than the
+// size of the tree.
+export function visibleNodes(model, view, vis) {
   const { scene, tree, bounds } = model;
   const n = scene.n;
-  const hidden = out && out.length === n ? out : new Uint8Array(n);
+  if (!vis || vis.shown.length !== n) vis = { list: new Uint32Array(n), count: 0, shown: new Uint8Array(n) };
+  const { list, shown } = vis;
+  for (let j = 0; j < vis.count; j++) shown[list[j]] = 0;
   const { k, x, y, width, height } = view;
-  const order = tree.order;
-  for (let o = 0; o < order.length; o++) {
-    const i = order[o];
-    if (i >= n) continue;
-    const p = tree.parent[i];
-    if (tree.nested && p >= 0 && p < n && hidden[p]) {
-      hidden[i] = 1;
-      continue;
+  // Screen bounds of node i overlap the view.
+  const x0 = -x / k, y0 = -y / k, x1 = (width - x) / k, y1 = (height - y) / k;
+  let count = 0;
+  if (!tree.nested) {
+    for (let i = 0; i < n; i++) {
+      if (bounds[4 * i] > x1 || bounds[4 * i + 1] > y1 || bounds[4 * i + 2] < x0 || bounds[4 * i + 3] < y0) continue;
+      list[count++] = i;
+      shown[i] = 1;
     }
-    const x0 = bounds[4 * i] * k + x, y0 = bounds[4 * i + 1] * k + y;
-    const x1 = bounds[4 * i + 2] * k + x, y1 = bounds[4 * i + 3] * k + y;
-    const off = x0 > width || y0 > height || x1 < 0 || y1 < 0;
-    hidden[i] = off || (tree.nested && p >= 0 && (x1 - x0) * (y1 - y0) < 1) ? 1 : 0;
+  } else {
+    const { childStart, children, root } = tree;
+    const box = scene.box;
+    const limit = POINT_PIXELS / k, least = 1 / (k * k);
+    // The queue of the walk is the list itself; the root's place is taken by its children
+    // when it is not drawn.
+    let head = 0;
+    // Without polygons a node's bounds are its box: one array read instead of two.
+    const boxes = scene.polygonPoints.length === 0;
+    const off = boxes ? (i) => box[4 * i] > x1 || box[4 * i + 1] > y1 || box[4 * i] + box[4 * i + 2] < x0 || box[4 * i + 1] + box[4 * i + 3] < y0
+      : (i) => bounds[4 * i] > x1 || bounds[4 * i + 1] > y1 || bounds[4 * i + 2] < x0 || bounds[4 * i + 3] < y0;
+    if (root >= n) head = -1;
+    else if (!off(root)) list[count++] = root;
+    for (; head < count; head++) {
+      const v = head < 0 ? root : list[head];
+      if (v < n && box[4 * v + 2] < limit && box[4 * v + 3] < limit) continue;
+      for (let c = childStart[v], end = childStart[v + 1]; c < end; c++) {
+        const i = children[c];
+        if (i < n && !off(i) && box[4 * i + 2] * box[4 * i + 3] >= least) list[count++] = i;
+      }
+    }
+    for (let j = 0; j < count; j++) shown[list[j]] = 1;
   }
-  return hidden;
+  vis.count = count;
+  return vis;
 }
 
 function screenPoints(points, start, end, view) {
@@ -116,16 +146,21 @@ function bucket(map, key, i) {
 // A nested drawing without edges, level by level from the root: the cells of one level do
 // not overlap, so each level's fills, textures, frames and borders go out grouped by colour,
 // with a style change per colour rather than per cell.
-function drawLevels(out, model, view, hidden) {
+function drawLevels(out, model, view, vis) {
   const { scene, tree } = model;
-  const order = tree.order;
-  let o = 0;
-  while (o < order.length) {
-    const depth = tree.depth[order[o]];
+  const { list, count } = vis;
+  const borderKey = borderKeys(model);
+  const at = (i) => {
+    const x = scene.box[4 * i] * view.k + view.x, y = scene.box[4 * i + 1] * view.k + view.y;
+    const w = scene.box[4 * i + 2] * view.k, h = scene.box[4 * i + 3] * view.k;
+    return w < POINT_PIXELS && h < POINT_PIXELS ? [Math.floor(x + w / 2), Math.floor(y + h / 2), 1, 1] : [x, y, w, h];
+  };
+  let j = 0;
+  while (j < count) {
+    const depth = tree.depth[list[j]];
     const fills = new Map(), frames = new Map(), borders = new Map(), textured = [], single = [];
-    for (; o < order.length && tree.depth[order[o]] === depth; o++) {
-      const i = order[o];
-      if (i >= scene.n || hidden[i]) continue;
+    for (; j < count && tree.depth[list[j]] === depth; j++) {
+      const i = list[j];
       const shape = scene.shape[i];
       if (shape !== SQUARE && shape !== WINDOW) {
         single.push(i);
@@ -136,10 +171,8 @@ function drawLevels(out, model, view, hidden) {
       if (Math.min(w, h) < DETAIL_PIXELS) continue;
       if (scene.texture[i] >= 0 && model.textures[scene.texture[i]]) textured.push(i);
       if (shape === WINDOW) bucket(frames, colorAt(scene.border, i), i);
-      if (scene.borderWidth[i] > 0) bucket(borders, `${colorAt(scene.border, i)} ${scene.borderWidth[i]}`, i);
+      if (borderKey[i] >= 0) bucket(borders, borderKey[i], i);
     }
-    const at = (i) => [scene.box[4 * i] * view.k + view.x, scene.box[4 * i + 1] * view.k + view.y,
-      scene.box[4 * i + 2] * view.k, scene.box[4 * i + 3] * view.k];
     for (const [color, cells] of fills) out.rects(color, cells.map(at));
     for (const i of textured) {
       const [x, y, w, h] = at(i);
@@ -155,20 +188,106 @@ function drawLevels(out, model, view, hidden) {
       out.rects(color, bars);
     }
     for (const [key, cells] of borders) {
-      const split = key.lastIndexOf(' ');
-      out.outlines(key.slice(0, split), Number(key.slice(split + 1)), cells.map(at));
+      const { color, width } = model.borderStyles[key];
+      out.outlines(color, width, cells.map(at));
     }
     for (const i of single) drawNode(out, model, i, view);
   }
 }
 
-// Draws the whole scene; returns the hidden flags used (for labels and picking).
-export function drawScene(out, model, view, hidden) {
+// Each node's border as an index into model.borderStyles ({color, width}), -1 for none:
+// worked out once, not at every frame.
+function borderKeys(model) {
+  if (model.borderKey) return model.borderKey;
   const { scene } = model;
+  const key = new Int32Array(scene.n).fill(-1);
+  const styles = [], seen = new Map();
+  for (let i = 0; i < scene.n; i++) {
+    if (!(scene.borderWidth[i] > 0)) continue;
+    const name = `${colorAt(scene.border, i)} ${scene.borderWidth[i]}`;
+    let k = seen.get(name);
+    if (k === undefined) {
+      k = styles.length;
+      styles.push({ color: colorAt(scene.border, i), width: scene.borderWidth[i] });
+      seen.set(name, k);
+    }
+    key[i] = k;
+  }
+  model.borderStyles = styles;
+  model.borderKey = key;
+  return key;
+}
+
+// Whether every node is a plain or window rectangle without texture: such drawings go to
+// the rasteriser.
+function plainRectangles(model) {
+  if (model.plainRects === undefined) {
+    const { scene } = model;
+    let plain = true;
+    for (let i = 0; i < scene.n && plain; i++) plain = (scene.shape[i] === SQUARE || scene.shape[i] === WINDOW) && scene.texture[i] < 0;
+    model.plainRects = plain;
+  }
+  return model.plainRects;
+}
+
+const words = (bytes) => new Uint32Array(bytes.buffer, bytes.byteOffset, bytes.length >> 2);
+
+// The nested rectangles drawn into pixels, cell by cell in drawing order, as the desktop
+// picture draws them: a point for a cell under POINT_PIXELS, a plain fill for one under
+// DETAIL_PIXELS, else fill, window frame and border.
+function drawPixels(out, model, view, vis) {
+  const { scene } = model;
+  if (!model.fillWords) {
+    model.fillWords = words(scene.fill);
+    model.borderWords = words(scene.border);
+  }
+  const { fillWords, borderWords } = model;
+  const { box, shape, borderWidth } = scene;
+  const t = out.pixels();
+  const r = out.ratio;
+  clearTarget(t, words(scene.background)[0]);
+  const { k } = view, vx = view.x, vy = view.y;
+  const { list, count } = vis;
+  for (let j = 0; j < count; j++) {
+    const i = list[j];
+    const w = box[4 * i + 2] * k, h = box[4 * i + 3] * k;
+    const x = box[4 * i] * k + vx, y = box[4 * i + 1] * k + vy;
+    if (w < POINT_PIXELS && h < POINT_PIXELS) {
+      const px = Math.floor(x + w / 2), py = Math.floor(y + h / 2), c = fillWords[i];
+      if (r === 1 && c >>> 24 === 255) {
+        if (px >= 0 && py >= 0 && px < t.width && py < t.height) t.words[py * t.width + px] = c;
+      } else {
+        fillRect(t, px * r, py * r, r, r, c);
+      }
+      continue;
+    }
+    fillRect(t, x * r, y * r, w * r, h * r, fillWords[i]);
+    if (w < DETAIL_PIXELS || h < DETAIL_PIXELS) continue;
+    if (shape[i] === WINDOW) {
+      const f = Math.min(w, h) * WINDOW_FRAME * r, top = Math.max(h * WINDOW_TITLE * r, f);
+      const X = x * r, Y = y * r, W = w * r, H = h * r, c = borderWords[i];
+      fillRect(t, X, Y, W, top, c);
+      fillRect(t, X, Y + H - f, W, f, c);
+      fillRect(t, X, Y, f, H, c);
+      fillRect(t, X + W - f, Y, f, H, c);
+    }
+    if (borderWidth[i] > 0) strokeRect(t, x * r, y * r, w * r, h * r, borderWidth[i] * r, borderWords[i]);
+  }
+  out.showPixels(t);
+}
+
+// Draws the whole scene: the nodes of `vis` (visibleNodes) and the edges on screen.
+export function drawScene(out, model, view, vis) {
+  const { scene } = model;
+  const nestedCells = model.tree.nested && (!scene.showEdges || scene.edgeCount === 0) && scene.showNodes;
+  if (out.pixels && nestedCells && plainRectangles(model)) {
+    drawPixels(out, model, view, vis);
+    return;
+  }
   out.begin(colorAt(scene.background, 0));
-  if (out.rects && model.tree.nested && (!scene.showEdges || scene.edgeCount === 0) && scene.showNodes) {
-    drawLevels(out, model, view, hidden);
-    return hidden;
+  if (out.rects && nestedCells) {
+    drawLevels(out, model, view, vis);
+    return;
   }
   const order = [];
   if (scene.showEdges) for (let e = 0; e < scene.edgeCount; e++) order.push(e);
@@ -176,11 +295,10 @@ export function drawScene(out, model, view, hidden) {
   if (scene.showNodes) {
     for (let i = 0; i < scene.n; i++) {
       while (next < order.length && scene.edgeBefore[order[next]] <= i) drawEdge(out, scene, order[next++], view);
-      if (!hidden[i]) drawNode(out, model, i, view);
+      if (vis.shown[i]) drawNode(out, model, i, view);
     }
   }
   while (next < order.length) drawEdge(out, scene, order[next++], view);
-  return hidden;
 }
 
 export function drawLabels(out, labels) {

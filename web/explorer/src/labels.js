@@ -2,6 +2,9 @@
 // shows wherever its room holds it at the smallest legible size or more; containers carry
 // theirs in their header band, other cells centre theirs, ring cells follow their path.
 
+// No text of n characters is narrower than minEmsPerChar * n ems, nor wider than
+// maxEmsPerChar * n (the font's height taken as the em).
+const minEmsPerChar = 0.2;
 const maxEmsPerChar = 2;
 // The desktop's style: the smallest legible label, the room kept around labels, the
 // smallest node of a node-link drawing (pixels).
@@ -70,8 +73,23 @@ export function legibleOn(text, under) {
   return luminance(under) > 0.5 ? [0, 0, 0, text[3]] : [255, 255, 255, text[3]];
 }
 
-function rgba(bytes, i) {
-  return [bytes[4 * i], bytes[4 * i + 1], bytes[4 * i + 2], bytes[4 * i + 3]];
+// The labels' colours as CSS, worked out once per page rather than at every frame.
+function labelColors(model) {
+  if (!model.labelCss) {
+    const { labelColor: c, labelCount } = model.scene;
+    const seen = new Map();
+    model.labelCss = new Array(labelCount);
+    for (let l = 0; l < labelCount; l++) {
+      const key = ((c[4 * l] << 24) | (c[4 * l + 1] << 16) | (c[4 * l + 2] << 8) | c[4 * l + 3]) >>> 0;
+      let css = seen.get(key);
+      if (css === undefined) {
+        css = `rgba(${c[4 * l]},${c[4 * l + 1]},${c[4 * l + 2]},${c[4 * l + 3] / 255})`;
+        seen.set(key, css);
+      }
+      model.labelCss[l] = css;
+    }
+  }
+  return model.labelCss;
 }
 
 // Points of a label path on screen, read left to right, with arc lengths.
@@ -86,6 +104,15 @@ function screenPath(scene, path, view) {
     if (i) s += Math.hypot(p[0] - pts[i - 1][0], p[1] - pts[i - 1][1]);
     return { x: p[0], y: p[1], s };
   });
+}
+
+// The point at arc length `s` along the path.
+function pointAt(path, s) {
+  let seg = 1;
+  while (seg + 1 < path.length && path[seg].s < s) seg++;
+  const a = path[seg - 1], b = path[seg];
+  const len = b.s - a.s, t = len > 0 ? Math.min(1, Math.max(0, (s - a.s) / len)) : 0;
+  return { x: a.x + (b.x - a.x) * t, y: a.y + (b.y - a.y) * t };
 }
 
 // Glyph positions of `text` centred along `path`: [{ch, x, y, angle}].
@@ -122,29 +149,49 @@ export function placeLabels(model, view, measure, lineHeight, hidden) {
   const placed = new Occupancy(view.width, view.height);
   const claim = (r) => claimed({ x: r.x - LABEL_GAP / 2, y: r.y - LABEL_GAP / 2, w: r.w + LABEL_GAP, h: r.h + LABEL_GAP }, density);
   const onScreen = (r) => r.x < view.width && r.x + r.w > 0 && r.y < view.height && r.y + r.h > 0;
+  const colors = labelColors(model);
+  // A cell's label needs at least this much height on screen, in page pixels.
+  const leastRoom = (minSize * lineHeight) / 0.8 / view.k;
   for (let l = 0; l < scene.labelCount; l++) {
     const i = scene.labelNode[l];
     if (hidden(i)) continue;
+    if (scene.labelFitted[l] && scene.labelPath[l] < 0 && scene.polygon[i] < 0) {
+      // Unmeasured, most labels of a large scene stop here: too little height for the text
+      // (a band too thin on a large container moves the title onto its top).
+      const h = scene.box[4 * i + 3], band = scene.labelBand[l];
+      const room = band > 0 && h * view.k < 4 * minSize * lineHeight ? Math.min(h, band) : h;
+      if (room < leastRoom) continue;
+    }
     const text = scene.labelText[l];
     if (!text) continue;
-    const color = rgba(scene.labelColor, l);
+    const color = colors[l];
 
     if (scene.labelPath[l] >= 0) {
       const path = screenPath(scene, scene.labelPath[l], view);
       if (path.length < 2 || path[path.length - 1].s <= 0) continue;
-      let x0 = Infinity, y0 = Infinity, x1 = -Infinity, y1 = -Infinity;
-      for (const p of path) {
-        x0 = Math.min(x0, p.x), y0 = Math.min(y0, p.y), x1 = Math.max(x1, p.x + 1), y1 = Math.max(y1, p.y + 1);
-      }
+      const total = path[path.length - 1].s;
       const ph = scene.labelPathHeight[l];
       let px = ph > 0 ? ph * view.k * 0.8 : scene.labelSize[l];
       const pl = scene.labelPathLength[l];
-      const room = pl > 0 ? Math.min(path[path.length - 1].s, pl * view.k) : path[path.length - 1].s;
+      const room = pl > 0 ? Math.min(total, pl * view.k) : total;
       px = Math.min(px, (room * 100) / Math.max(1, measure(text, 100)), maxSize);
       if (px < minSize) continue;
-      const bounds = { x: x0 - px / 2, y: y0 - px / 2, w: x1 - x0 + px, h: y1 - y0 + px };
-      if (!onScreen(bounds) || placed.overlaps(claim(bounds))) continue;
-      placed.add(claim(bounds));
+      // The text claims squares of its height along the stretch of the path it covers, so
+      // that labels on neighbouring rings or sectors are not kept out by a curve's box.
+      const length = measure(text, px);
+      const start = Math.max(0, (total - length) / 2);
+      const squares = [];
+      let seen = false, free = true;
+      for (let at = start; free; at = Math.min(at + px / 2, start + length)) {
+        const p = pointAt(path, at);
+        const square = { x: p.x - px / 2, y: p.y - px / 2, w: px, h: px };
+        seen = seen || onScreen(square);
+        free = !placed.overlaps(claim(square));
+        squares.push(square);
+        if (at >= start + length) break;
+      }
+      if (!free || !seen) continue;
+      for (const square of squares) placed.add(claim(square));
       const size = Math.round(px);
       out.push({ text, px: size, color, glyphs: alongPath(text, path, size, measure) });
       continue;
@@ -154,21 +201,38 @@ export function placeLabels(model, view, measure, lineHeight, hidden) {
     // node-link drawings, beside their glyph.
     const beside = !scene.labelFitted[l];
     let w = scene.box[4 * i + 2] * view.k, h = scene.box[4 * i + 3] * view.k;
+    let cx0 = (scene.box[4 * i] + scene.box[4 * i + 2] / 2) * view.k + view.x;
+    let cy0 = (scene.box[4 * i + 1] + scene.box[4 * i + 3] / 2) * view.k + view.y;
+    if (scene.polygon[i] >= 0) {
+      // A cell without a path: the middle half of its outline's box.
+      const b = model.bounds;
+      cx0 = ((b[4 * i] + b[4 * i + 2]) / 2) * view.k + view.x;
+      cy0 = ((b[4 * i + 1] + b[4 * i + 3]) / 2) * view.k + view.y;
+      w = (b[4 * i + 2] - b[4 * i]) * view.k * 0.5;
+      h = (b[4 * i + 3] - b[4 * i + 1]) * view.k * 0.5;
+    }
     if (beside) w = Math.max(w, MIN_NODE_PIXELS), h = Math.max(h, MIN_NODE_PIXELS);
-    const cx0 = (scene.box[4 * i] + scene.box[4 * i + 2] / 2) * view.k + view.x;
-    const cy0 = (scene.box[4 * i + 1] + scene.box[4 * i + 3] / 2) * view.k + view.y;
     const box = { x: cx0 - w / 2, y: cy0 - h / 2, w, h };
     const band = scene.labelBand[l] * view.k;
     if (band > 0) box.h = Math.min(h, Math.max(band, 1));
-    const cx = box.x + box.w / 2, cy = box.y + box.h / 2;
+    let cx = box.x + box.w / 2, cy = box.y + box.h / 2;
     if (!beside && placed.covers(cx, cy)) continue;
     let px = Math.max(scene.labelSize[l], minSize);
     if (beside) {
       if (scaled) px = Math.min(Math.max(box.h * 0.8, minSize), Math.max(minSize, px));
     } else {
-      const high = (box.h * 0.8) / lineHeight;
+      let high = (box.h * 0.8) / lineHeight;
+      if (band > 0 && high < minSize && h >= 4 * minSize * lineHeight) {
+        // A band too thin for its title on a large container: the title goes along the
+        // container's top, over its first children.
+        box.h = (minSize * lineHeight) / 0.8;
+        cy = box.y + box.h / 2;
+        high = minSize;
+      }
       px = scaled ? high : Math.min(px, high);
       if (px < minSize) continue;
+      // Before measuring: too narrow even for the narrowest text of this length.
+      if ((box.w * 0.9) / (minEmsPerChar * text.length) < minSize) continue;
       px = Math.min(px, (box.w * 0.9 * 100) / Math.max(1, measure(text, 100)));
       if (px < minSize) continue;
     }

@@ -72,8 +72,7 @@ export function svgBackend(svg, width, height) {
       }));
     },
     text(label) {
-      const [r, g, b, a] = label.color;
-      const fill = `rgba(${r},${g},${b},${a / 255})`;
+      const fill = label.color;
       const glyphs = label.glyphs || [{ ch: label.text, x: label.x, y: label.y, angle: 0 }];
       for (const gl of glyphs) {
         const t = element('text', {

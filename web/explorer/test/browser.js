@@ -5,6 +5,7 @@ import path from 'node:path';
 import puppeteer from 'puppeteer-core';
 
 export const CHROMIUM = process.env.KESTRIN_CHROMIUM || '/usr/bin/chromium';
+export const FIREFOX = process.env.KESTRIN_FIREFOX || '/usr/bin/firefox-esr';
 
 export async function launch() {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'kestrin-chromium-'));
@@ -21,13 +22,25 @@ export async function launch() {
   return browser;
 }
 
+// Debian's Firefox ESR, headless, through WebDriver BiDi.
+export async function launchFirefox() {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'kestrin-firefox-'));
+  const browser = await puppeteer.launch({ browser: 'firefox', executablePath: FIREFOX, headless: true, userDataDir: profile });
+  const close = browser.close.bind(browser);
+  browser.close = async () => {
+    await close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  };
+  return browser;
+}
+
 // Opens `file` at the given size; collects console errors, page errors and every request
 // that is not the file itself.
 export async function openPage(browser, file, width, height, query = '') {
   const page = await browser.newPage();
   const problems = { console: [], errors: [], requests: [] };
   page.on('console', (m) => {
-    if (m.type() === 'error' || m.type() === 'warning') problems.console.push(m.text());
+    if (['error', 'warn', 'warning'].includes(m.type())) problems.console.push(m.text());
   });
   page.on('pageerror', (e) => problems.errors.push(String(e)));
   const url = `file://${path.resolve(file)}`;

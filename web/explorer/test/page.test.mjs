@@ -40,12 +40,14 @@ after(async () => {
 
 const clean = (problems) => assert.deepEqual(problems, { console: [], errors: [], requests: [] });
 
-// Share of the leaves' sample points (inside each leaf, off its frame and label) whose
-// colour differs between the page's drawing and the PNG.
+// Sample points of the leaves (big enough to hold them) where the page's drawing and the PNG
+// disagree: inside each leaf, off its frame and label, the colours must be the same; across
+// the middle of each side, along a line from four pixels out to four in, the page's colour
+// must be found in the PNG within a pixel of the same place. Points under the page's legend box are not compared.
 async function compareWithPng(page, pngFile) {
   const shot = await page.screenshot({ clip: { x: 0, y: BAR, width: W, height: H }, encoding: 'base64' });
   const png = fs.readFileSync(pngFile).toString('base64');
-  const cells = await page.evaluate(() => {
+  const { cells, legend } = await page.evaluate((bar) => {
     const { model } = window.kestrinExplorer;
     const { scene, tree } = model;
     const out = [];
@@ -53,10 +55,11 @@ async function compareWithPng(page, pngFile) {
       if (tree.childStart[i + 1] > tree.childStart[i]) continue;
       out.push([...scene.box.subarray(4 * i, 4 * i + 4)]);
     }
-    return out;
-  });
+    const r = document.getElementById('legend').getBoundingClientRect();
+    return { cells: out, legend: [r.left, r.top - bar, r.right, r.bottom - bar] };
+  }, BAR);
   const blank = await browser.newPage();
-  const result = await blank.evaluate(async (a, b, boxes) => {
+  const result = await blank.evaluate(async (a, b, boxes, under) => {
     const pixels = async (b64) => {
       const img = new Image();
       img.src = `data:image/png;base64,${b64}`;
@@ -69,23 +72,33 @@ async function compareWithPng(page, pngFile) {
       return ctx.getImageData(0, 0, c.width, c.height);
     };
     const [pa, pb] = [await pixels(a), await pixels(b)];
-    let tested = 0, differing = 0;
+    const close = (x, y, u, v) => {
+      const i = 4 * (y * pa.width + x), j = 4 * (v * pb.width + u);
+      return [0, 1, 2].every((c) => Math.abs(pa.data[i + c] - pb.data[j + c]) <= 24);
+    };
+    const covered = (x, y) => x >= under[0] - 2 && x <= under[2] + 2 && y >= under[1] - 2 && y <= under[3] + 2;
+    let tested = 0;
     const where = [];
+    const check = (fx, fy, slack) => {
+      const x = Math.round(fx), y = Math.round(fy);
+      if (x < 1 || y < 1 || x >= pa.width - 1 || y >= pa.height - 1 || covered(x, y)) return;
+      tested++;
+      for (let v = y - slack; v <= y + slack; v++) for (let u = x - slack; u <= x + slack; u++) if (close(x, y, u, v)) return;
+      where.push([x, y]);
+    };
     for (const [x, y, w, h] of boxes) {
       if (w < 24 || h < 24) continue;
       const inset = Math.max(3, 0.05 * Math.min(w, h)) + 1.5;
       const top = y + Math.max(inset, 0.1 * h + 2);
-      for (const [px, py] of [[x + inset, top], [x + w - inset, top], [x + inset, y + h - inset], [x + w - inset, y + h - inset]]) {
-        const k = 4 * (Math.round(py) * pa.width + Math.round(px));
-        tested++;
-        if (Math.max(...[0, 1, 2].map((c) => Math.abs(pa.data[k + c] - pb.data[k + c]))) > 24) {
-          differing++;
-          where.push([Math.round(px), Math.round(py)]);
-        }
+      for (const [px, py] of [[x + inset, top], [x + w - inset, top], [x + inset, y + h - inset], [x + w - inset, y + h - inset]]) check(px, py, 0);
+      for (let d = -4; d <= 4; d++) {
+        check(x + d, y + h / 2, 1);
+        check(x + w - d, y + h / 2, 1);
+        check(x + w / 2, y + h - d, 1);
       }
     }
-    return { tested, differing, where, width: pb.width, height: pb.height };
-  }, shot, png, cells);
+    return { tested, where, width: pb.width, height: pb.height };
+  }, shot, png, cells, legend);
   await blank.close();
   return result;
 }
@@ -96,11 +109,8 @@ for (const backend of ['svg', 'canvas']) {
     clean(problems);
     const r = await compareWithPng(page, treePng);
     assert.equal(r.width, W);
-    assert.ok(r.tested > 40, `only ${r.tested} sample points`);
-    // One point in fifty may fall where the picture's level of detail for thin cells and the
-    // page's disagree by a frame; a shifted or missing cell moves many more.
-    assert.ok(r.differing <= r.tested / 50, `${r.differing} of ${r.tested} points differ: ${JSON.stringify(r.where)}`);
-    // Cells moved by a pixel or more show as edges in the wrong place: compare the rows.
+    assert.ok(r.tested > 100, `only ${r.tested} sample points`);
+    assert.deepEqual(r.where, [], `${r.where.length} of ${r.tested} points differ`);
     await page.screenshot({ path: path.join(shots, `tree-${backend}.png`) });
     await page.close();
   });
@@ -160,6 +170,31 @@ test('a click zooms into the subtree; the breadcrumb, Backspace and history go b
   await page.waitForFunction(() => document.querySelectorAll('#crumbs .crumb').length === 1);
   const k = await page.evaluate(() => window.kestrinExplorer.state.view.k);
   assert.equal(k, 1);
+  clean(problems);
+  await page.close();
+});
+
+test('the wheel zooms about the pointer, a drag pans, Reset shows everything', async () => {
+  const { page, problems } = await openPage(browser, treeHtml, W, H + BAR, '?render=canvas');
+  const view = () => page.evaluate(() => window.kestrinExplorer.state.view);
+  // The drawing's point under the screen point (x, y) at view v.
+  const under = (v, x, y) => [(x - v.x) / v.k, (y - v.y) / v.k];
+  const before = await view();
+  await page.mouse.move(400, 300 + BAR);
+  await page.mouse.wheel({ deltaY: -300 });
+  await page.waitForFunction((k) => window.kestrinExplorer.state.view.k > k, {}, before.k);
+  const zoomed = await view();
+  assert.ok(zoomed.k > 1.5 * before.k, `zoomed to ${zoomed.k}`);
+  under(zoomed, 400, 300).forEach((c, i) => assert.ok(Math.abs(c - under(before, 400, 300)[i]) < 1e-6));
+  await page.mouse.down();
+  await page.mouse.move(450, 280 + BAR, { steps: 5 });
+  await page.mouse.up();
+  const panned = await view();
+  assert.deepEqual([panned.k, panned.x - zoomed.x, panned.y - zoomed.y], [zoomed.k, 50, -20]);
+  assert.deepEqual(await page.$$eval('#crumbs .crumb', (bs) => bs.length), 1, 'a drag is no click');
+  await page.click('#reset');
+  await page.waitForFunction((k) => window.kestrinExplorer.state.view.k === k, {}, before.k);
+  assert.deepEqual(await view(), before);
   clean(problems);
   await page.close();
 });

@@ -1,7 +1,8 @@
 // The framework's bitmap folder (textures, icons), ending with a path separator.
 //
-// Found relative to the core library itself: <prefix>/share/kestrin/bitmaps/ next to
-// <prefix>/lib, in the build tree as after installation; never the current directory.
+// Found relative to the core library itself: <prefix>/share/kestrin/bitmaps/ for a library in
+// <prefix>/lib or in its private folder <prefix>/lib/<triplet>/kestrin, in the build tree as
+// after installation; never the current directory.
 #pragma once
 
 #include <string>

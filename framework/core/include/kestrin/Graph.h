@@ -60,6 +60,11 @@ public:
   // by one (the same events in the same order); a subgraph's tables are sized once for them.
   void addNodes(const std::vector<node>& nodes);
   void addEdges(const std::vector<edge>& edges);
+  // Adds a copy of every node of `source`, then of every edge, in source's order, as
+  // addNodes and addEdges would: nodeCopies[k] copies source.nodes()[k] and edgeCopies[k]
+  // source.edges()[k]. An empty root graph that nobody observes takes the copy of a root graph
+  // that never lost an element in one piece, with the same ids.
+  void addCopyOf(const Graph& source, std::vector<node>& nodeCopies, std::vector<edge>& edgeCopies);
   void delNode(node n, bool deleteInAllGraphs = false);
   void delEdge(edge e, bool deleteInAllGraphs = false);
   // As delEdge(e, deleteInAllGraphs) for each edge in order; when nobody observes or listens
@@ -258,6 +263,8 @@ private:
   void addEdgeHere(edge e);
   void removeNodeHere(node n);
   void removeEdgeHere(edge e);
+  // Every edge leaves this subgraph, which nobody observes, at once.
+  void clearEdgesHere();
   void removeEdgeFromSubtree(edge e);
   void removeNodeFromSubtree(node n);
   bool chainHasOnlookers() const;

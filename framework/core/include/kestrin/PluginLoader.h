@@ -21,7 +21,8 @@ struct PluginLoader {
   // load is reported with its path and error; the others still load. A missing folder is
   // a failure too. Nothing is loaded from the current directory unless it is named.
   static PluginLoadReport loadPlugins(const std::string& folder);
-  // The application's default plug-in folder: <prefix>/lib/kestrin/plugins/.
+  // The application's plug-in folder: plugins/ in the libraries' private folder
+  // (<prefix>/lib/<triplet>/kestrin/plugins/), else <prefix>/lib/kestrin/plugins/.
   static std::string defaultPluginFolder();
 };
 

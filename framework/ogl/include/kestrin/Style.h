@@ -23,6 +23,9 @@ namespace kst::style {
 
 // Labels below this size are not legible: they are left out, never drawn smaller.
 inline constexpr int MinLabelPixels = 8;
+// Labels fitted into their cells grow with the cell up to this size: larger ones would only
+// crowd out the labels of the cells they lie over.
+inline constexpr int MaxFittedLabelPixels = 36;
 // WCAG's contrast for normal text.
 inline constexpr double MinLabelContrast = 4.5;
 // Room kept free between labels, pixels.

@@ -7,6 +7,8 @@
 
 #include <QSize>
 
+#include <string>
+
 namespace kst {
 class Graph;
 }
@@ -19,6 +21,11 @@ struct DrawingShape {
   // The axis along which depth grows in a layered drawing: 'y' or 'x'; 0 for none.
   char depthAxis = 0;
 };
+
+// What the layout recorded on the graph ("drawingKind", "depthAxis"), or on one of its direct
+// subgraphs when the graph has no record (a view lays out a subgraph of the graph it shows).
+// False when neither has one.
+bool recordedDrawing(const Graph& graph, std::string& kind, std::string& depthAxis);
 
 // The shape the graph's layout recorded; a graph without the record is drawn as it stands
 // (not nested, no depth axis).
