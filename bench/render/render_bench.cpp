@@ -234,6 +234,7 @@ void drawFrames(benchmark::State& state, Graph* graph, FrameKind kind) {
   state.counters["points"] = double(drawn.points);
   state.counters["edgeQuads"] = double(drawn.edgeQuads);
   state.counters["lineVertices"] = double(drawn.edgeLineVertices);
+  state.counters["nodeDrawCalls"] = double(drawn.nodeDrawCalls);
 }
 
 void BM_TreemapFrame(benchmark::State& state) {

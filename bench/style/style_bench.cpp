@@ -113,12 +113,12 @@ void BM_GroupCircles(benchmark::State& state) {
   Scene& s = sceneOf(BubbleTreeName);
   const GlGraphComposite& c = *s.scene.getGlGraphComposite();
   for (auto _ : state)
-    benchmark::DoNotOptimize(groupCircles(c.sceneData(), *c.drawnTree()));
+    benchmark::DoNotOptimize(groupCircles(sceneDataOf(c), *c.drawnTree()));
 }
 
 void BM_Borders(benchmark::State& state) {
   Scene& s = sceneOf(layoutOf(state));
-  const SceneData& d = s.scene.getGlGraphComposite()->sceneData();
+  const SceneData& d = sceneDataOf(*s.scene.getGlGraphComposite());
   const double zoom = ViewTransform::of(s.scene, QSize(Width, Height)).zoom;
   for (auto _ : state) {
     float width = 0, sum = 0;
@@ -140,7 +140,7 @@ void BM_Labels(benchmark::State& state) {
   int drawn = 0;
   for (auto _ : state) {
     QPainter painter(&image);
-    drawn = paintLabels(c.sceneData(), *c.getRenderingParametersPointer(), v,
+    drawn = paintLabels(sceneDataOf(c), *c.getRenderingParametersPointer(), v,
                         s.scene.getBackgroundColor(), painter);
   }
   state.counters["labels"] = drawn;

@@ -42,10 +42,10 @@ TEST(Composite, FollowsGraphChangesPartByPart) {
   const GlGraphComposite& c = *f.scene.getGlGraphComposite();
   node a = f.addBox(Coord(0, 0), Size(1, 1), Color(255, 0, 0));
   EXPECT_GT(changes, 0);
-  EXPECT_EQ(c.sceneData().nodes.size(), 1u);
+  EXPECT_EQ(sceneDataOf(c).nodes.size(), 1u);
   node b = f.addBox(Coord(5, 0), Size(1, 1), Color());
   f.graph->addEdge(a, b);
-  const SceneData& d = c.sceneData();
+  const SceneData& d = sceneDataOf(c);
   ASSERT_EQ(d.edges.size(), 1u);
   auto edgesVersion = d.edgesVersion, nodesVersion = d.nodesVersion;
 
@@ -56,38 +56,38 @@ TEST(Composite, FollowsGraphChangesPartByPart) {
   f.color->setNodeValue(b, Color(0, 0, 255));
   Observable::unholdObservers();
   EXPECT_EQ(changes, 1); // one batch, one redraw request
-  EXPECT_EQ(c.sceneData().nodes[0].fill, Color(0, 255, 0));
-  EXPECT_EQ(c.sceneData().edgesVersion, edgesVersion);
-  EXPECT_GT(c.sceneData().nodesVersion, nodesVersion);
+  EXPECT_EQ(sceneDataOf(c).nodes[0].fill, Color(0, 255, 0));
+  EXPECT_EQ(sceneDataOf(c).edgesVersion, edgesVersion);
+  EXPECT_GT(sceneDataOf(c).nodesVersion, nodesVersion);
   f.layout->setNodeValue(b, Coord(9, 0));
-  EXPECT_GT(c.sceneData().edgesVersion, edgesVersion);
+  EXPECT_GT(sceneDataOf(c).edgesVersion, edgesVersion);
   // The edge ends on the moved node's outline.
-  EXPECT_NEAR(c.sceneData().edgePoints.back().x, 8.5f, 1e-4);
+  EXPECT_NEAR(sceneDataOf(c).edgePoints.back().x, 8.5f, 1e-4);
   f.size->setNodeValue(b, Size(3, 3));
-  EXPECT_NEAR(c.sceneData().edgePoints.back().x, 7.5f, 1e-4);
+  EXPECT_NEAR(sceneDataOf(c).edgePoints.back().x, 7.5f, 1e-4);
 
   f.graph->delNode(a);
-  EXPECT_EQ(c.sceneData().nodes.size(), 1u);
-  EXPECT_TRUE(c.sceneData().edges.empty());
+  EXPECT_EQ(sceneDataOf(c).nodes.size(), 1u);
+  EXPECT_TRUE(sceneDataOf(c).edges.empty());
 
   // A property created after the composite is observed from then on.
   f.graph->getProperty<StringProperty>("viewLabel")->setNodeValue(b, "late");
-  ASSERT_EQ(c.sceneData().labels.size(), 1u);
-  EXPECT_EQ(c.sceneData().labels[0].text, "late");
+  ASSERT_EQ(sceneDataOf(c).labels.size(), 1u);
+  EXPECT_EQ(sceneDataOf(c).labels[0].text, "late");
   f.graph->getProperty<StringProperty>("viewLabel")->setNodeValue(b, "later");
-  EXPECT_EQ(c.sceneData().labels[0].text, "later");
+  EXPECT_EQ(sceneDataOf(c).labels[0].text, "later");
   f.graph->delLocalProperty("viewLabel");
-  EXPECT_TRUE(c.sceneData().labels.empty());
+  EXPECT_TRUE(sceneDataOf(c).labels.empty());
 }
 
 TEST(Composite, SurvivesTheDeletionOfItsGraph) {
   Graph* g = newGraph();
   g->addNode();
   GlGraphComposite c(g);
-  EXPECT_EQ(c.sceneData().nodes.size(), 1u);
+  EXPECT_EQ(sceneDataOf(c).nodes.size(), 1u);
   delete g;
   EXPECT_EQ(c.getGraph(), nullptr);
-  EXPECT_TRUE(c.sceneData().nodes.empty());
+  EXPECT_TRUE(sceneDataOf(c).nodes.empty());
   Coord min, max;
   EXPECT_FALSE(c.getBoundingBox(min, max));
 }
@@ -115,14 +115,14 @@ TEST(Composite, ShownAnotherGraphFollowsThatOneOnly) {
   ASSERT_TRUE(c.getBoundingBox(min, max));
   EXPECT_FLOAT_EQ(min.x, 9.5f);
   EXPECT_FLOAT_EQ(max.y, 10.5f);
-  ASSERT_EQ(c.sceneData().labels.size(), 1u);
-  EXPECT_EQ(c.sceneData().labels[0].text, "far");
+  ASSERT_EQ(sceneDataOf(c).labels.size(), 1u);
+  EXPECT_EQ(sceneDataOf(c).labels[0].text, "far");
   other->addNode();
   EXPECT_EQ(changes, 2);
-  EXPECT_EQ(c.sceneData().nodes.size(), 2u);
+  EXPECT_EQ(sceneDataOf(c).nodes.size(), 2u);
 
   c.setGraph(nullptr);
-  EXPECT_TRUE(c.sceneData().nodes.empty());
+  EXPECT_TRUE(sceneDataOf(c).nodes.empty());
   EXPECT_EQ(other->countObservers(), 0u);
 }
 
@@ -165,7 +165,7 @@ TEST(Composite, WindowBandsFromTheDrawnTreeMatchTheDrawing) {
   const node beside = f.addBox(Coord(60, 0), Size(2, 2), Color());
   auto bands = [&] {
     std::vector<float> out;
-    const SceneData& d = f.scene.getGlGraphComposite()->sceneData();
+    const SceneData& d = sceneDataOf(*f.scene.getGlGraphComposite());
     for (node n : {outer, inner, apart})
       out.push_back(d.nodes[d.nodeIndexById[n.id]].band);
     return out;
@@ -256,7 +256,7 @@ int labelsDrawn(int density) {
   QImage image(400, 200, QImage::Format_ARGB32_Premultiplied);
   QPainter painter(&image);
   const GlGraphComposite& c = *f.scene.getGlGraphComposite();
-  return paintLabels(c.sceneData(), *c.getRenderingParametersPointer(),
+  return paintLabels(sceneDataOf(c), *c.getRenderingParametersPointer(),
                      ViewTransform::of(f.scene, image.size()), f.scene.getBackgroundColor(),
                      painter);
 }

@@ -24,7 +24,7 @@ struct LodFixture : SceneFixture {
     scene.getCamera().setCenter(Coord());
     scene.getCamera().setZoom(1);
   }
-  const SceneData& data() { return scene.getGlGraphComposite()->sceneData(); }
+  const SceneData& data() { return sceneDataOf(*scene.getGlGraphComposite()); }
   ViewTransform view() { return ViewTransform::of(scene, QSize(200, 200)); }
   // `count` curved edges with three bends each, spread over the view.
   void addCurvedEdges(int count, float width) {

@@ -129,7 +129,7 @@ TEST(Style, GroupCirclesHoldTheirSubtrees) {
   DrawnTree tree;
   tree.nodes = {leafB, top, group, inner, leafA}; // any order
   tree.parents = {inner, node(), top, group, group};
-  const SceneData& d = f.scene.getGlGraphComposite()->sceneData();
+  const SceneData& d = sceneDataOf(*f.scene.getGlGraphComposite());
   const std::vector<GroupCircle> circles = groupCircles(d, tree);
   ASSERT_EQ(circles.size(), 2u);
   auto holds = [](const GroupCircle& c, Coord at, double radius) {
@@ -152,7 +152,7 @@ int paint(SceneFixture& f) {
                QImage::Format_ARGB32_Premultiplied);
   QPainter painter(&image);
   const GlGraphComposite& c = *f.scene.getGlGraphComposite();
-  return paintLabels(c.sceneData(), *c.getRenderingParametersPointer(),
+  return paintLabels(sceneDataOf(c), *c.getRenderingParametersPointer(),
                      ViewTransform::of(f.scene, image.size()), f.scene.getBackgroundColor(),
                      painter);
 }
@@ -168,7 +168,7 @@ TEST(Style, LabelsAreCulledNotShrunkAndNamesStandInForMissingLabels) {
   name->setNodeValue(wide, "a label that fits");
   name->setNodeValue(narrow, "a label that does not");
   EXPECT_EQ(paint(f), 1);
-  const SceneData& d = f.scene.getGlGraphComposite()->sceneData();
+  const SceneData& d = sceneDataOf(*f.scene.getGlGraphComposite());
   ASSERT_EQ(d.labels.size(), 2u);
   EXPECT_FALSE(d.labels[0].ownColor);
 }

@@ -156,6 +156,10 @@ const SceneData& GlGraphComposite::sceneData() const {
   return *data_;
 }
 
+const SceneData& SceneDataAccess::of(const GlGraphComposite& composite) {
+  return composite.sceneData();
+}
+
 unsigned long long GlGraphComposite::dataVersion() const {
   const SceneData& d = sceneData();
   return d.nodesVersion + d.edgesVersion + d.labelsVersion;

@@ -1,8 +1,8 @@
 // The OpenGL 3.3 core back end. Node glyphs are quads (shape, border, texture and
 // anti-aliasing computed per fragment); edges and polygon outlines are quads per line
 // segment, or one-pixel line strips for dense views; polygon fills are triangles;
-// point-sized nodes are single-pixel points. Quads are four vertices carrying the same
-// attributes, drawn through a shared index buffer, rather than instances: Mesa's software
+// point-sized nodes are one-pixel quads in the glyphs' stream. Quads are four vertices carrying the
+// same attributes, drawn through a shared index buffer, rather than instances: Mesa's software
 // renderer runs its whole geometry pipeline once per instance, which made instanced quads
 // cost far more than their vertices. What a view draws and how (LevelOfDetail.h)
 // is selected on the CPU: again only when the data or the view changed, and uploaded only
@@ -209,11 +209,11 @@ void copyColor(uint8_t* out, const Color& c) {
 struct GlRenderer::Impl {
   QOpenGLFunctions_3_3_Core* gl = nullptr;
   QOpenGLShaderProgram nodeProgram, segmentProgram, polygonProgram;
-  QOpenGLVertexArrayObject nodeVao, edgeVao, outlineVao, polygonVao, pointVao, lineVao;
+  QOpenGLVertexArrayObject nodeVao, edgeVao, outlineVao, polygonVao, lineVao;
   QOpenGLBuffer nodeBuffer{QOpenGLBuffer::VertexBuffer}, edgeBuffer{QOpenGLBuffer::VertexBuffer},
       outlineBuffer{QOpenGLBuffer::VertexBuffer}, polygonBuffer{QOpenGLBuffer::VertexBuffer},
-      pointBuffer{QOpenGLBuffer::VertexBuffer}, lineBuffer{QOpenGLBuffer::VertexBuffer},
-      lineIndexBuffer{QOpenGLBuffer::IndexBuffer}, quadIndexBuffer{QOpenGLBuffer::IndexBuffer};
+      lineBuffer{QOpenGLBuffer::VertexBuffer}, lineIndexBuffer{QOpenGLBuffer::IndexBuffer},
+      quadIndexBuffer{QOpenGLBuffer::IndexBuffer};
   size_t quadIndexCapacity = 0;
   GLuint textures = 0;
   int outlineSegments = 0, polygonVertices = 0;
@@ -235,10 +235,9 @@ struct GlRenderer::Impl {
   std::vector<uint32_t> pixelOwner;
   // What the buffers hold now; a new selection equal to it is not uploaded again.
   std::vector<NodeInstance> nodeStaging;
-  std::vector<PolygonVertex> pointStaging;
   std::vector<SegmentInstance> edgeStaging;
   std::vector<uint32_t> lineIndexStaging;
-  bool nodeUploaded = false, pointUploaded = false, edgeUploaded = false, lineUploaded = false;
+  bool nodeUploaded = false, edgeUploaded = false, lineUploaded = false;
 
   bool build(std::string& error);
   // Polygon outlines take the style's width and colour at `zoom`; they are uploaded again
@@ -343,8 +342,7 @@ bool GlRenderer::Impl::build(std::string& error) {
   }
 
   for (auto [vao, buffer] :
-       {std::pair{&polygonVao, &polygonBuffer}, std::pair{&pointVao, &pointBuffer},
-        std::pair{&lineVao, &lineBuffer}}) {
+       {std::pair{&polygonVao, &polygonBuffer}, std::pair{&lineVao, &lineBuffer}}) {
     vao->create();
     vao->bind();
     buffer->create();
@@ -449,7 +447,7 @@ void GlRenderer::Impl::uploadNodes(const SceneData& d, double zoom) {
   outlineBuffer.allocate(outlines.data(), int(outlines.size() * sizeof(SegmentInstance)));
   outlineSegments = int(outlines.size() / 4);
   reserveQuadIndices(size_t(outlineSegments));
-  selectionValid = nodeUploaded = pointUploaded = false;
+  selectionValid = nodeUploaded = false;
 }
 
 void GlRenderer::Impl::uploadEdges(const SceneData& d) {
@@ -503,32 +501,48 @@ void GlRenderer::Impl::select(const SceneData& d, const ViewTransform& v) {
   selectedView = v;
   selectionValid = true;
 
+  // Glyphs and point-sized nodes in one stream, in drawing order, so that a frame costs one
+  // draw call however the two alternate: a point is a one-pixel square centred on its pixel,
+  // unbordered and untextured, which covers that pixel and no other.
   std::vector<NodeInstance> quads;
-  quads.reserve(nodeSelection.quads.size() * 4);
-  for (uint32_t i : nodeSelection.quads) {
-    // Borders and the least size of node-link nodes follow the cell's size on screen.
-    const NodeItem& item = d.nodes[i];
-    NodeInstance q = allNodes[i];
-    Color borderColor;
-    nodeBorder(item, d, v.zoom, q.borderWidth, borderColor);
-    copyColor(q.border, borderColor);
-    if (!item.nested) {
-      const float least = float(style::MinNodePixels / v.zoom);
-      q.w = std::max(q.w, least), q.h = std::max(q.h, least);
+  quads.reserve((nodeSelection.quads.size() + nodeSelection.points.size()) * 4);
+  for (const NodeRun& run : nodeSelection.runs) {
+    for (uint32_t k = run.first; k < run.first + run.count; ++k) {
+      if (run.kind == NodeRun::Point) {
+        const NodeItem& item = d.nodes[nodeSelection.points[k]];
+        const double x = std::floor(v.width / 2.0 + (item.center.x - v.cx) * v.zoom) + 0.5;
+        const double y = std::floor(v.height / 2.0 - (item.center.y - v.cy) * v.zoom) + 0.5;
+        NodeInstance q{float(v.cx + (x - v.width / 2.0) / v.zoom),
+                       float(v.cy - (y - v.height / 2.0) / v.zoom),
+                       float(1 / v.zoom),
+                       float(1 / v.zoom),
+                       item.center.z,
+                       0,
+                       float(int(SquareGlyphId)),
+                       -1,
+                       {},
+                       {}};
+        copyColor(q.fill, item.fill);
+        appendQuad(quads, q);
+        continue;
+      }
+      // Borders and the least size of node-link nodes follow the cell's size on screen.
+      const uint32_t i = nodeSelection.quads[k];
+      const NodeItem& item = d.nodes[i];
+      NodeInstance q = allNodes[i];
+      Color borderColor;
+      nodeBorder(item, d, v.zoom, q.borderWidth, borderColor);
+      copyColor(q.border, borderColor);
+      if (!item.nested) {
+        const float least = float(style::MinNodePixels / v.zoom);
+        q.w = std::max(q.w, least), q.h = std::max(q.h, least);
+      } else if (std::min(item.w, item.h) * v.zoom < FlatNodePixels) {
+        q.shape = float(int(SquareGlyphId)), q.layer = -1, q.borderWidth = 0;
+      }
+      appendQuad(quads, q);
     }
-    appendQuad(quads, q);
   }
   uploadIfChanged(nodeBuffer, nodeStaging, quads, nodeUploaded);
-
-  std::vector<PolygonVertex> points;
-  points.reserve(nodeSelection.points.size());
-  for (uint32_t i : nodeSelection.points) {
-    const NodeItem& item = d.nodes[i];
-    PolygonVertex p{item.center.x, item.center.y, item.center.z, {}};
-    copyColor(p.color, item.fill);
-    points.push_back(p);
-  }
-  uploadIfChanged(pointBuffer, pointStaging, points, pointUploaded);
 
   std::vector<SegmentInstance> segments;
   for (uint32_t k : edgeSelection.quads) {
@@ -582,10 +596,11 @@ GlRenderer::~GlRenderer() {
 
 GlRenderer::FrameStats GlRenderer::lastFrame() const {
   FrameStats s;
-  s.glyphs = impl_->nodeStaging.size() / 4;
-  s.points = impl_->pointStaging.size();
+  s.points = impl_->nodeSelection.points.size();
+  s.glyphs = impl_->nodeStaging.size() / 4 - s.points;
   s.edgeQuads = impl_->edgeStaging.size() / 4;
   s.edgeLineVertices = impl_->lineIndexStaging.size();
+  s.nodeDrawCalls = impl_->nodeStaging.empty() ? 0 : 1;
   return s;
 }
 
@@ -606,7 +621,7 @@ void GlRenderer::render(const GlScene& scene, QSize size) {
   gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   const GlGraphComposite* composite = scene.getGlGraphComposite();
   if (!composite) return;
-  const SceneData& d = composite->sceneData();
+  const SceneData& d = sceneDataOf(*composite);
   const ViewTransform view = ViewTransform::of(scene, size);
   if (composite != r.composite || d.nodesVersion != r.nodesVersion ||
       (!d.polygons.empty() && std::abs(std::log(view.zoom / r.outlineZoom)) > std::log(2.0))) {
@@ -660,15 +675,7 @@ void GlRenderer::render(const GlScene& scene, QSize size) {
   }
   if (params.isDisplayNodes()) {
     if (!nodesNeedDepth) gl->glDisable(GL_DEPTH_TEST);
-    for (const NodeRun& run : r.nodeSelection.runs) {
-      if (run.kind == NodeRun::Point) {
-        r.polygonProgram.bind();
-        r.setCommonUniforms(r.polygonProgram, v, aa);
-        r.pointVao.bind();
-        gl->glDrawArrays(GL_POINTS, GLint(run.first), GLsizei(run.count));
-        r.pointVao.release();
-        continue;
-      }
+    if (!r.nodeStaging.empty()) {
       QOpenGLShaderProgram& program = r.nodeProgram;
       program.bind();
       r.setCommonUniforms(program, v, aa);
@@ -678,7 +685,7 @@ void GlRenderer::render(const GlScene& scene, QSize size) {
       gl->glActiveTexture(GL_TEXTURE0);
       gl->glBindTexture(GL_TEXTURE_2D_ARRAY, r.textures);
       r.nodeVao.bind();
-      r.drawQuads(run.first, run.count);
+      r.drawQuads(0, r.nodeStaging.size() / 4);
       r.nodeVao.release();
     }
     if (r.polygonVertices > 0) {

@@ -28,6 +28,7 @@ public:
   // What the last frame drew, for benchmarks and tests.
   struct FrameStats {
     size_t glyphs = 0, points = 0, edgeQuads = 0, edgeLineVertices = 0;
+    size_t nodeDrawCalls = 0; // runs of glyphs or points, one draw call each
   };
   FrameStats lastFrame() const;
 

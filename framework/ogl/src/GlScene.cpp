@@ -53,7 +53,7 @@ void GlScene::centerScene() {
   double padX = 0, padY = 0;
   const GlGraphRenderingParameters& p = *composite_->getRenderingParametersPointer();
   if (p.isDisplayLabels() && !p.isLabelScaled()) {
-    for (const LabelItem& l : composite_->sceneData().labels) {
+    for (const LabelItem& l : sceneDataOf(*composite_).labels) {
       if (l.path >= 0 || l.fitted) continue;
       padX = std::max(padX, 0.6 * l.fontSize * l.text.size());
       padY = std::max(padY, 0.6 * l.fontSize);
@@ -151,7 +151,7 @@ double segmentDistance(const QPointF& p, const QPointF& a, const QPointF& b) {
 
 node GlScene::pickNode(const QPointF& screenPoint) const {
   if (!composite_ || !composite_->getRenderingParameters().isDisplayNodes()) return node();
-  const SceneData& d = composite_->sceneData();
+  const SceneData& d = sceneDataOf(*composite_);
   Coord p = screenToScene(screenPoint);
   // Half a pixel of slack, so tiny nodes can still be hit.
   double slack = 0.5 / camera_.getZoom();
@@ -163,7 +163,7 @@ node GlScene::pickNode(const QPointF& screenPoint) const {
 std::vector<node> GlScene::pickNodes(const QRectF& screenRect) const {
   std::vector<node> result;
   if (!composite_ || !composite_->getRenderingParameters().isDisplayNodes()) return result;
-  const SceneData& d = composite_->sceneData();
+  const SceneData& d = sceneDataOf(*composite_);
   QRectF r = screenRect.normalized();
   Coord a = screenToScene(r.bottomLeft()), b = screenToScene(r.topRight());
   for (const NodeItem& item : d.nodes) {
@@ -176,7 +176,7 @@ std::vector<node> GlScene::pickNodes(const QRectF& screenRect) const {
 
 edge GlScene::pickEdge(const QPointF& screenPoint, double tolerance) const {
   if (!composite_ || !composite_->getRenderingParameters().isDisplayEdges()) return edge();
-  const SceneData& d = composite_->sceneData();
+  const SceneData& d = sceneDataOf(*composite_);
   const Coord p = screenToScene(screenPoint);
   for (auto it = d.edges.rbegin(); it != d.edges.rend(); ++it) {
     double halfWidth = std::max(0.5, it->width * camera_.getZoom() / 2);

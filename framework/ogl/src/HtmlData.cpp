@@ -160,7 +160,7 @@ QByteArray sceneDataJson(const GlScene& scene, QSize size, const QByteArray& tit
 
   const GlGraphComposite* composite = scene.getGlGraphComposite();
   static const SceneData empty;
-  const SceneData& d = composite ? composite->sceneData() : empty;
+  const SceneData& d = composite ? sceneDataOf(*composite) : empty;
   const GlGraphRenderingParameters params =
       composite ? composite->getRenderingParameters() : GlGraphRenderingParameters();
   out.number("showNodes", params.isDisplayNodes());

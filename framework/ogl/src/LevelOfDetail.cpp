@@ -14,17 +14,6 @@ namespace {
 constexpr uint32_t NoOwner = std::numeric_limits<uint32_t>::max();
 constexpr size_t DenseOwnerCells = size_t(1) << 23;
 
-// The visible scene rectangle grown by `pixels` on each side.
-struct SceneRect {
-  double left, right, bottom, top;
-  SceneRect(const ViewTransform& v, double pixels)
-      : left(v.left() - pixels / v.zoom), right(v.right() + pixels / v.zoom),
-        bottom(v.bottom() - pixels / v.zoom), top(v.top() + pixels / v.zoom) {}
-  bool meets(double x0, double y0, double x1, double y1) const {
-    return x1 >= left && x0 <= right && y1 >= bottom && y0 <= top;
-  }
-};
-
 // Squared distance in pixels from p to the segment a-b, all in pixels.
 double distance2(double px, double py, double ax, double ay, double bx, double by) {
   double dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy;
@@ -33,9 +22,17 @@ double distance2(double px, double py, double ax, double ay, double bx, double b
   return ex * ex + ey * ey;
 }
 
-// Appends the segments of the edge's line, dropping every point whose removal moves the
-// line by at most the tolerance: a greedy pass that extends each segment while the points
-// it skips stay close to it.
+void append(std::vector<NodeRun>& runs, NodeRun::Kind kind, std::vector<uint32_t>& list,
+            uint32_t node) {
+  if (runs.empty() || runs.back().kind != kind)
+    runs.push_back(NodeRun{kind, uint32_t(list.size()), 0});
+  ++runs.back().count;
+  list.push_back(node);
+}
+
+} // namespace
+
+// A greedy pass that extends each segment while the points it skips stay close to it.
 void appendThinnedLine(const SceneData& d, const EdgeItem& e, const ViewTransform& v,
                        std::vector<uint32_t>& out) {
   const double tolerance2 = LineTolerancePixels * LineTolerancePixels;
@@ -54,18 +51,46 @@ void appendThinnedLine(const SceneData& d, const EdgeItem& e, const ViewTransfor
   }
 }
 
-void append(std::vector<NodeRun>& runs, NodeRun::Kind kind, std::vector<uint32_t>& list,
-            uint32_t node) {
-  if (runs.empty() || runs.back().kind != kind)
-    runs.push_back(NodeRun{kind, uint32_t(list.size()), 0});
-  ++runs.back().count;
-  list.push_back(node);
+void crowdedNodeLinkNodes(const SceneData& d, const ViewTransform& v, std::vector<uint8_t>& out) {
+  out.clear();
+  const size_t width = size_t(v.width), height = size_t(v.height);
+  if (width * height > DenseOwnerCells) return;
+  // Node-link nodes below their least size are all drawn at that size, so of those whose
+  // centres fall in one cell of that size only the topmost is kept: a million-node drawing
+  // costs at most one glyph per cell, not one per node.
+  const double least = style::MinNodePixels / v.zoom;
+  auto isSmall = [&](const NodeItem& item) {
+    return !item.nested && item.shape != PolygonGlyphId && item.w < least && item.h < least &&
+           item.w > 0 && item.h > 0;
+  };
+  const size_t cellPixels = size_t(style::MinNodePixels);
+  const size_t columns = width / cellPixels + 1, rows = height / cellPixels + 1;
+  constexpr size_t Outside = std::numeric_limits<size_t>::max();
+  auto cellOf = [&](const NodeItem& item) {
+    const double x = std::floor(v.width / 2.0 + (item.center.x - v.cx) * v.zoom);
+    const double y = std::floor(v.height / 2.0 - (item.center.y - v.cy) * v.zoom);
+    if (!(x >= 0 && y >= 0 && x < v.width && y < v.height)) return Outside;
+    return size_t(y) / cellPixels * columns + size_t(x) / cellPixels;
+  };
+  std::vector<uint32_t> owner(columns * rows, NoOwner);
+  bool any = false;
+  for (uint32_t i = 0; i < d.nodes.size(); ++i)
+    if (isSmall(d.nodes[i])) {
+      const size_t c = cellOf(d.nodes[i]);
+      if (c != Outside) owner[c] = i, any = true;
+    }
+  if (!any) return;
+  out.assign(d.nodes.size(), 0);
+  for (uint32_t i = 0; i < d.nodes.size(); ++i)
+    if (isSmall(d.nodes[i])) {
+      const size_t c = cellOf(d.nodes[i]);
+      out[i] = c != Outside && owner[c] != i;
+    }
 }
-
-} // namespace
 
 void selectNodes(const SceneData& d, const ViewTransform& v, NodeSelection& out,
                  std::vector<uint32_t>& pixelOwner) {
+  std::vector<uint8_t> crowded;
   out.quads.clear();
   out.points.clear();
   out.runs.clear();
@@ -106,35 +131,11 @@ void selectNodes(const SceneData& d, const ViewTransform& v, NodeSelection& out,
     auto it = sparseOwner.find(p);
     return it != sparseOwner.end() && it->second == i;
   };
-  // Node-link nodes below their least size are all drawn at that size, so of those whose
-  // centres fall in one cell of that size only the topmost is kept: a million-node drawing
-  // costs at most one quad per cell, not one per node.
-  const double least = style::MinNodePixels / v.zoom;
-  auto isSmallNodeLinkNode = [&](const NodeItem& item) {
-    return !item.nested && item.shape != PolygonGlyphId && item.w < least && item.h < least &&
-           item.w > 0 && item.h > 0;
-  };
-  const size_t cellPixels = size_t(style::MinNodePixels);
-  const size_t cellColumns = width / cellPixels + 1, cellRows = height / cellPixels + 1;
-  auto cellOf = [&](size_t p) {
-    return p == cells ? p : (p / width / cellPixels) * cellColumns + (p % width) / cellPixels;
-  };
-  std::vector<uint32_t> cellOwner;
-  if (dense) {
-    cellOwner.assign(cellColumns * cellRows, NoOwner);
-    for (uint32_t i = 0; i < d.nodes.size(); ++i)
-      if (isSmallNodeLinkNode(d.nodes[i])) {
-        const size_t c = cellOf(pixelOf(d.nodes[i]));
-        if (c != cells) cellOwner[c] = i;
-      }
-  }
+  crowdedNodeLinkNodes(d, v, crowded);
   for (uint32_t i = 0; i < d.nodes.size(); ++i) {
     const NodeItem& item = d.nodes[i];
     if (item.shape == PolygonGlyphId || !(item.w > 0 && item.h > 0)) continue;
-    if (dense && isSmallNodeLinkNode(item)) {
-      const size_t c = cellOf(pixelOf(item));
-      if (c != cells && cellOwner[c] != i) continue;
-    }
+    if (!crowded.empty() && crowded[i]) continue;
     if (isPoint(item)) {
       if (owns(pixelOf(item), i)) append(out.runs, NodeRun::Point, out.points, i);
       continue;

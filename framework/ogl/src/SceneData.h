@@ -110,6 +110,18 @@ struct SceneData {
   void markAllStale() { nodesStale = edgesStale = labelsStale = true; }
 };
 
+class GlGraphComposite;
+
+// The composite's drawable data, rebuilt if the graph changed since the last call: for the
+// renderers, picking and exports of this library, not for its users.
+class SceneDataAccess {
+public:
+  static const SceneData& of(const GlGraphComposite& composite);
+};
+inline const SceneData& sceneDataOf(const GlGraphComposite& composite) {
+  return SceneDataAccess::of(composite);
+}
+
 // The border drawn around a node seen at `zoom` pixels per scene unit: its own width and
 // colour where the graph gives them, the style's (by the cell's size on screen) otherwise.
 void nodeBorder(const NodeItem& item, const SceneData& data, double zoom, float& width,

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <optional>
 
 namespace kst {
 
@@ -38,6 +39,58 @@ void paintEdge(QPainter& painter, const SceneData& d, const EdgeItem& e, const V
   painter.drawPath(path);
 }
 
+// The edges of a dense raster picture, as the OpenGL back end draws them: those at most
+// ThinEdgePixels wide as one-pixel lines thinned to what moves them by more than
+// LineTolerancePixels, one polyline per edge, the pen set once for a run of one colour.
+class ThinLines {
+public:
+  ThinLines(QPainter& painter, const SceneData& d, const ViewTransform& v)
+      : painter_(painter), d_(d), v_(v) {
+    const SceneRect visible(v, 2);
+    size_t segments = 0;
+    for (const EdgeItem& e : d.edges) {
+      const double grow = e.width / 2.0;
+      if (e.pointCount >= 2 &&
+          visible.meets(e.minX - grow, e.minY - grow, e.maxX + grow, e.maxY + grow))
+        segments += e.pointCount - 1;
+    }
+    dense_ = segments > LineLodSegments;
+  }
+  // False when the edge is not drawn as a thin line.
+  bool add(const EdgeItem& e) {
+    if (!dense_ || e.width * v_.zoom > ThinEdgePixels) return false;
+    if (!(e.color == color_) || !penSet_) {
+      QPen pen(qcolor(e.color), 1);
+      pen.setCapStyle(Qt::FlatCap);
+      painter_.setPen(pen);
+      painter_.setBrush(Qt::NoBrush);
+      color_ = e.color;
+      penSet_ = true;
+    }
+    segments_.clear();
+    appendThinnedLine(d_, e, v_, segments_);
+    line_.clear();
+    for (size_t k = 0; k + 1 < segments_.size(); k += 2) {
+      if (line_.empty()) line_.push_back(v_.map(d_.edgePoints[segments_[k]]));
+      line_.push_back(v_.map(d_.edgePoints[segments_[k + 1]]));
+    }
+    painter_.drawPolyline(line_.data(), int(line_.size()));
+    return true;
+  }
+  // Another element was drawn with the painter: the pen is set again for the next line.
+  void flush() { penSet_ = false; }
+
+private:
+  QPainter& painter_;
+  const SceneData& d_;
+  const ViewTransform& v_;
+  bool dense_ = false;
+  Color color_;
+  bool penSet_ = false;
+  std::vector<uint32_t> segments_;
+  std::vector<QPointF> line_;
+};
+
 void fillTextured(QPainter& painter, const QRectF& r, const NodeItem& item, const SceneData& d,
                   bool vector) {
   painter.fillRect(r, qcolor(item.fill));
@@ -51,10 +104,6 @@ void fillTextured(QPainter& painter, const QRectF& r, const NodeItem& item, cons
   painter.drawImage(r, tex);
   painter.restore();
 }
-
-// Below this many pixels across, a nested cell of a raster picture is its plain fill: its
-// texture, frame and border would not show.
-constexpr double FlatNodePixels = 4;
 
 void paintNode(QPainter& painter, const SceneData& d, const NodeItem& item, const ViewTransform& v,
                bool vector) {
@@ -152,7 +201,7 @@ void paintScene(const GlScene& scene, QPainter& painter, QSize size) {
   painter.fillRect(QRectF(0, 0, size.width(), size.height()), qcolor(bg));
   const GlGraphComposite* composite = scene.getGlGraphComposite();
   if (!composite) return;
-  const SceneData& d = composite->sceneData();
+  const SceneData& d = sceneDataOf(*composite);
   const GlGraphRenderingParameters& params = *composite->getRenderingParametersPointer();
   bool vector = painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::SVG;
   painter.setRenderHint(QPainter::Antialiasing, params.isAntialiased());
@@ -165,16 +214,31 @@ void paintScene(const GlScene& scene, QPainter& painter, QSize size) {
     std::stable_sort(edgeOrder.begin(), edgeOrder.end(),
                      [&](uint32_t a, uint32_t b) { return d.edges[a].z < d.edges[b].z; });
   }
-  size_t nextEdge = 0;
-  if (params.isDisplayNodes()) {
-    for (const NodeItem& item : d.nodes) {
-      while (nextEdge < edgeOrder.size() && d.edges[edgeOrder[nextEdge]].z <= item.center.z)
-        paintEdge(painter, d, d.edges[edgeOrder[nextEdge++]], v);
-      if (visible(item, d, v)) paintNode(painter, d, item, v, vector);
+  // A raster picture has the OpenGL back end's level of detail (see LevelOfDetail.h); a vector
+  // one keeps every element.
+  std::vector<uint8_t> crowded;
+  if (!vector) crowdedNodeLinkNodes(d, v, crowded);
+  {
+    std::optional<ThinLines> thin;
+    if (!vector && !edgeOrder.empty()) thin.emplace(painter, d, v);
+    auto edgeAt = [&](size_t k) {
+      const EdgeItem& e = d.edges[edgeOrder[k]];
+      if (!thin || !thin->add(e)) paintEdge(painter, d, e, v);
+    };
+    size_t nextEdge = 0;
+    if (params.isDisplayNodes()) {
+      for (uint32_t i = 0; i < d.nodes.size(); ++i) {
+        const NodeItem& item = d.nodes[i];
+        while (nextEdge < edgeOrder.size() && d.edges[edgeOrder[nextEdge]].z <= item.center.z)
+          edgeAt(nextEdge++);
+        if ((!crowded.empty() && crowded[i]) || !visible(item, d, v)) continue;
+        if (thin) thin->flush();
+        paintNode(painter, d, item, v, vector);
+      }
     }
+    while (nextEdge < edgeOrder.size())
+      edgeAt(nextEdge++);
   }
-  while (nextEdge < edgeOrder.size())
-    paintEdge(painter, d, d.edges[edgeOrder[nextEdge++]], v);
   paintStyleLayer(*composite, v, bg, painter);
 }
 

@@ -268,7 +268,7 @@ bool writeSceneSvg(const GlScene& scene, QSize size, const ByteSink& sink, std::
   svg.markup("\n");
   rect(svg, Box{0, 0, double(size.width()), double(size.height())}, scene.getBackgroundColor());
 
-  const SceneData* d = composite ? &composite->sceneData() : nullptr;
+  const SceneData* d = composite ? &sceneDataOf(*composite) : nullptr;
   if (d) {
     const GlGraphRenderingParameters& params = *composite->getRenderingParametersPointer();
     const ViewTransform v = ViewTransform::of(scene, size);

@@ -112,7 +112,7 @@ struct OutlineCache {
   std::vector<std::pair<uint32_t, int>> containers;
 
   bool holds(const GlGraphComposite& composite) const {
-    const SceneData& data = composite.sceneData();
+    const SceneData& data = sceneDataOf(composite);
     return this->data == &data && tree == composite.drawnTree() && version == data.nodesVersion &&
            nodes == data.nodes.size();
   }
@@ -122,7 +122,7 @@ OutlineCache& cacheFor(const GlGraphComposite& composite) {
   static thread_local OutlineCache cache;
   if (!cache.holds(composite)) {
     cache = OutlineCache();
-    const SceneData& data = composite.sceneData();
+    const SceneData& data = sceneDataOf(composite);
     cache.data = &data, cache.tree = composite.drawnTree(), cache.version = data.nodesVersion;
     cache.nodes = data.nodes.size();
   }
@@ -132,7 +132,7 @@ OutlineCache& cacheFor(const GlGraphComposite& composite) {
 const std::vector<GroupCircle>& cachedCircles(const GlGraphComposite& composite) {
   OutlineCache& cache = cacheFor(composite);
   if (!cache.circlesMade && cache.tree)
-    cache.circles = groupCircles(composite.sceneData(), *cache.tree);
+    cache.circles = groupCircles(sceneDataOf(composite), *cache.tree);
   cache.circlesMade = true;
   return cache.circles;
 }
@@ -143,7 +143,7 @@ const std::vector<std::pair<uint32_t, int>>& cachedContainers(const GlGraphCompo
   OutlineCache& cache = cacheFor(composite);
   if (cache.containersMade) return cache.containers;
   cache.containersMade = true;
-  const SceneData& data = composite.sceneData();
+  const SceneData& data = sceneDataOf(composite);
   std::vector<int> depthByIndex;
   for (uint32_t i = 0; i < data.nodes.size(); ++i) {
     const NodeItem& item = data.nodes[i];
@@ -190,7 +190,7 @@ int paintGroupCircles(const GlGraphComposite& composite, const ViewTransform& v,
 // Container polygons' outlines over their cells: 3 pixels at the top level, thinner below.
 int paintContainerOutlines(const GlGraphComposite& composite, const ViewTransform& v,
                            QPainter& painter) {
-  const SceneData& data = composite.sceneData();
+  const SceneData& data = sceneDataOf(composite);
   int drawn = 0;
   painter.setBrush(Qt::NoBrush);
   for (const auto& [index, depth] : cachedContainers(composite)) {
@@ -263,7 +263,7 @@ int paintOutlines(const GlGraphComposite& composite, const ViewTransform& view, 
 int paintStyleLayer(const GlGraphComposite& composite, const ViewTransform& view,
                     const Color& background, QPainter& painter) {
   paintOutlines(composite, view, painter);
-  return paintLabels(composite.sceneData(), *composite.getRenderingParametersPointer(), view,
+  return paintLabels(sceneDataOf(composite), *composite.getRenderingParametersPointer(), view,
                      background, painter);
 }
 

@@ -47,6 +47,7 @@ namespace kst {
 
 class Graph;
 struct SceneData;
+class SceneDataAccess;
 
 class GlGraphComposite : public Observable {
 public:
@@ -75,8 +76,6 @@ public:
   // Called once per batch of graph changes, and when the parameters are set.
   void setChangeHandler(std::function<void()> handler) { changeHandler_ = std::move(handler); }
 
-  // The drawable data, rebuilt if the graph changed since the last call. For the renderers.
-  const SceneData& sceneData() const;
   // Increases whenever the drawable data is rebuilt; lets renderers keep GPU buffers.
   unsigned long long dataVersion() const;
 
@@ -88,6 +87,10 @@ public:
   const DrawnTree* drawnTree() const { return drawnTree_.get(); }
 
 private:
+  // The drawable data is the renderers' own (an internal header of this library).
+  friend class SceneDataAccess;
+  const SceneData& sceneData() const;
+
   void observeGraph();
   void stopObserving();
   void changed();
