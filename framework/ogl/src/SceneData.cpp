@@ -92,6 +92,8 @@ void buildNodes(SceneData& d, const Graph* g, bool zOrdered) {
   const auto* texture = g->findProperty(ViewTexture);
   const auto* polygons = g->findProperty(ViewPolygonCoords);
   std::unordered_map<std::string, int> textureIndex;
+  const std::string* lastTexture = nullptr;
+  int lastTextureIndex = -1;
 
   const std::vector<node>& nodes = g->nodes();
   d.nodes.reserve(g->numberOfNodes());
@@ -112,10 +114,14 @@ void buildNodes(SceneData& d, const Graph* g, bool zOrdered) {
     item.shape = shapeOf(nodeValue(shape, n, 0));
     if (texture) {
       const std::string& path = texture->getNodeValue(n);
-      if (!path.empty()) {
+      // Most textured nodes share one texture: the last path saves hashing it again.
+      if (!path.empty() && lastTexture && *lastTexture == path) {
+        item.texture = lastTextureIndex;
+      } else if (!path.empty()) {
         auto [it, inserted] = textureIndex.try_emplace(path, int(d.texturePaths.size()));
         if (inserted) d.texturePaths.push_back(path);
         item.texture = it->second;
+        lastTexture = &it->first, lastTextureIndex = it->second;
       }
     }
     if (item.shape == PolygonGlyphId) {
@@ -378,10 +384,11 @@ void buildLabels(SceneData& d, const Graph* g) {
         anyPath = true;
         break;
       }
+  std::string shown;
   for (uint32_t i = 0; i < d.nodes.size(); ++i) {
     const NodeItem& item = d.nodes[i];
-    const std::string text =
-        source ? source->getNodeStringValue(item.n) : label->getNodeValue(item.n);
+    if (source) shown = source->getNodeStringValue(item.n);
+    const std::string& text = source ? shown : label->getNodeValue(item.n);
     if (text.empty()) continue;
     LabelItem l;
     l.band = item.band;
@@ -408,18 +415,27 @@ void buildLabels(SceneData& d, const Graph* g) {
     l.priority = double(item.w) * item.h;
     d.labels.push_back(std::move(l));
   }
-  // Labels of large nodes are placed first; among equals, the upper node first.
-  std::vector<uint32_t> order(d.labels.size());
-  std::iota(order.begin(), order.end(), 0u);
-  std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-    if (d.labels[a].priority != d.labels[b].priority)
-      return d.labels[a].priority > d.labels[b].priority;
-    return d.labels[a].nodeIndex > d.labels[b].nodeIndex;
-  });
+  // Labels of large nodes are placed first; among equals, the upper node first. Sorted as
+  // small keys (node indices are unique, so the order is total), then moved once.
+  struct Key {
+    double priority;
+    uint32_t nodeIndex, label;
+  };
+  std::vector<Key> keys(d.labels.size());
+  for (uint32_t i = 0; i < d.labels.size(); ++i)
+    keys[i] = {d.labels[i].priority, d.labels[i].nodeIndex, i};
+  const auto before = [](const Key& a, const Key& b) {
+    if (a.priority != b.priority) return a.priority > b.priority;
+    return a.nodeIndex > b.nodeIndex;
+  };
+  if (std::any_of(keys.begin(), keys.end(), [](const Key& k) { return std::isnan(k.priority); }))
+    std::stable_sort(keys.begin(), keys.end(), before); // no total order: as it always was
+  else if (!std::is_sorted(keys.begin(), keys.end(), before))
+    std::sort(keys.begin(), keys.end(), before);
   std::vector<LabelItem> sorted;
-  sorted.reserve(order.size());
-  for (uint32_t i : order)
-    sorted.push_back(std::move(d.labels[i]));
+  sorted.reserve(keys.size());
+  for (const Key& k : keys)
+    sorted.push_back(std::move(d.labels[k.label]));
   d.labels = std::move(sorted);
 }
 
