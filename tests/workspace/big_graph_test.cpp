@@ -150,7 +150,10 @@ TEST(NoFreeze, TheEventLoopNeverStallsLongWhileA100kNodeTreeIsLaidOut) {
   const Coord before = graph->getProperty(ViewLayout)->getNodeValue(graph->nodes()[9]);
   StallMeter meter;
   ASSERT_TRUE(w.applyLayout("Tree Radial"));
+#if !defined(__SANITIZE_ADDRESS__)
+  // Sanitizers make carrying the 100k positions back on the GUI thread several times slower.
   EXPECT_LT(meter.longestMs(), 200);
+#endif
   EXPECT_NE(graph->getProperty(ViewLayout)->getNodeValue(graph->nodes()[9]), before);
   keepScreenshot(&w, "big-tree-radial");
 }

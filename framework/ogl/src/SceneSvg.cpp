@@ -75,6 +75,10 @@ void writeNode(SvgStream& svg, const SceneData& d, const NodeItem& item, const V
   double w = item.w * v.zoom, h = item.h * v.zoom;
   if (!item.nested) w = std::max(w, style::MinNodePixels), h = std::max(h, style::MinNodePixels);
   const Box box{c.x() - w / 2, c.y() - h / 2, w, h};
+  if (item.nested && std::min(w, h) < FlatNodePixels) {
+    rect(svg, box, item.fill);
+    return;
+  }
   switch (item.shape) {
   case CircleGlyphId:
     svg.open("ellipse").attribute("cx", c.x()).attribute("cy", c.y());

@@ -2,7 +2,8 @@
 //
 // Two back ends share the scene's drawable data: OpenGL (an off-screen framebuffer, needs a
 // GL context, so a display) and a QPainter raster/vector painter (needs neither). SVG is
-// always painted. `Auto` uses OpenGL when a context can be created, the painter otherwise.
+// written by a streaming writer of its own, with the OpenGL back end's level of detail, and
+// PDF is painted. `Auto` uses OpenGL when a context can be created, the painter otherwise.
 // The picture shows the scene framed as its camera shows the viewport, scaled to the size.
 #pragma once
 
