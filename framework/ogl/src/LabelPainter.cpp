@@ -20,6 +20,12 @@ namespace kst {
 
 namespace {
 
+// QRectF::intersects, inline: the overlap tests of a large scene run it millions of times.
+bool intersect(const QRectF& a, const QRectF& b) {
+  return a.left() < b.right() && b.left() < a.right() && a.top() < b.bottom() &&
+         b.top() < a.bottom();
+}
+
 // Rectangles of the labels already drawn, bucketed in a grid of `cell`-pixel cells over
 // the picture for overlap tests. Parts of rectangles beyond the picture fall into its
 // border cells, where the exact test still decides.
@@ -32,7 +38,7 @@ public:
     bool hit = false;
     forCells(r, [&](const std::vector<uint32_t>& cell) {
       for (uint32_t i : cell)
-        if (!hit && rects_[i].intersects(r)) hit = true;
+        if (!hit && intersect(rects_[i], r)) hit = true;
     });
     return hit;
   }
@@ -90,10 +96,14 @@ constexpr double MinEmsPerChar = 0.2;
 // No glyph is wider than this many ems, font height taken as the em (a generous bound).
 constexpr double MaxEmsPerChar = 2.0;
 
+// A label font with its line height and ascent, asked of the font once: each question to
+// the metrics goes through the font engine's lock, and a large scene asks for every label.
 struct Font {
   QFont font;
   QFontMetricsF metrics;
-  explicit Font(const QFont& f) : font(f), metrics(f) {}
+  double height, ascent;
+  explicit Font(const QFont& f)
+      : font(f), metrics(f), height(metrics.height()), ascent(metrics.ascent()) {}
 };
 
 // The label font at each pixel size used in one picture, made once.
@@ -280,10 +290,10 @@ int paintLabels(const SceneData& data, const GlGraphRenderingParameters& paramet
     }
     px = std::min({px, maxSize, label.fitted ? double(style::MaxFittedLabelPixels) : maxSize});
     const Font& f = fonts.at(std::max(1, int(std::lround(px))));
-    const double th = f.metrics.height();
+    const double th = f.height;
     // Before measuring the text (shaping is the costly part): its rectangle holds the
     // vertical line through its centre and lies within MaxEmsPerChar ems per character.
-    const double widest = MaxEmsPerChar * f.metrics.height() * label.text.size();
+    const double widest = MaxEmsPerChar * f.height * label.text.size();
     if (!QRectF(centre.x() - widest / 2 - (beside ? w : 0), centre.y() - th / 2 - (beside ? h : 0),
                 widest + (beside ? 2 * w : 0), th + (beside ? 2 * h : 0))
              .intersects(screen))
@@ -343,7 +353,7 @@ int paintLabels(const SceneData& data, const GlGraphRenderingParameters& paramet
       under = style::over(band, ground);
     }
     painter.setPen(qcolor(colourOn(label, under)));
-    painter.drawText(QPointF(rect.left(), rect.top() + f.metrics.ascent()), label.text);
+    painter.drawText(QPointF(rect.left(), rect.top() + f.ascent), label.text);
     ++drawn;
   }
   return drawn;
