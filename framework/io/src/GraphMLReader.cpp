@@ -230,21 +230,28 @@ private:
       return p.setEdgeStringValue(e, value_);
   }
 
+  // The key a <data> element names, when it is declared for the kind of element it is in
+  // (`forKind`, named `kinds` in the warning); null, with a warning, when it is not.
+  const Key* dataKey(const pugi::xml_node& d, bool Key::*forKind, const char* kinds) {
+    auto it = keys_.find(d.attribute("key").value());
+    if (it == keys_.end()) {
+      warn(d, std::string("undeclared key \"") + d.attribute("key").value() + "\"; ignored");
+      return nullptr;
+    }
+    if (!(it->second.*forKind)) {
+      warn(d, "key \"" + std::string(it->first) + "\" is not declared for " + kinds + "; ignored");
+      return nullptr;
+    }
+    return &it->second;
+  }
+
   template <typename E> void readData(const pugi::xml_node& element, E e) {
     for (pugi::xml_node d = element.first_child(); d; d = d.next_sibling()) {
       if (!isElement(d, "data")) continue;
-      auto it = keys_.find(d.attribute("key").value());
-      if (it == keys_.end()) {
-        warn(d, std::string("undeclared key \"") + d.attribute("key").value() + "\"; ignored");
-        continue;
-      }
-      Key& key = it->second;
-      bool allowed = std::is_same_v<E, node> ? key.forNode : key.forEdge;
-      if (!allowed) {
-        warn(d, "key \"" + std::string(it->first) + "\" is not declared for " +
-                    (std::is_same_v<E, node> ? "nodes" : "edges") + "; ignored");
-        continue;
-      }
+      const Key* found = std::is_same_v<E, node> ? dataKey(d, &Key::forNode, "nodes")
+                                                 : dataKey(d, &Key::forEdge, "edges");
+      if (!found) continue;
+      const Key& key = *found;
       std::string_view text;
       if (!elementText(d, value_, decoded_, text)) {
         warn(d, "value is not valid base64; ignored");
@@ -261,16 +268,9 @@ private:
       g.setAttribute("name", attributeText(element, "id", "kestrin.id"));
     for (pugi::xml_node d = element.first_child(); d; d = d.next_sibling()) {
       if (!isElement(d, "data")) continue;
-      auto it = keys_.find(d.attribute("key").value());
-      if (it == keys_.end()) {
-        warn(d, std::string("undeclared key \"") + d.attribute("key").value() + "\"; ignored");
-        continue;
-      }
-      const Key& key = it->second;
-      if (!key.forGraph) {
-        warn(d, "key \"" + std::string(it->first) + "\" is not declared for graphs; ignored");
-        continue;
-      }
+      const Key* found = dataKey(d, &Key::forGraph, "graphs");
+      if (!found) continue;
+      const Key& key = *found;
       std::string_view raw;
       if (!elementText(d, text_, decoded_, raw)) {
         warn(d, "value is not valid base64; ignored");

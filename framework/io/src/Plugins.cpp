@@ -37,15 +37,20 @@ bool ExportModule::exportGraph(const Graph& graph, std::string& out, std::string
   return true;
 }
 
-#define KST_IMPORT_PLUGIN(CLASS, NAME, FORMAT, INFO)                                               \
-  class CLASS : public ImportModule {                                                              \
+// One plug-in class for a format, reading (ImportModule) or writing (ExportModule) it.
+#define KST_FORMAT_PLUGIN(CLASS, BASE, NAME, FORMAT, INFO)                                         \
+  class CLASS : public BASE {                                                                      \
   public:                                                                                          \
-    explicit CLASS(const PluginContext* context) : ImportModule(context) {}                        \
+    explicit CLASS(const PluginContext* context) : BASE(context) {}                                \
     KST_PLUGIN_INFORMATION(NAME, "Kestrin Team", "20/12/2026", INFO, "1.0", "File")                \
     std::string formatName() const override { return FORMAT; }                                     \
     std::vector<std::string> fileExtensions() const override { return extensionsOf(FORMAT); }      \
   };                                                                                               \
   KST_PLUGIN(CLASS)
+#define KST_IMPORT_PLUGIN(CLASS, NAME, FORMAT, INFO)                                               \
+  KST_FORMAT_PLUGIN(CLASS, ImportModule, NAME, FORMAT, INFO)
+#define KST_EXPORT_PLUGIN(CLASS, NAME, FORMAT, INFO)                                               \
+  KST_FORMAT_PLUGIN(CLASS, ExportModule, NAME, FORMAT, INFO)
 
 KST_IMPORT_PLUGIN(GraphMLImport, "GraphML import", "graphml",
                   "Reads GraphML files: typed keys, nested graphs as subgraphs.")
@@ -78,16 +83,6 @@ public:
   }
 };
 KST_PLUGIN(DirectoryImport)
-
-#define KST_EXPORT_PLUGIN(CLASS, NAME, FORMAT, INFO)                                               \
-  class CLASS : public ExportModule {                                                              \
-  public:                                                                                          \
-    explicit CLASS(const PluginContext* context) : ExportModule(context) {}                        \
-    KST_PLUGIN_INFORMATION(NAME, "Kestrin Team", "20/12/2026", INFO, "1.0", "File")                \
-    std::string formatName() const override { return FORMAT; }                                     \
-    std::vector<std::string> fileExtensions() const override { return extensionsOf(FORMAT); }      \
-  };                                                                                               \
-  KST_PLUGIN(CLASS)
 
 KST_EXPORT_PLUGIN(GraphMLExport, "GraphML export", "graphml", "Writes GraphML files.")
 KST_EXPORT_PLUGIN(DotExport, "DOT export", "dot", "Writes DOT files.")
