@@ -163,7 +163,9 @@ INSTANTIATE_TEST_SUITE_P(
     Layouts, Invariants,
     ::testing::Values(Family{"Clustered",
                              [](unsigned s) { return clusteredRandom(5, 20, 200, s); }},
-                      Family{"Grid", [](unsigned s) { return obstacleGrid(9, 150, s); }}),
+                      Family{"Grid", [](unsigned s) { return obstacleGrid(9, 150, s); }},
+                      // Enough free cells that routes are searched over regions of them.
+                      Family{"LargeGrid", [](unsigned s) { return obstacleGrid(48, 200, s); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A request for far more threads than cores once allocated a search state per requested

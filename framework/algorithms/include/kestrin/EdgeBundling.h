@@ -7,18 +7,22 @@
 //     routing around them needs (gaps between boxes stay open); its cells that overlap no
 //     box are the vertices of the routing graph (a few per node), cells touching along a
 //     side or at a corner are linked, and a link costs the distance between the cell centres.
-//  2. Every edge is routed along a short path (weighted A*, searched inside an ellipse
-//     around its ends first) from a free cell next to its source's box to a free cell next
-//     to its target's box.
-//  3. The cost of a link falls with the number of routes through it (each doubling
-//     multiplies it by `edgeCostDecay`, down to a floor), so later routes join the roads
-//     of earlier ones. Long edges are routed in rounds, longest first, in fixed batches with
-//     the costs updated between batches (the first round's batches double in size, so the
-//     first roads are laid by few edges), and each round re-routes them on the roads of the
-//     others. Short edges do not build roads; they are routed once, on the final roads.
-//  4. The cell centres of a route become its bends, smoothed by a few averaging passes
-//     that never move a bend into a node box.
-//
+//  2. The free cells are grouped into regions around a few thousand hubs spread evenly over
+//     the drawing (each cell joins its nearest hub; in small drawings every cell is a hub),
+//     and hubs whose regions touch are linked. Every edge is routed along a short path over
+//     the hubs (weighted A*, searched inside an ellipse around its ends first) from the hub
+//     of a free cell next to its source's box to the hub of one next to its target's box,
+//     and the path is turned back into free cells through the regions, loops cut out.
+//  3. The cost of a link between hubs falls with the number of routes through it (each
+//     doubling multiplies it by `edgeCostDecay`, down to a floor), so later routes join the
+//     roads of earlier ones. Long edges are routed in rounds, longest first, in fixed batches
+//     with the costs updated between batches (the first round's batches double in size, so
+//     the first roads are laid by few edges), and each round re-routes them on the roads of
+//     the others. Short edges do not build roads; they are routed once, on the final roads.
+//  4. The cell centres of a route become its bends: between anchor cells (one cell in two,
+//     chosen by the cell alone, so that routes on one road keep the same bends) the route
+//     goes straight where that enters no box; then a few averaging passes smooth the bends,
+//     never moving one, nor a segment to a neighbour, into a node box.
 // The general algorithm is registered as "Edge bundling". It reads the node positions from
 // the ViewLayout visible from its graph (x and y; z is ignored), the node boxes from
 // ViewSize (a node's box is its position plus or minus half its width and height; every

@@ -1,5 +1,7 @@
 #include "bundling/EdgeRouter.h"
 
+#include "bundling/RegionGraph.h"
+
 #include <kestrin/Parallel.h>
 
 #include <algorithm>
@@ -27,6 +29,10 @@ constexpr size_t chunkSize = 8; // edges taken at a time by a routing thread
 // A round routes its long edges in this many batches, the costs updated after each batch:
 // a fixed order, whatever the thread count, in which later edges see the earlier roads.
 constexpr size_t batchesPerRound = 8;
+// Routes are searched over at most about this many hubs: each free cell is its own hub in
+// small drawings; larger ones group their free cells into regions around the hubs, so that
+// a search costs about the same whatever the drawing's size.
+constexpr uint32_t routingHubs = 4096;
 
 // Heap keys: a non-negative float's bits order like the float, so (f, cell) packs into one
 // integer whose order breaks ties by cell and every run expands the same cells.
@@ -42,7 +48,7 @@ float keyCost(uint64_t key) {
   return f;
 }
 
-// Search state of one cell, packed so that a visit touches one cache line.
+// Search state of one hub, packed so that a visit touches one cache line.
 struct CellState {
   float g = 0, h = 0; // h < 0: outside the search area
   uint32_t stamp = 0, parent = 0;
@@ -50,20 +56,28 @@ struct CellState {
 
 // Per-thread search state, reset in O(1) per query through stamps.
 struct Scratch {
-  std::vector<CellState> cells;
+  std::vector<CellState> hubs;
   std::vector<uint64_t> heap;
-  std::vector<std::pair<uint32_t, float>> targets; // portals of the target, cost to its centre
-  std::vector<uint32_t> path;
-  uint32_t query = 0;
+  std::vector<std::pair<uint32_t, float>> targets; // hubs of the target, cost to its centre
+  std::vector<uint32_t> hubPath, cells;
+  // Where each free cell stands in the route being untangled (when its stamp is current).
+  std::vector<uint32_t> seenStamp, seenAt;
+  uint32_t query = 0, untangled = 0;
   // Sized on a thread's first search of a run, so threads that find no work cost nothing.
-  void fit(size_t cellCount) {
-    if (cells.size() == cellCount) return;
-    cells.assign(cellCount, CellState{});
-    query = 0;
+  void fit(size_t hubCount, size_t cellCount) {
+    if (hubs.size() != hubCount) {
+      hubs.assign(hubCount, CellState{});
+      query = 0;
+    }
+    if (seenStamp.size() != cellCount) {
+      seenStamp.assign(cellCount, 0);
+      seenAt.resize(cellCount);
+      untangled = 0;
+    }
   }
   void next() {
     if (++query == 0) {
-      for (CellState& c : cells)
+      for (CellState& c : hubs)
         c.stamp = 0;
       query = 1;
     }
@@ -72,34 +86,35 @@ struct Scratch {
   }
 };
 
-// A link seen from one of its cells: the cell at its other end, that cell's centre relative
+// A link seen from one of its hubs: the hub at its other end, that hub's centre relative
 // to the grid's origin (so a visit reads no other array) and the link's current cost.
 struct Arc {
   uint32_t to;
   float cost;
   float x, y;
-  float slack; // how far the cell reaches from its centre, for the search area
+  float slack; // how far the hub's region reaches from its centre, for the search area
 };
 
 class Router {
 public:
-  Router(const RoutingGrid& grid, const std::vector<NodeBox>& boxes) : grid_(grid), boxes_(boxes) {
-    const uint32_t cells = grid.freeCount();
-    origin_ = cells ? grid.centre(0) : Point{};
-    arcBegin_.resize(cells + 1);
-    arcs_.resize(grid.linkBegin(cells));
-    arcsOfLink_.assign(size_t(grid.linkCount()) * 2, UINT32_MAX);
-    for (uint32_t c = 0; c < cells; ++c) {
-      arcBegin_[c] = grid.linkBegin(c);
-      for (uint32_t i = grid.linkBegin(c); i < grid.linkBegin(c + 1); ++i) {
-        const uint32_t l = grid.linkId(i), to = grid.linkTarget(i);
-        const Point p = relative(grid.centre(to));
-        arcs_[i] = {to, float(grid.linkLength(l)), float(p.x), float(p.y),
-                    float(2 * std::sqrt(2.0) * grid.halfSide(to))};
+  Router(const RegionGraph& graph, const RoutingGrid& grid, const std::vector<NodeBox>& boxes)
+      : graph_(graph), grid_(grid), boxes_(boxes) {
+    const uint32_t hubs = graph.hubCount();
+    origin_ = hubs ? graph.hubCentre(0) : Point{};
+    arcBegin_.resize(hubs + 1);
+    arcs_.resize(graph.linkBegin(hubs));
+    arcsOfLink_.assign(size_t(graph.linkCount()) * 2, UINT32_MAX);
+    for (uint32_t c = 0; c < hubs; ++c) {
+      arcBegin_[c] = graph.linkBegin(c);
+      for (uint32_t i = graph.linkBegin(c); i < graph.linkBegin(c + 1); ++i) {
+        const uint32_t l = graph.linkId(i), to = graph.linkTarget(i);
+        const Point p = relative(graph.hubCentre(to));
+        arcs_[i] = {to, float(graph.linkLength(l)), float(p.x), float(p.y),
+                    float(2 * graph.reach(to))};
         arcsOfLink_[2 * l + (arcsOfLink_[2 * l] != UINT32_MAX)] = i;
       }
     }
-    arcBegin_[cells] = uint32_t(arcs_.size());
+    arcBegin_[hubs] = uint32_t(arcs_.size());
   }
 
   void setHeuristicWeight(float weight) { heuristicWeight_ = weight; }
@@ -109,27 +124,44 @@ public:
     arcs_[arcsOfLink_[2 * link + 1]].cost = cost;
   }
 
-  // Shortest route from a portal of s to a portal of t; empty when there is none.
-  void route(uint32_t s, uint32_t t, Scratch& sc, std::vector<uint32_t>& path) const {
+  // Shortest way over hubs from the hub of a portal of s to the hub of a portal of t, into
+  // sc.hubPath; empty when there is none.
+  void route(uint32_t s, uint32_t t, Scratch& sc) const {
     const double reach = routeReach * distance(boxes_[s].centre, boxes_[t].centre) +
                          boxes_[s].halfW + boxes_[s].halfH + boxes_[t].halfW + boxes_[t].halfH;
-    search(s, t, reach, sc, path);
-    if (path.empty()) search(s, t, std::numeric_limits<double>::infinity(), sc, path);
+    search(s, t, reach, sc);
+    if (sc.hubPath.empty()) search(s, t, std::numeric_limits<double>::infinity(), sc);
+  }
+
+  // The portal of node n, among those in the region of `hub`, nearest n's centre by the way
+  // to the hub.
+  uint32_t portalTowards(uint32_t n, uint32_t hub) const {
+    double best = std::numeric_limits<double>::infinity();
+    uint32_t found = UINT32_MAX;
+    for (uint32_t i = grid_.portalBegin(n); i < grid_.portalBegin(n + 1); ++i) {
+      const uint32_t c = grid_.portal(i);
+      if (graph_.region(c) != hub) continue;
+      const double cost = distance(boxes_[n].centre, grid_.centre(c)) + graph_.toHub(c);
+      if (cost < best) {
+        best = cost;
+        found = c;
+      }
+    }
+    return found;
   }
 
 private:
   Point relative(Point p) const { return {p.x - origin_.x, p.y - origin_.y}; }
 
-  void search(uint32_t s, uint32_t t, double reach, Scratch& sc,
-              std::vector<uint32_t>& path) const {
-    path.clear();
+  void search(uint32_t s, uint32_t t, double reach, Scratch& sc) const {
+    sc.hubPath.clear();
     sc.next();
     const uint32_t query = sc.query;
     const Point from = relative(boxes_[s].centre), to = relative(boxes_[t].centre);
     const float fx = float(from.x), fy = float(from.y), tx = float(to.x), ty = float(to.y);
     const float weight = heuristicWeight_, limit = float(reach);
-    auto relax = [&](uint32_t cell, float x, float y, float slack, float g, uint32_t parent) {
-      CellState& st = sc.cells[cell];
+    auto relax = [&](uint32_t hub, float x, float y, float slack, float g, uint32_t parent) {
+      CellState& st = sc.hubs[hub];
       if (st.stamp != query) {
         st.stamp = query;
         const float toTarget = std::sqrt((x - tx) * (x - tx) + (y - ty) * (y - ty));
@@ -143,24 +175,25 @@ private:
       }
       st.g = g;
       st.parent = parent;
-      sc.heap.push_back(heapKey(g + st.h, cell));
+      sc.heap.push_back(heapKey(g + st.h, hub));
       std::push_heap(sc.heap.begin(), sc.heap.end(), std::greater<uint64_t>());
     };
-    // Target portals lie next to the target's box: only cells that close need the lookup.
+    // Target hubs lie near the target's box: only hubs that close need the lookup.
     float targetReach = 0;
     for (uint32_t i = grid_.portalBegin(t); i < grid_.portalBegin(t + 1); ++i) {
       const uint32_t c = grid_.portal(i);
-      const float d = float(distance(relative(grid_.centre(c)), to));
-      sc.targets.push_back({c, d});
+      const float d = float(distance(relative(grid_.centre(c)), to) + graph_.toHub(c));
+      sc.targets.push_back({graph_.region(c), d});
       targetReach = std::max(targetReach, weight * d);
     }
     for (uint32_t i = grid_.portalBegin(s); i < grid_.portalBegin(s + 1); ++i) {
-      const uint32_t c = grid_.portal(i);
-      const Point p = relative(grid_.centre(c));
-      relax(c, float(p.x), float(p.y), 0, float(distance(from, p)), UINT32_MAX);
+      const uint32_t c = grid_.portal(i), hub = graph_.region(c);
+      const Point p = relative(graph_.hubCentre(hub));
+      relax(hub, float(p.x), float(p.y), 0,
+            float(distance(from, relative(grid_.centre(c))) + graph_.toHub(c)), UINT32_MAX);
     }
     float best = std::numeric_limits<float>::infinity();
-    uint32_t bestCell = UINT32_MAX;
+    uint32_t bestHub = UINT32_MAX;
     while (!sc.heap.empty()) {
       std::pop_heap(sc.heap.begin(), sc.heap.end(), std::greater<uint64_t>());
       const uint64_t top = sc.heap.back();
@@ -168,27 +201,28 @@ private:
       const float f = keyCost(top);
       if (f >= best) break;
       const auto v = uint32_t(top);
-      // The next cell to expand is known now: start loading its links meanwhile.
+      // The next hub to expand is known now: start loading its links meanwhile.
       if (!sc.heap.empty()) __builtin_prefetch(&arcs_[arcBegin_[uint32_t(sc.heap.front())]]);
-      const CellState& st = sc.cells[v];
+      const CellState& st = sc.hubs[v];
       const float g = st.g;
       if (f > g + st.h) continue; // superseded by a shorter way to v
       if (st.h <= targetReach)
         for (auto [c, cost] : sc.targets)
           if (c == v && g + cost < best) {
             best = g + cost;
-            bestCell = v;
+            bestHub = v;
           }
       for (uint32_t i = arcBegin_[v]; i < arcBegin_[v + 1]; ++i) {
         const Arc& arc = arcs_[i];
         relax(arc.to, arc.x, arc.y, arc.slack, g + arc.cost, v);
       }
     }
-    for (uint32_t c = bestCell; c != UINT32_MAX; c = sc.cells[c].parent)
-      path.push_back(c);
-    std::reverse(path.begin(), path.end());
+    for (uint32_t c = bestHub; c != UINT32_MAX; c = sc.hubs[c].parent)
+      sc.hubPath.push_back(c);
+    std::reverse(sc.hubPath.begin(), sc.hubPath.end());
   }
 
+  const RegionGraph& graph_;
   const RoutingGrid& grid_;
   const std::vector<NodeBox>& boxes_;
   float heuristicWeight_ = 1;
@@ -198,25 +232,71 @@ private:
   std::vector<uint32_t> arcsOfLink_; // the two arcs of every link
 };
 
-uint32_t linkBetween(const RoutingGrid& grid, uint32_t a, uint32_t b) {
-  for (uint32_t i = grid.linkBegin(a); i < grid.linkBegin(a + 1); ++i)
-    if (grid.linkTarget(i) == b) return grid.linkId(i);
+uint32_t linkBetween(const RegionGraph& graph, uint32_t a, uint32_t b) {
+  for (uint32_t i = graph.linkBegin(a); i < graph.linkBegin(a + 1); ++i)
+    if (graph.linkTarget(i) == b) return graph.linkId(i);
   return UINT32_MAX;
 }
 
-// A route: its cells, and the links between them (found on the routing thread, so that the
-// cost updates between batches only count).
+// A route: its free cells, and the links between its hubs (found on the routing thread, so
+// that the cost updates between batches only count).
 struct Route {
   std::vector<uint32_t> cells, links;
   bool empty() const { return cells.empty(); }
 };
+
+// Cuts every loop out of sc.cells in place: where a cell comes again, the way between its
+// two visits goes. The ways up to a hub and down from it share their ends near the hub.
+void untangle(Scratch& sc) {
+  if (++sc.untangled == 0) {
+    std::fill(sc.seenStamp.begin(), sc.seenStamp.end(), 0);
+    sc.untangled = 1;
+  }
+  const uint32_t stamp = sc.untangled;
+  size_t kept = 0;
+  for (size_t i = 0; i < sc.cells.size(); ++i) {
+    const uint32_t c = sc.cells[i];
+    if (sc.seenStamp[c] == stamp) {
+      const size_t at = sc.seenAt[c];
+      for (size_t k = at + 1; k < kept; ++k)
+        sc.seenStamp[sc.cells[k]] = 0;
+      kept = at + 1;
+      continue;
+    }
+    sc.seenStamp[c] = stamp;
+    sc.seenAt[c] = uint32_t(kept);
+    sc.cells[kept++] = c;
+  }
+  sc.cells.resize(kept);
+}
+
+// Routes edge (s, t) over the hubs and turns the hubs' way into free cells, from a portal of
+// s to a portal of t.
+void routeEdge(const RegionGraph& graph, const Router& router, uint32_t s, uint32_t t, Scratch& sc,
+               Route& out) {
+  out.cells.clear();
+  out.links.clear();
+  router.route(s, t, sc);
+  const std::vector<uint32_t>& hubs = sc.hubPath;
+  if (hubs.empty()) return;
+  sc.cells.clear();
+  graph.appendUp(router.portalTowards(s, hubs.front()), sc.cells);
+  for (size_t k = 1; k < hubs.size(); ++k) {
+    const uint32_t l = linkBetween(graph, hubs[k - 1], hubs[k]);
+    graph.appendLink(l, hubs[k - 1], sc.cells);
+    out.links.push_back(l);
+  }
+  graph.appendDown(router.portalTowards(t, hubs.back()), sc.cells);
+  untangle(sc);
+  out.cells = sc.cells;
+}
 
 // Edges routed between two progress reports; a multiple of the chunk size.
 constexpr size_t progressSlice = 64 * chunkSize;
 
 // Routes the edges `list` into `paths` (one per entry of `list`) on the core's pool, in
 // slices; only the calling thread talks to `progress`, between slices.
-ProgressState routeAll(const RoutingGrid& grid, const Router& router,
+ProgressState routeAll(const RegionGraph& graph, const Router& router,
                        const std::vector<uint32_t>& list,
                        const std::vector<std::pair<uint32_t, uint32_t>>& edges,
                        std::vector<Route>& paths, PerThread<Scratch>& scratch, unsigned threads,
@@ -231,17 +311,9 @@ ProgressState routeAll(const RoutingGrid& grid, const Router& router,
     const size_t count = std::min(progressSlice, list.size() - from);
     parallelFor(count, chunkSize, threads, [&](size_t begin, size_t end) {
       Scratch& sc = scratch.local();
-      sc.fit(grid.freeCount());
-      for (size_t i = from + begin; i < from + end; ++i) {
-        const uint32_t e = list[i];
-        router.route(edges[e].first, edges[e].second, sc, sc.path);
-        paths[i].cells = sc.path;
-        paths[i].links.clear();
-        for (size_t k = 1; k < sc.path.size(); ++k) {
-          const uint32_t l = linkBetween(grid, sc.path[k - 1], sc.path[k]);
-          if (l != UINT32_MAX) paths[i].links.push_back(l);
-        }
-      }
+      sc.fit(graph.hubCount(), graph.cellCount());
+      for (size_t i = from + begin; i < from + end; ++i)
+        routeEdge(graph, router, edges[list[i]].first, edges[list[i]].second, sc, paths[i]);
     });
     if (!progress) continue;
     const ProgressState state = progress->progress(int(doneBefore + from + count), int(total));
@@ -261,8 +333,8 @@ size_t batchStart(unsigned r, size_t b, size_t batches, size_t n) {
 // Link usage by the current routes of the long edges, and the link costs it gives.
 class RoadBuilder {
 public:
-  RoadBuilder(const RoutingGrid& grid, Router& router, double decay)
-      : grid_(grid), router_(router), usage_(grid.linkCount(), 0) {
+  RoadBuilder(const RegionGraph& graph, Router& router, double decay)
+      : graph_(graph), router_(router), usage_(graph.linkCount(), 0) {
     for (uint32_t u = 0; u < factors_.size(); ++u)
       factors_[u] = std::pow(decay, std::min(maxDoublings, std::log2(1.0 + u)));
   }
@@ -291,24 +363,52 @@ private:
     return factors_[std::min<size_t>(usage, factors_.size() - 1)];
   }
   void updateCost(uint32_t l) {
-    router_.setCost(l, float(grid_.linkLength(l) * factor(usage_[l])));
+    router_.setCost(l, float(graph_.linkLength(l) * factor(usage_[l])));
   }
 
-  const RoutingGrid& grid_;
+  const RegionGraph& graph_;
   Router& router_;
   // Cost factor by usage; from 2^maxDoublings - 1 routes on, the floor.
   std::array<double, (1u << unsigned(maxDoublings))> factors_;
   std::vector<uint32_t> usage_;
 };
 
-// Cell centres of a route, smoothed by averaging passes anchored at the end nodes; a move
-// that would put a bend, or a segment to a neighbour, into a box is not made (segments are
-// probed at their quarter points).
+// One free cell in about this many is an anchor, where routes may bend after shortcuts.
+constexpr uint32_t anchorSpacing = 2;
+
+bool isAnchor(uint32_t cell) {
+  return (cell * 2654435761u) % anchorSpacing == 0;
+}
+
+// The positions in a route of the cells that stay bends: from anchor to anchor the route
+// goes straight where that runs into no box, and through every cell between them where it
+// would. Routes cross many small cells, most of them nearly in line; the anchors depend on
+// the cell alone, so routes along one road keep the same bends there and stay one bundle.
+std::vector<uint32_t> shortcutRoute(const RoutingGrid& grid, const std::vector<uint32_t>& path) {
+  std::vector<uint32_t> kept;
+  const size_t n = path.size();
+  if (n == 0) return kept;
+  kept.push_back(0);
+  for (size_t k = 1, last = 0; k < n; ++k) {
+    if (k + 1 < n && !isAnchor(path[k])) continue;
+    if (!grid.segmentClear(grid.centre(path[last]), grid.centre(path[k])))
+      for (size_t between = last + 1; between < k; ++between)
+        kept.push_back(uint32_t(between));
+    kept.push_back(uint32_t(k));
+    last = k;
+  }
+  return kept;
+}
+
+// The centres of the route's cells at `kept`, smoothed by averaging passes anchored at the
+// end nodes; a move that would put a bend, or a segment to a neighbour, into a box is not
+// made (segments are probed at their quarter points).
 std::vector<Point> smoothRoute(const RoutingGrid& grid, const std::vector<uint32_t>& path,
-                               Point from, Point to, unsigned passes) {
-  std::vector<Point> pts(path.size()), next;
-  for (size_t i = 0; i < path.size(); ++i)
-    pts[i] = grid.centre(path[i]);
+                               const std::vector<uint32_t>& kept, Point from, Point to,
+                               unsigned passes) {
+  std::vector<Point> pts(kept.size()), next;
+  for (size_t i = 0; i < kept.size(); ++i)
+    pts[i] = grid.centre(path[kept[i]]);
   for (unsigned pass = 0; pass < passes; ++pass) {
     next = pts;
     for (size_t i = 0; i < pts.size(); ++i) {
@@ -318,19 +418,11 @@ std::vector<Point> smoothRoute(const RoutingGrid& grid, const std::vector<uint32
       // Bends are stored in single precision: a margin of a few of its units keeps the
       // rounding from carrying a bend into a box.
       const double margin = 1e-6 * std::max({std::abs(c.x), std::abs(c.y), 1.0});
-      // Inside the route's own cell, which is free, no box needs looking up.
-      const Point home = grid.centre(path[i]);
-      const double inner = grid.halfSide(path[i]) - margin;
-      const bool atHome = std::abs(c.x - home.x) < inner && std::abs(c.y - home.y) < inner;
-      if (atHome || !grid.insideAnyBox(c, margin)) {
+      if (!grid.insideAnyBox(c, margin)) {
         // Nor a move that cuts a box's corner with the segments to its neighbours, the
         // previous one as this pass left it.
         const Point left = i == 0 ? from : next[i - 1];
-        auto cuts = [&](Point p, Point q) {
-          for (double t : {0.25, 0.5, 0.75})
-            if (grid.insideAnyBox({p.x + (q.x - p.x) * t, p.y + (q.y - p.y) * t})) return true;
-          return false;
-        };
+        auto cuts = [&](Point p, Point q) { return !grid.segmentClear(p, q); };
         if (!cuts(left, c) && !cuts(c, b)) next[i] = c;
       }
     }
@@ -349,6 +441,34 @@ std::vector<Point> loopBends(const RoutingGrid& grid, const NodeBox& b, double s
       return pts;
   }
   return {};
+}
+
+// The edges by how they are routed: long ones (longest first: they lay the roads that
+// shorter ones join), short ones, and loops; edges whose ends share a position or that have
+// no portal at an end are in none and stay straight.
+struct EdgeKinds {
+  std::vector<uint32_t> longEdges, shortEdges, loops;
+};
+
+EdgeKinds sortEdges(const RoutingGrid& grid, const std::vector<NodeBox>& boxes,
+                    const std::vector<std::pair<uint32_t, uint32_t>>& edges, double longLength) {
+  EdgeKinds kinds;
+  auto hasPortal = [&](uint32_t n) { return grid.portalBegin(n) < grid.portalBegin(n + 1); };
+  for (uint32_t e = 0; e < edges.size(); ++e) {
+    const auto [s, t] = edges[e];
+    if (s == t) {
+      kinds.loops.push_back(e);
+      continue;
+    }
+    const double length = distance(boxes[s].centre, boxes[t].centre);
+    if (length == 0 || !hasPortal(s) || !hasPortal(t)) continue;
+    (length >= longLength ? kinds.longEdges : kinds.shortEdges).push_back(e);
+  }
+  std::stable_sort(kinds.longEdges.begin(), kinds.longEdges.end(), [&](uint32_t a, uint32_t b) {
+    return distance(boxes[edges[a].first].centre, boxes[edges[a].second].centre) >
+           distance(boxes[edges[b].first].centre, boxes[edges[b].second].centre);
+  });
+  return kinds;
 }
 
 } // namespace
@@ -371,33 +491,18 @@ RoutedEdges routeEdges(const std::vector<NodeBox>& boxes,
   const double scale = diagonal > 0 ? diagonal : 1;
 
   const RoutingGrid grid(boxes);
-  auto hasPortal = [&](uint32_t n) { return grid.portalBegin(n) < grid.portalBegin(n + 1); };
-  std::vector<uint32_t> longEdges, shortEdges, loops;
-  for (uint32_t e = 0; e < edges.size(); ++e) {
-    const auto [s, t] = edges[e];
-    if (s == t) {
-      loops.push_back(e);
-      continue;
-    }
-    const double length = distance(boxes[s].centre, boxes[t].centre);
-    if (length == 0 || !hasPortal(s) || !hasPortal(t)) continue; // stays straight
-    (length >= parameters.longEdgeThreshold * diagonal ? longEdges : shortEdges).push_back(e);
-  }
-
-  Router router(grid, boxes);
+  const auto [longEdges, shortEdges, loops] =
+      sortEdges(grid, boxes, edges, parameters.longEdgeThreshold * diagonal);
+  const RegionGraph regions(grid, (grid.freeCount() + routingHubs - 1) / routingHubs);
+  Router router(regions, grid, boxes);
   const unsigned threads = threadCount(parameters.maxThreads);
   // A search state per thread that takes part, made on its first search.
   PerThread<Scratch> scratch;
   std::vector<Route> paths(edges.size()), batchPaths;
-  // Longest edges first: they lay the roads that shorter ones join.
-  std::stable_sort(longEdges.begin(), longEdges.end(), [&](uint32_t a, uint32_t b) {
-    return distance(boxes[edges[a].first].centre, boxes[edges[a].second].centre) >
-           distance(boxes[edges[b].first].centre, boxes[edges[b].second].centre);
-  });
   const unsigned rounds = longEdges.empty() ? 0 : std::max(1u, parameters.iterations);
   const size_t total = size_t(rounds) * longEdges.size() + shortEdges.size();
   const size_t batches = std::min<size_t>(batchesPerRound, longEdges.size());
-  RoadBuilder roads(grid, router, parameters.edgeCostDecay);
+  RoadBuilder roads(regions, router, parameters.edgeCostDecay);
   size_t done = 0;
   ProgressState state = KST_CONTINUE;
   std::vector<uint32_t> batch;
@@ -406,8 +511,8 @@ RoutedEdges routeEdges(const std::vector<NodeBox>& boxes,
       batch.assign(longEdges.begin() + batchStart(r, b, batches, longEdges.size()),
                    longEdges.begin() + batchStart(r, b + 1, batches, longEdges.size()));
       router.setHeuristicWeight(float(std::max(heuristicWeight, roads.cheapestFactor())));
-      state =
-          routeAll(grid, router, batch, edges, batchPaths, scratch, threads, progress, done, total);
+      state = routeAll(regions, router, batch, edges, batchPaths, scratch, threads, progress, done,
+                       total);
       done += batch.size();
       if (state == KST_CANCEL) break;
       for (size_t i = 0; i < batch.size(); ++i)
@@ -416,8 +521,8 @@ RoutedEdges routeEdges(const std::vector<NodeBox>& boxes,
     }
   if (state == KST_CONTINUE) {
     router.setHeuristicWeight(float(std::max(heuristicWeight, roads.cheapestFactor())));
-    state = routeAll(grid, router, shortEdges, edges, batchPaths, scratch, threads, progress, done,
-                     total);
+    state = routeAll(regions, router, shortEdges, edges, batchPaths, scratch, threads, progress,
+                     done, total);
     for (size_t i = 0; i < shortEdges.size(); ++i)
       paths[shortEdges[i]] = std::move(batchPaths[i]);
   }
@@ -431,8 +536,9 @@ RoutedEdges routeEdges(const std::vector<NodeBox>& boxes,
   parallelFor(edges.size(), 64, threads, [&](size_t begin, size_t end) {
     for (size_t e = begin; e < end; ++e)
       if (!paths[e].empty())
-        result.bends[e] = smoothRoute(grid, paths[e].cells, boxes[edges[e].first].centre,
-                                      boxes[edges[e].second].centre, parameters.smoothing);
+        result.bends[e] = smoothRoute(grid, paths[e].cells, shortcutRoute(grid, paths[e].cells),
+                                      boxes[edges[e].first].centre, boxes[edges[e].second].centre,
+                                      parameters.smoothing);
   });
   for (uint32_t e : loops)
     result.bends[e] = loopBends(grid, boxes[edges[e].first], scale);

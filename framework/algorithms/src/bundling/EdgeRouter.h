@@ -1,5 +1,5 @@
-// Routes edges over a RoutingGrid in rounds with shared, decaying link costs, and turns the
-// routes into smoothed bends. Geometry only: no graph, no properties.
+// Routes edges over the hubs of a RegionGraph on a RoutingGrid in rounds with shared, decaying
+// link costs, and turns the routes into smoothed bends. Geometry only: no graph, no properties.
 //
 // A round routes the long edges, longest first, in a fixed number of batches. The edges of
 // a batch are routed with the costs fixed at the batch's start, each on its own, so any

@@ -162,8 +162,64 @@ RoutingGrid::RoutingGrid(const std::vector<NodeBox>& boxes) : boxes_(boxes) {
   build();
   putFreeCellsFirst();
   linkCells();
+  indexObstacles();
 }
 
+void RoutingGrid::indexObstacles() {
+  double magnitude = 1;
+  uint32_t count = 0;
+  for (uint32_t i = 0; i < boxes_.size(); ++i) {
+    const Rect r = boxRect(boxes_[i]);
+    magnitude =
+        std::max({magnitude, std::abs(r.x0), std::abs(r.y0), std::abs(r.x1), std::abs(r.y1)});
+    count += obstacle_[i] != 0;
+  }
+  pad_ = 1e-5 * std::max(magnitude, size_);
+  // About four squares per obstacle, so a short segment meets few boxes; fewer when large
+  // obstacles would fill too many squares.
+  buckets_ = uint32_t(std::clamp(std::ceil(2 * std::sqrt(double(count))), 1.0, 8192.0));
+  // The squares a box's side covers, from its ends relative to the root cell's corner.
+  auto span = [&](double lo, double hi) {
+    const double scale = double(buckets_) / size_, last = double(buckets_ - 1);
+    return std::pair{uint32_t(std::clamp(lo * scale, 0.0, last)),
+                     uint32_t(std::clamp(hi * scale, 0.0, last))};
+  };
+  for (;;) {
+    bucketSide_ = size_ / buckets_;
+    size_t entries = 0;
+    for (uint32_t i = 0; i < boxes_.size(); ++i) {
+      if (!obstacle_[i]) continue;
+      const Rect r = boxRect(boxes_[i]);
+      const auto [bx0, bx1] = span(r.x0 - pad_ - origin_.x, r.x1 + pad_ - origin_.x);
+      const auto [by0, by1] = span(r.y0 - pad_ - origin_.y, r.y1 + pad_ - origin_.y);
+      entries += size_t(bx1 - bx0 + 1) * (by1 - by0 + 1);
+    }
+    if (entries <= 32 * size_t(count) + 1024 || buckets_ == 1) break;
+    buckets_ = std::max(1u, buckets_ / 2);
+  }
+  std::vector<std::pair<uint32_t, uint32_t>> entries; // (square, box)
+  for (uint32_t i = 0; i < boxes_.size(); ++i) {
+    if (!obstacle_[i]) continue;
+    const Rect r = boxRect(boxes_[i]);
+    const auto [bx0, bx1] = span(r.x0 - pad_ - origin_.x, r.x1 + pad_ - origin_.x);
+    const auto [by0, by1] = span(r.y0 - pad_ - origin_.y, r.y1 + pad_ - origin_.y);
+    for (uint32_t y = by0; y <= by1; ++y)
+      for (uint32_t x = bx0; x <= bx1; ++x)
+        entries.push_back({y * buckets_ + x, i});
+  }
+  std::sort(entries.begin(), entries.end());
+  bucketBegin_.assign(size_t(buckets_) * buckets_ + 1, 0);
+  bucketBoxes_.resize(entries.size());
+  for (size_t k = 0; k < entries.size(); ++k) {
+    ++bucketBegin_[entries[k].first + 1];
+    bucketBoxes_[k] = entries[k].second;
+  }
+  for (size_t b = 0; b + 1 < bucketBegin_.size(); ++b)
+    bucketBegin_[b + 1] += bucketBegin_[b];
+}
+
+// One pass over an explicit stack: the split test, the leaf and the children share each
+// pending cell's lists of boxes and centres, so the body is clearest whole.
 void RoutingGrid::build() {
   double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
   for (const NodeBox& b : boxes_) {
@@ -297,14 +353,11 @@ void RoutingGrid::putFreeCellsFirst() {
   owners_.swap(owners);
 }
 
-void RoutingGrid::linkCells() {
-  // Face neighbours: for every vertical (then horizontal) grid line, sweep the cells that end
-  // on it against the cells that start on it, both sorted along the line.
+void RoutingGrid::facePairs(std::vector<std::pair<uint32_t, uint32_t>>& pairs) const {
+  // For every vertical (then horizontal) grid line, sweep the cells that end on it against
+  // the cells that start on it, both sorted along the line.
   std::vector<Side> sides;
   sides.reserve(cells_.size() * 2);
-  std::vector<std::pair<uint32_t, uint32_t>> pairs;
-  std::vector<std::pair<uint32_t, uint32_t>> portalPairs; // (node, free cell)
-  std::vector<uint32_t> linkA, linkB;
   for (int axis = 0; axis < 2; ++axis) {
     sides.clear();
     for (uint32_t c = 0; c < cells_.size(); ++c) {
@@ -346,8 +399,10 @@ void RoutingGrid::linkCells() {
       i = k;
     }
   }
-  // Corner neighbours, found from the left cell of each pair, so that diagonal routes need
-  // no staircase.
+}
+
+void RoutingGrid::cornerPairs(std::vector<std::pair<uint32_t, uint32_t>>& pairs) const {
+  // Found from the left cell of each pair, so that diagonal routes need no staircase.
   const uint32_t limit = 1u << MaxDepth;
   for (uint32_t c = 0; c < cells_.size(); ++c) {
     const Cell& cell = cells_[c];
@@ -366,6 +421,14 @@ void RoutingGrid::linkCells() {
     if (y1 < limit) corner(y1, true);
     if (y0 > 0) corner(y0, false);
   }
+}
+
+void RoutingGrid::linkCells() {
+  std::vector<std::pair<uint32_t, uint32_t>> pairs;
+  std::vector<std::pair<uint32_t, uint32_t>> portalPairs; // (node, free cell)
+  std::vector<uint32_t> linkA, linkB;
+  facePairs(pairs);
+  cornerPairs(pairs);
   for (auto [a, b] : pairs) {
     const bool fa = isFree(a), fb = isFree(b);
     if (fa && fb) {
@@ -412,6 +475,46 @@ void RoutingGrid::linkCells() {
     portalBegin_[n + 1] += portalBegin_[n];
 }
 
+bool RoutingGrid::segmentClear(Point a, Point b) const {
+  const double last = double(buckets_ - 1);
+  auto index = [&](double v, double origin) {
+    return uint32_t(std::clamp((v - origin) / bucketSide_, 0.0, last));
+  };
+  const double lx = std::min(a.x, b.x), hx = std::max(a.x, b.x);
+  const double ly = std::min(a.y, b.y), hy = std::max(a.y, b.y);
+  const uint32_t x0 = index(lx, origin_.x), x1 = index(hx, origin_.x);
+  const uint32_t y0 = index(ly, origin_.y), y1 = index(hy, origin_.y);
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  const double ix = dx != 0 ? 1 / dx : 0, iy = dy != 0 ? 1 / dy : 0;
+  // The parameters along the segment where it is strictly inside [lo, hi] on one axis.
+  auto slab = [](double origin, double step, double inverse, double lo, double hi, double& enter,
+                 double& leave) {
+    if (step == 0) {
+      if (!(origin > lo && origin < hi)) leave = -1;
+      return;
+    }
+    double t0 = (lo - origin) * inverse, t1 = (hi - origin) * inverse;
+    if (t0 > t1) std::swap(t0, t1);
+    enter = std::max(enter, t0);
+    leave = std::min(leave, t1);
+  };
+  for (uint32_t y = y0; y <= y1; ++y)
+    for (uint32_t x = x0; x <= x1; ++x) {
+      const size_t square = size_t(y) * buckets_ + x;
+      for (uint32_t k = bucketBegin_[square]; k < bucketBegin_[square + 1]; ++k) {
+        const NodeBox& box = boxes_[bucketBoxes_[k]];
+        const double bx0 = box.centre.x - box.halfW, bx1 = box.centre.x + box.halfW;
+        const double by0 = box.centre.y - box.halfH, by1 = box.centre.y + box.halfH;
+        if (bx0 >= hx || bx1 <= lx || by0 >= hy || by1 <= ly) continue; // apart
+        double enter = 0, leave = 1;
+        slab(a.x, dx, ix, bx0, bx1, enter, leave);
+        slab(a.y, dy, iy, by0, by1, enter, leave);
+        if (enter < leave) return false;
+      }
+    }
+  return true;
+}
+
 uint32_t RoutingGrid::locate(Point p) const {
   const double scale = double(1u << MaxDepth) / size_;
   const double fx = (p.x - origin_.x) * scale, fy = (p.y - origin_.y) * scale;
@@ -430,29 +533,18 @@ uint32_t RoutingGrid::locate(uint32_t x, uint32_t y) const {
 }
 
 bool RoutingGrid::insideAnyBox(Point p, double margin) const {
-  auto near = [&](uint32_t c) {
-    if (c == UINT32_MAX) return false;
-    for (uint32_t o = ownerBegin_[c]; o < ownerBegin_[c + 1]; ++o) {
-      const NodeBox& b = boxes_[owners_[o]];
-      if (margin == 0 ? b.contains(p)
-                      : std::abs(p.x - b.centre.x) < b.halfW + margin &&
-                            std::abs(p.y - b.centre.y) < b.halfH + margin)
-        return true;
-    }
-    return false;
-  };
-  const uint32_t c = locate(p);
-  if (near(c)) return true;
-  if (margin == 0) return false;
-  if (c != UINT32_MAX) {
-    const Cell& cell = cells_[c];
-    const double inner = cell.half - margin;
-    if (std::abs(p.x - cell.centre.x) < inner && std::abs(p.y - cell.centre.y) < inner)
-      return false; // the neighbours below lie in the same cell
+  const double fx = (p.x - origin_.x) / bucketSide_, fy = (p.y - origin_.y) / bucketSide_;
+  if (!(fx >= -1 && fy >= -1 && fx <= buckets_ + 1 && fy <= buckets_ + 1)) return false;
+  const auto x = uint32_t(std::clamp(fx, 0.0, double(buckets_ - 1)));
+  const auto y = uint32_t(std::clamp(fy, 0.0, double(buckets_ - 1)));
+  const size_t square = size_t(y) * buckets_ + x;
+  for (uint32_t k = bucketBegin_[square]; k < bucketBegin_[square + 1]; ++k) {
+    const NodeBox& b = boxes_[bucketBoxes_[k]];
+    if (margin == 0 ? b.contains(p)
+                    : std::abs(p.x - b.centre.x) < b.halfW + margin &&
+                          std::abs(p.y - b.centre.y) < b.halfH + margin)
+      return true;
   }
-  // A box within the margin overlaps a cell that holds one of the diagonal neighbours.
-  for (auto [dx, dy] : {std::pair{1, 1}, {-1, 1}, {-1, -1}, {1, -1}})
-    if (near(locate(Point{p.x + dx * margin, p.y + dy * margin}))) return true;
   return false;
 }
 

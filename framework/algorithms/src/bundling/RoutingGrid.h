@@ -25,6 +25,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace kst::bundling {
@@ -80,8 +81,11 @@ public:
   uint32_t portal(uint32_t i) const { return portals_[i]; }
 
   // True when p is strictly inside some obstacle, or, for a positive margin, within
-  // `margin` of one (assumed far smaller than a cell).
+  // `margin` of one (at most a millionth of the drawing's size or of its distance from the
+  // origin).
   bool insideAnyBox(Point p, double margin = 0) const;
+  // True when the segment from a to b runs through the inside of no obstacle.
+  bool segmentClear(Point a, Point b) const;
 
 private:
   struct Cell {
@@ -94,6 +98,10 @@ private:
   void build();
   void putFreeCellsFirst();
   void linkCells(); // also gathers the portals
+  // Cells that touch along a side, and cells that touch at a corner only.
+  void facePairs(std::vector<std::pair<uint32_t, uint32_t>>& pairs) const;
+  void cornerPairs(std::vector<std::pair<uint32_t, uint32_t>>& pairs) const;
+  void indexObstacles();
 
   const std::vector<NodeBox>& boxes_;
   Point origin_;
@@ -112,6 +120,11 @@ private:
   std::vector<uint32_t> adjBegin_, adjTarget_, adjLink_;
   std::vector<double> linkLength_;
   std::vector<uint32_t> portalBegin_, portals_;
+  // Obstacles by square of a uniform grid over the root cell (each grown by `pad_`), so a
+  // point finds the few boxes near it without walking the quadtree.
+  double bucketSide_ = 1, pad_ = 0;
+  uint32_t buckets_ = 1; // along each axis
+  std::vector<uint32_t> bucketBegin_, bucketBoxes_;
 };
 
 } // namespace kst::bundling
