@@ -234,5 +234,29 @@ TEST(LevelOfDetailRendering, TinyNodesAndDenseEdgesShowAndFollowTheCamera) {
   EXPECT_GT(darkestNear(changed, f.scene, Coord(0, -40)), 240);
 }
 
+// The painter thins dense edges as the OpenGL back end does, and edges drawn after a node (in
+// z order) get their own pen again, not the node's border.
+TEST(LevelOfDetailRendering, ThePainterDrawsDenseEdgesBelowAndAboveANode) {
+  LodFixture f;
+  f.scene.setBackgroundColor(Color(255, 255, 255));
+  f.addCurvedEdges(2000, 0.3f);
+  const node between = f.addBox(Coord(0, 60, 0.5f), Size(10, 10), Blue);
+  f.graph->getProperty<ColorProperty>("viewBorderColor")->setNodeValue(between, Red);
+  f.graph->getProperty<DoubleProperty>("viewBorderWidth")->setNodeValue(between, 2);
+  const node c = f.addBox(Coord(-90, 80, 1), Size(1, 1), Blue);
+  const node d = f.addBox(Coord(90, 80, 1), Size(1, 1), Blue);
+  for (int i = 0; i < 50; ++i) {
+    const edge e = f.graph->addEdge(c, d);
+    f.layout->setEdgeValue(e, {Coord(float(i % 5), 20, 1)});
+    f.size->setEdgeValue(e, Size(0.3f, 0.3f, 0));
+  }
+  f.color->setAllEdgeValue(Blue);
+  const QImage image = f.render(RenderBackend::Painter, "lod-painter-lines");
+  EXPECT_LT(darkestNear(image, f.scene, Coord(0, -40)), 128);
+  EXPECT_LT(darkestNear(image, f.scene, Coord(2, 20)), 128);
+  EXPECT_TRUE(near(pixelAt(image, f.scene, Coord(0, 60)), 0, 0, 255))
+      << str(pixelAt(image, f.scene, Coord(0, 60)));
+}
+
 } // namespace
 } // namespace kst::test
