@@ -139,6 +139,12 @@ bool carryDrawing(const GraphCopy& copy, Graph& original, const std::vector<std:
     });
     if (!error.empty()) return false;
   }
+  // Observers of the graph (a view rebuilds on a change of shapes) hear of it in one batch,
+  // not once per node.
+  struct Hold {
+    Hold() { Observable::holdObservers(); }
+    ~Hold() { Observable::unholdObservers(); }
+  } hold;
   for (const std::string& name : names)
     withDrawingProperty(name, [&](auto visual) {
       using P = typename decltype(visual)::Property;

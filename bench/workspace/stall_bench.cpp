@@ -1,11 +1,15 @@
 // The event loop's longest stall while the workspace lays out a tree of 190,000 nodes shown
-// in a node-link view, measured by a 5 ms timer (counter "stall_ms"):
+// in a node-link view, measured by a 5 ms timer: "stall_ms" while the work runs, and
+// "with_frame_ms" until the first picture after it has been drawn. The tree opens as a user
+// opens it (in the Hierarchy explorer when its plug-in is built), then:
 //  - OnTheGuiThread: the algorithm run on the graph itself on the GUI thread, with a
 //    progress dialog that turns the event loop at each of its reports (how the Layout menu
-//    ran before layouts moved to a worker);
-//  - InAWorker: Workspace::applyLayout, the algorithm on a copy in a worker;
-//  - PlacingAGraphWithoutPositions: opening another node-link view on the tree once its
-//    positions are gone, which lays it out in a worker.
+//    ran before layouts moved to a worker), in a node-link view;
+//  - InAWorker: Workspace::applyLayout, the algorithm on a copy in a worker, in a node-link
+//    view;
+//  - PlacingAGraphWithoutPositions: View > Add view > node-link view on the tree without
+//    positions, which lays it out in a worker before the view is first drawn.
+// KESTRIN_STALL_LAYOUT names the layout (default "Squarified Tree Map").
 // The tree is a directory given in KESTRIN_STALL_INPUT (any input the workspace reads), or a
 // generated one shaped like a directory tree. Needs a display (runs under xvfb-run).
 #include "ProgressDialog.h"
@@ -14,7 +18,9 @@
 
 #include <kestrin/Graph.h>
 #include <kestrin/GraphIO.h>
+#include <kestrin/PluginLoader.h>
 #include <kestrin/Property.h>
+#include <kestrin/TreeLayouts.h>
 #include <kestrin/View.h>
 #include <kestrin/VisualProperties.h>
 
@@ -33,7 +39,11 @@ using namespace kst::workspace;
 namespace {
 
 constexpr unsigned TreeNodes = 190000;
-const char* const MeasuredLayout = "Squarified Tree Map";
+// The layout measured: KESTRIN_STALL_LAYOUT, else the explorer's first one.
+std::string measuredLayout() {
+  const char* name = std::getenv("KESTRIN_STALL_LAYOUT");
+  return name ? name : "Squarified Tree Map";
+}
 
 // Folders of 2 to 30 entries, 6 levels deep at most, until the tree has TreeNodes nodes.
 std::unique_ptr<Graph> directoryLikeTree() {
@@ -78,24 +88,22 @@ private:
   qint64 longest_ = 0;
 };
 
-// A project of one node-link view on the tree, in a folder of its own.
-struct TreeProject {
+// The input, or the generated tree in a project file of its own.
+struct TreeInput {
   QTemporaryDir folder;
   QString path = folder.path() + "/tree.kstp";
-  TreeProject() {
-    std::unique_ptr<Graph> graph;
-    if (const char* input = std::getenv("KESTRIN_STALL_INPUT"))
-      graph = std::move(importGraph(input).graph);
-    else
-      graph = directoryLikeTree();
+  TreeInput() {
+    if (const char* input = std::getenv("KESTRIN_STALL_INPUT")) {
+      path = QString::fromLocal8Bit(input);
+      return;
+    }
     std::string error;
-    if (!graph || !exportGraph(*graph, path.toStdString(), error, {{"Node Link Diagram view", {}}}))
-      std::abort();
+    if (!exportGraph(*directoryLikeTree(), path.toStdString(), error)) std::abort();
   }
 };
 
-TreeProject& project() {
-  static TreeProject p;
+TreeInput& input() {
+  static TreeInput p;
   return p;
 }
 
@@ -106,7 +114,9 @@ bool layOutOnTheGuiThread(Workspace& w, Graph& graph) {
   result->copyFrom(*layout);
   std::string error;
   ProgressDialog progress(&w, "layout");
-  if (!graph.applyPropertyAlgorithm(MeasuredLayout, result.get(), error, &progress)) return false;
+  if (!applyTreeLayout(graph, measuredLayout(), error, nullptr, &progress,
+                       static_cast<LayoutProperty*>(result.get())))
+    return false;
   for (node n : graph.nodes())
     layout->copyNodeValue(n, *result, n);
   w.currentView()->view()->draw();
@@ -118,22 +128,27 @@ void BM_LayoutStall(benchmark::State& state, int way) {
     Workspace w;
     w.resize(1280, 800);
     w.show();
-    QTest::qWaitForWindowExposed(&w);
-    if (!w.openFile(project().path)) state.SkipWithError("cannot open the tree");
+    if (!QTest::qWaitForWindowExposed(&w)) state.SkipWithError("no window");
+    if (!w.openFile(input().path)) state.SkipWithError("cannot open the tree");
     QTest::qWait(100);
     Graph* graph = w.currentView() ? w.currentView()->graph() : nullptr;
-    double stall = 0;
+    if (graph && way != 2 && !w.addView("Node Link Diagram view"))
+      state.SkipWithError("no node-link view");
+    QTest::qWait(100);
+    double stall = 0, withFrame = 0;
     if (graph) {
       if (way == 2) graph->getProperty(ViewLayout)->setAllNodeValue(Coord());
       StallMeter meter;
       const bool done = way == 0   ? layOutOnTheGuiThread(w, *graph)
-                        : way == 1 ? w.applyLayout(MeasuredLayout)
+                        : way == 1 ? w.applyLayout(measuredLayout())
                                    : w.addView("Node Link Diagram view") != nullptr;
-      QTest::qWait(100);
       stall = meter.longestMs();
+      QTest::qWait(200);
+      withFrame = meter.longestMs();
       if (!done) state.SkipWithError("the layout failed");
     }
     state.counters["stall_ms"] = stall;
+    state.counters["with_frame_ms"] = withFrame;
     state.counters["nodes"] = graph ? double(graph->numberOfNodes()) : 0;
     w.closeAllViews();
   }
@@ -149,6 +164,7 @@ BENCHMARK_CAPTURE(BM_LayoutStall, PlacingAGraphWithoutPositions, 2)
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  PluginLoader::loadPlugins(PluginLoader::defaultPluginFolder());
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

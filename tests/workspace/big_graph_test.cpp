@@ -2,6 +2,7 @@
 // while the event loop turns (its longest stall measured with a timer), Cancel drops the
 // work, a failure leaves the graph as it was; a graph without positions in a node-link view
 // is laid out, or the view says why.
+#include "GraphCopy.h"
 #include "LayoutJob.h"
 #include "ViewTab.h"
 #include "WorkspaceFixture.h"
@@ -185,6 +186,52 @@ TEST(NoFreeze, AGraphWithoutPositionsInANodeLinkViewIsLaidOut) {
     EXPECT_EQ(tab->notice(), "");
     keepScreenshot(shown.currentViewWidget(), QString("placed-") + c.file);
   }
+}
+
+// Counts the batches of events an observer is told.
+struct BatchCounter : Observable {
+  int batches = 0;
+  size_t events = 0;
+  void treatEvents(const std::vector<Event>& told) override {
+    ++batches;
+    events += told.size();
+  }
+};
+
+TEST(NoFreeze, TheDrawingComesBackWholeInOneBatchOrNotAtAll) {
+  std::unique_ptr<Graph> graph = wideTree(1000);
+  IntegerProperty* shapes = graph->getProperty(ViewShape);
+  BatchCounter counter;
+  shapes->addObserver(&counter);
+  const std::atomic<bool> cancelled{false};
+  auto drawnCopy = [&] {
+    GraphCopy copy(*graph);
+    EXPECT_TRUE(copy.fill(*graph, cancelled));
+    IntegerProperty* copied = copy.graph->getProperty(ViewShape);
+    for (node n : copy.graph->nodes())
+      copied->setNodeValue(n, 7);
+    if (SizeProperty* sizes = copy.graph->getProperty(ViewSize))
+      sizes->setAllNodeValue(Size(2, 2, 1));
+    return copy;
+  };
+  const GraphCopy copy = drawnCopy();
+  const std::vector<std::string> changed = changedDrawing(copy, *graph, cancelled);
+  EXPECT_EQ(changed, (std::vector<std::string>{"viewSize", "viewShape"}));
+  std::string error;
+  ASSERT_TRUE(carryDrawing(copy, *graph, changed, error)) << error;
+  EXPECT_EQ(shapes->getNodeValue(graph->nodes()[999]), 7);
+  EXPECT_EQ(counter.batches, 1) << "one batch, not one per node";
+  EXPECT_EQ(counter.events, 1000u);
+
+  // A graph whose "viewSize" is of another type takes none of the drawing.
+  graph->delLocalProperty("viewSize");
+  graph->getLocalProperty<DoubleProperty>("viewSize");
+  const GraphCopy again = drawnCopy();
+  shapes->setAllNodeValue(0);
+  EXPECT_FALSE(carryDrawing(again, *graph, {"viewShape", "viewSize"}, error));
+  EXPECT_TRUE(error.find("viewSize") != std::string::npos) << error;
+  EXPECT_EQ(shapes->getNodeValue(graph->nodes()[999]), 0) << "nothing written";
+  shapes->removeObserver(&counter);
 }
 
 } // namespace
