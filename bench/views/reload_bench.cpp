@@ -168,6 +168,7 @@ void cases(benchmark::internal::Benchmark* b) {
       b->Args({which, n});
   for (long n : {10000L, 100000L})
     b->Args({AttributesBundled, n});
+  b->Args({Attributes, 10000000L}); // not in run-reload.sh's default cases: about 9 GB
 }
 
 BENCHMARK(BM_Reload)->Apply(cases)->Unit(benchmark::kMillisecond)->Iterations(2);
