@@ -15,4 +15,4 @@ inline Color fromQColor(const QColor& c) {
   return Color(uint8_t(c.red()), uint8_t(c.green()), uint8_t(c.blue()), uint8_t(c.alpha()));
 }
 
-}  // namespace kst
+} // namespace kst
