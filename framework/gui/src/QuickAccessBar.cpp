@@ -121,8 +121,7 @@ void QuickAccessBar::setBackgroundColor(const QColor& color) {
 
 void QuickAccessBar::chooseBackgroundColor() {
   Color bg = glWidget_->getScene()->getBackgroundColor();
-  QColor chosen =
-      QColorDialog::getColor(toQColor(bg), this, tr("Background colour"));
+  QColor chosen = QColorDialog::getColor(toQColor(bg), this, tr("Background colour"));
   setBackgroundColor(chosen);
 }
 
