@@ -256,7 +256,8 @@ int labelsDrawn(int density) {
   QImage image(400, 200, QImage::Format_ARGB32_Premultiplied);
   QPainter painter(&image);
   const GlGraphComposite& c = *f.scene.getGlGraphComposite();
-  return paintLabels(sceneDataOf(c), *c.getRenderingParametersPointer(),
+  LabelWidths widths;
+  return paintLabels(sceneDataOf(c), widths, *c.getRenderingParametersPointer(),
                      ViewTransform::of(f.scene, image.size()), f.scene.getBackgroundColor(),
                      painter);
 }

@@ -174,6 +174,7 @@ QFont referenceFont(QFont font) {
 // label is placed (along its path, or in or beside its node's box).
 struct LabelPass {
   const SceneData& data;
+  LabelWidths& widths;
   const ViewTransform& view;
   QPainter& painter;
   const int density;
@@ -187,9 +188,9 @@ struct LabelPass {
   const Font* currentFont = nullptr;
   const Color ground;
 
-  LabelPass(const SceneData& d, const GlGraphRenderingParameters& parameters,
+  LabelPass(const SceneData& d, LabelWidths& w, const GlGraphRenderingParameters& parameters,
             const ViewTransform& v, const Color& background, QPainter& p)
-      : data(d), view(v), painter(p),
+      : data(d), widths(w), view(v), painter(p),
         // Labels never overprint one another: a positive density tolerates no overlap either.
         density(std::min(0, parameters.getLabelsDensity())), scaled(parameters.isLabelScaled()),
         minSize(std::max(style::MinLabelPixels, parameters.getMinSizeOfLabel())),
@@ -202,6 +203,10 @@ struct LabelPass {
     return claimed(r.adjusted(-style::LabelGap / 2, -style::LabelGap / 2, style::LabelGap / 2,
                               style::LabelGap / 2),
                    density);
+  }
+
+  LabelWidths::Width& widthOf(const LabelItem& label) {
+    return widths.of[size_t(&label - data.labels.data())];
   }
 
   // Each returns whether it drew the label.
@@ -229,17 +234,17 @@ bool LabelPass::paintAlongPath(const LabelItem& label, const Color& cell) {
   }
   if (path.back().s <= 0) return false;
   double px = label.pathHeight > 0 ? label.pathHeight * view.zoom * 0.8 : label.fontSize;
-  if (label.referenceWidth < 0)
-    label.referenceWidth = float(reference.horizontalAdvance(label.text));
+  if (widthOf(label).reference < 0)
+    widthOf(label).reference = float(reference.horizontalAdvance(label.text));
   const double room = label.pathLength > 0
                           ? std::min(path.back().s, double(label.pathLength) * view.zoom)
                           : path.back().s;
-  double fitted = room * 100 / std::max(1.0, double(label.referenceWidth));
+  double fitted = room * 100 / std::max(1.0, double(widthOf(label).reference));
   px = std::min({px, fitted, maxSize, double(style::MaxFittedLabelPixels)});
   if (px < minSize) return false;
   // The text claims squares of its height along the stretch of the path it covers, so
   // that labels on neighbouring rings or sectors are not kept out by a curve's box.
-  const double textLength = double(label.referenceWidth) * px / 100;
+  const double textLength = double(widthOf(label).reference) * px / 100;
   const double start = std::max(0.0, (path.back().s - textLength) / 2);
   std::vector<QRectF> squares;
   bool onScreen = false, free = true;
@@ -275,9 +280,9 @@ double LabelPass::fittedPixels(const LabelItem& label, double h, double px, QRec
   }
   px = scaled ? high : std::min(px, high);
   if (px < minSize) return px;
-  if (label.referenceWidth < 0)
-    label.referenceWidth = float(reference.horizontalAdvance(label.text));
-  double textWidth = std::max(1.0, double(label.referenceWidth));
+  if (widthOf(label).reference < 0)
+    widthOf(label).reference = float(reference.horizontalAdvance(label.text));
+  double textWidth = std::max(1.0, double(widthOf(label).reference));
   return std::min(px, box.width() * 0.9 * 100 / textWidth);
 }
 
@@ -338,11 +343,11 @@ bool LabelPass::paintInBox(const LabelItem& label, const NodeItem& item, QPointF
       return false;
   }
   const int pixels = std::max(1, int(std::lround(px)));
-  if (label.width < 0 || label.widthPixels != pixels) {
-    label.width = float(f.metrics.horizontalAdvance(label.text));
-    label.widthPixels = pixels;
+  if (widthOf(label).width < 0 || widthOf(label).pixels != pixels) {
+    widthOf(label).width = float(f.metrics.horizontalAdvance(label.text));
+    widthOf(label).pixels = pixels;
   }
-  const double tw = label.width;
+  const double tw = widthOf(label).width;
   QRectF rect(centre.x() - tw / 2, centre.y() - th / 2, tw, th);
   if (beside) {
     // Right of the glyph, else left, above or below it: the first place that is free.
@@ -372,16 +377,18 @@ bool LabelPass::paintInBox(const LabelItem& label, const NodeItem& item, QPointF
 
 } // namespace
 
-int paintLabels(const SceneData& data, const GlGraphRenderingParameters& parameters,
-                const ViewTransform& view, const Color& background, QPainter& painter) {
+int paintLabels(const SceneData& data, LabelWidths& widths,
+                const GlGraphRenderingParameters& parameters, const ViewTransform& view,
+                const Color& background, QPainter& painter) {
   if (!parameters.isDisplayLabels() || data.labels.empty()) return 0;
   int drawn = 0;
-  LabelPass pass(data, parameters, view, background, painter);
+  LabelPass pass(data, widths, parameters, view, background, painter);
   painter.setRenderHint(QPainter::TextAntialiasing, true);
-  if (data.labelFont != pass.font.key()) {
-    for (const LabelItem& l : data.labels)
-      l.referenceWidth = l.width = -1;
-    data.labelFont = pass.font.key();
+  if (widths.font != pass.font.key() || widths.labelsVersion != data.labelsVersion ||
+      widths.of.size() != data.labels.size()) {
+    widths.of.assign(data.labels.size(), LabelWidths::Width{});
+    widths.font = pass.font.key();
+    widths.labelsVersion = data.labelsVersion;
   }
 
   for (const LabelItem& label : data.labels) {

@@ -7,14 +7,17 @@ class QPainter;
 namespace kst {
 
 struct SceneData;
+struct LabelWidths;
 struct ViewTransform;
 class GlGraphRenderingParameters;
 struct Color;
 
 // Draws the labels that the parameters let through, in placement order, none over another,
 // none below the legible size, each in a colour that stands out from what is under it (the
-// `background` beside nodes); returns how many were drawn.
-int paintLabels(const SceneData& data, const GlGraphRenderingParameters& parameters,
-                const ViewTransform& view, const Color& background, QPainter& painter);
+// `background` beside nodes); returns how many were drawn. `widths` keeps the text widths
+// measured for `data`'s labels from one picture to the next.
+int paintLabels(const SceneData& data, LabelWidths& widths,
+                const GlGraphRenderingParameters& parameters, const ViewTransform& view,
+                const Color& background, QPainter& painter);
 
 } // namespace kst

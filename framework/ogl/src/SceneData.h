@@ -72,12 +72,20 @@ struct LabelItem {
   // fit its band or box, and left out below the smallest label size.
   float band = 0;
   bool fitted = false;
-  // Text widths measured by the label painter, kept while the labels and the font stay:
-  // shaping the text is the costly part of placing labels, and a pan or zoom needs the
-  // same widths again.
-  mutable float referenceWidth = -1; // at the 100-pixel reference size
-  mutable float width = -1;          // at widthPixels
-  mutable int widthPixels = 0;
+};
+
+// Text widths measured by the label painter, kept while the labels and the font stay:
+// shaping the text is the costly part of placing labels, and a pan or zoom needs the same
+// widths again. A memo of the painter's, not part of the drawing.
+struct LabelWidths {
+  struct Width {
+    float reference = -1; // at the 100-pixel reference size; -1: not measured yet
+    float width = -1;     // at `pixels`
+    int pixels = 0;
+  };
+  QString font;                             // the font (QFont::key) they were measured in
+  unsigned long long labelsVersion = ~0ull; // the labels they belong to
+  std::vector<Width> of;                    // one per label, in placement order
 };
 
 struct SceneData {
@@ -88,8 +96,8 @@ struct SceneData {
   std::vector<Coord> edgePoints;
   std::vector<LabelItem> labels; // in placement order
   std::vector<std::vector<Coord>> labelPaths;
-  // The font (QFont::key) that the labels' measured widths belong to.
-  mutable QString labelFont;
+  // The label painter's memo of measured widths; drawing the labels fills it in.
+  mutable LabelWidths labelWidths;
   // Position of each node in `nodes` by node id (INVALID_ID for undrawn ids).
   std::vector<uint32_t> nodeIndexById;
 

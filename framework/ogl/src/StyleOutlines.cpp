@@ -263,7 +263,8 @@ int paintOutlines(const GlGraphComposite& composite, const ViewTransform& view, 
 int paintStyleLayer(const GlGraphComposite& composite, const ViewTransform& view,
                     const Color& background, QPainter& painter) {
   paintOutlines(composite, view, painter);
-  return paintLabels(sceneDataOf(composite), *composite.getRenderingParametersPointer(), view,
+  const SceneData& data = sceneDataOf(composite);
+  return paintLabels(data, data.labelWidths, *composite.getRenderingParametersPointer(), view,
                      background, painter);
 }
 
