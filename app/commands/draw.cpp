@@ -27,6 +27,7 @@
 #include <kestrin/GraphvizDrawing.h>
 #include <kestrin/GraphvizLayout.h>
 #include <kestrin/Property.h>
+#include <kestrin/QtColor.h>
 #include <kestrin/SceneImage.h>
 #include <kestrin/Style.h>
 #include <kestrin/StyleDrawing.h>
@@ -71,7 +72,7 @@ std::string parseSize(const std::string& text, int& w, int& h, bool& automatic) 
 std::string parseColor(const std::string& text, Color& color) {
   QColor c(QString::fromStdString(text));
   if (!c.isValid()) return "needs a colour name or #rrggbb, not \"" + text + "\"";
-  color = Color(uint8_t(c.red()), uint8_t(c.green()), uint8_t(c.blue()), uint8_t(c.alpha()));
+  color = fromQColor(c);
   return {};
 }
 

@@ -3,6 +3,7 @@
 #include <kestrin/GlGraphComposite.h>
 #include <kestrin/GlMainWidget.h>
 #include <kestrin/GlScene.h>
+#include <kestrin/QtColor.h>
 
 #include <QColorDialog>
 #include <QFileDialog>
@@ -79,7 +80,7 @@ void QuickAccessBar::reset() {
     scaledButton_->setChecked(p->isLabelScaled());
   }
   Color bg = scene->getBackgroundColor();
-  paintSwatch(backgroundButton_, QColor(bg.r, bg.g, bg.b, bg.a));
+  paintSwatch(backgroundButton_, toQColor(bg));
   resetting_ = false;
 }
 
@@ -112,8 +113,7 @@ void QuickAccessBar::setLabelsScaled(bool scaled) {
 
 void QuickAccessBar::setBackgroundColor(const QColor& color) {
   if (!color.isValid()) return;
-  glWidget_->getScene()->setBackgroundColor(Color(uint8_t(color.red()), uint8_t(color.green()),
-                                                  uint8_t(color.blue()), uint8_t(color.alpha())));
+  glWidget_->getScene()->setBackgroundColor(fromQColor(color));
   paintSwatch(backgroundButton_, color);
   glWidget_->draw();
   emit settingsChanged();
@@ -121,8 +121,7 @@ void QuickAccessBar::setBackgroundColor(const QColor& color) {
 
 void QuickAccessBar::chooseBackgroundColor() {
   Color bg = glWidget_->getScene()->getBackgroundColor();
-  QColor chosen =
-      QColorDialog::getColor(QColor(bg.r, bg.g, bg.b, bg.a), this, tr("Background colour"));
+  QColor chosen = QColorDialog::getColor(toQColor(bg), this, tr("Background colour"));
   setBackgroundColor(chosen);
 }
 

@@ -254,6 +254,10 @@ struct GlRenderer::Impl {
                        reinterpret_cast<void*>(first * 6 * sizeof(uint32_t)));
   }
   void setCommonUniforms(QOpenGLShaderProgram& p, const ViewTransform& v, bool antialiased);
+  // Draws the edges' lines and quads, and the nodes' glyphs, polygons and outlines, of the
+  // last selection.
+  void drawEdges(const ViewTransform& v, bool antialiased);
+  void drawNodes(const ViewTransform& v, bool antialiased);
 };
 
 namespace {
@@ -587,6 +591,53 @@ void GlRenderer::Impl::setCommonUniforms(QOpenGLShaderProgram& p, const ViewTran
   if (p.uniformLocation("u_antialiased") >= 0) p.setUniformValue("u_antialiased", antialiased);
 }
 
+void GlRenderer::Impl::drawEdges(const ViewTransform& v, bool antialiased) {
+  if (!lineIndexStaging.empty()) {
+    polygonProgram.bind();
+    setCommonUniforms(polygonProgram, v, antialiased);
+    lineVao.bind();
+    gl->glDrawElements(GL_LINES, GLsizei(lineIndexStaging.size()), GL_UNSIGNED_INT, nullptr);
+    lineVao.release();
+  }
+  if (!edgeStaging.empty()) {
+    segmentProgram.bind();
+    setCommonUniforms(segmentProgram, v, antialiased);
+    edgeVao.bind();
+    drawQuads(0, edgeStaging.size() / 4);
+    edgeVao.release();
+  }
+}
+
+void GlRenderer::Impl::drawNodes(const ViewTransform& v, bool antialiased) {
+  if (!nodeStaging.empty()) {
+    QOpenGLShaderProgram& program = nodeProgram;
+    program.bind();
+    setCommonUniforms(program, v, antialiased);
+    program.setUniformValue("u_windowFrame", WindowFrame);
+    program.setUniformValue("u_windowTitle", WindowTitle);
+    program.setUniformValue("u_textures", 0);
+    gl->glActiveTexture(GL_TEXTURE0);
+    gl->glBindTexture(GL_TEXTURE_2D_ARRAY, textures);
+    nodeVao.bind();
+    drawQuads(0, nodeStaging.size() / 4);
+    nodeVao.release();
+  }
+  if (polygonVertices > 0) {
+    polygonProgram.bind();
+    setCommonUniforms(polygonProgram, v, antialiased);
+    polygonVao.bind();
+    gl->glDrawArrays(GL_TRIANGLES, 0, polygonVertices);
+    polygonVao.release();
+  }
+  if (outlineSegments > 0) {
+    segmentProgram.bind();
+    setCommonUniforms(segmentProgram, v, antialiased);
+    outlineVao.bind();
+    drawQuads(0, size_t(outlineSegments));
+    outlineVao.release();
+  }
+}
+
 GlRenderer::GlRenderer() : impl_(std::make_unique<Impl>()) {}
 
 GlRenderer::~GlRenderer() {
@@ -657,51 +708,12 @@ void GlRenderer::render(const GlScene& scene, QSize size) {
       !params.isElementZOrdered() || r.polygonVertices > 0 || (edgesShown && !flatEdges);
   if (params.isDisplayEdges()) {
     if (flatEdges) gl->glDisable(GL_DEPTH_TEST);
-    if (!r.lineIndexStaging.empty()) {
-      r.polygonProgram.bind();
-      r.setCommonUniforms(r.polygonProgram, v, aa);
-      r.lineVao.bind();
-      gl->glDrawElements(GL_LINES, GLsizei(r.lineIndexStaging.size()), GL_UNSIGNED_INT, nullptr);
-      r.lineVao.release();
-    }
-    if (!r.edgeStaging.empty()) {
-      r.segmentProgram.bind();
-      r.setCommonUniforms(r.segmentProgram, v, aa);
-      r.edgeVao.bind();
-      r.drawQuads(0, r.edgeStaging.size() / 4);
-      r.edgeVao.release();
-    }
+    r.drawEdges(v, aa);
     gl->glEnable(GL_DEPTH_TEST);
   }
   if (params.isDisplayNodes()) {
     if (!nodesNeedDepth) gl->glDisable(GL_DEPTH_TEST);
-    if (!r.nodeStaging.empty()) {
-      QOpenGLShaderProgram& program = r.nodeProgram;
-      program.bind();
-      r.setCommonUniforms(program, v, aa);
-      program.setUniformValue("u_windowFrame", WindowFrame);
-      program.setUniformValue("u_windowTitle", WindowTitle);
-      program.setUniformValue("u_textures", 0);
-      gl->glActiveTexture(GL_TEXTURE0);
-      gl->glBindTexture(GL_TEXTURE_2D_ARRAY, r.textures);
-      r.nodeVao.bind();
-      r.drawQuads(0, r.nodeStaging.size() / 4);
-      r.nodeVao.release();
-    }
-    if (r.polygonVertices > 0) {
-      r.polygonProgram.bind();
-      r.setCommonUniforms(r.polygonProgram, v, aa);
-      r.polygonVao.bind();
-      gl->glDrawArrays(GL_TRIANGLES, 0, r.polygonVertices);
-      r.polygonVao.release();
-    }
-    if (r.outlineSegments > 0) {
-      r.segmentProgram.bind();
-      r.setCommonUniforms(r.segmentProgram, v, aa);
-      r.outlineVao.bind();
-      r.drawQuads(0, size_t(r.outlineSegments));
-      r.outlineVao.release();
-    }
+    r.drawNodes(v, aa);
   }
   gl->glUseProgram(0);
   gl->glDisable(GL_DEPTH_TEST);

@@ -4,6 +4,7 @@
 #include "ViewTransform.h"
 
 #include <kestrin/GlGraphRenderingParameters.h>
+#include <kestrin/QtColor.h>
 #include <kestrin/Style.h>
 
 #include <QFont>
@@ -79,10 +80,6 @@ QRectF claimed(const QRectF& r, int density) {
   QPointF c = r.center();
   return QRectF(c.x() - r.width() * f / 2, c.y() - r.height() * f / 2, r.width() * f,
                 r.height() * f);
-}
-
-QColor qcolor(const Color& c) {
-  return QColor(c.r, c.g, c.b, c.a);
 }
 
 // The label's colour on what is under it: its own where that stands out, black or white
@@ -251,7 +248,7 @@ int paintLabels(const SceneData& data, const GlGraphRenderingParameters& paramet
         placed.add(claim(square));
       QFont f = font;
       f.setPixelSize(int(std::lround(px)));
-      painter.setPen(qcolor(colourOn(label, cell)));
+      painter.setPen(toQColor(colourOn(label, cell)));
       drawAlongPath(painter, f, label.text, path);
       currentFont = nullptr;
       ++drawn;
@@ -352,7 +349,7 @@ int paintLabels(const SceneData& data, const GlGraphRenderingParameters& paramet
       nodeBorder(item, data, view.zoom, bw, band);
       under = style::over(band, ground);
     }
-    painter.setPen(qcolor(colourOn(label, under)));
+    painter.setPen(toQColor(colourOn(label, under)));
     painter.drawText(QPointF(rect.left(), rect.top() + f.ascent), label.text);
     ++drawn;
   }

@@ -1,4 +1,5 @@
 #include <kestrin/Legend.h>
+#include <kestrin/QtColor.h>
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -11,10 +12,6 @@
 namespace kst {
 
 namespace {
-
-QColor qcolor(const Color& c) {
-  return QColor(c.r, c.g, c.b, c.a);
-}
 
 // Pixel sizes of the legend's parts for a picture: larger pictures get a larger legend,
 // never smaller than legible.
@@ -88,7 +85,7 @@ void paintLegend(QPainter& painter, QSize picture, const ColorLegend& legend) {
     QLinearGradient gradient(bar.topLeft(), bar.topRight());
     constexpr int Stops = 16;
     for (int k = 0; k <= Stops; ++k)
-      gradient.setColorAt(double(k) / Stops, qcolor(viridis(double(k) / Stops)));
+      gradient.setColorAt(double(k) / Stops, toQColor(viridis(double(k) / Stops)));
     painter.setPen(QPen(QColor(120, 120, 120), 1));
     painter.setBrush(gradient);
     painter.drawRect(bar);
@@ -102,7 +99,7 @@ void paintLegend(QPainter& painter, QSize picture, const ColorLegend& legend) {
     for (const auto& [name, color] : legend.entries) {
       const double middle = y + (row - m.gap) / 2;
       painter.setPen(QPen(QColor(90, 90, 90), 1));
-      painter.setBrush(qcolor(color));
+      painter.setBrush(toQColor(color));
       painter.drawRect(QRectF(left, middle - m.swatch / 2, m.swatch, m.swatch));
       painter.setPen(QColor(20, 20, 20));
       painter.drawText(QPointF(left + m.swatch + m.gap, middle - text.height() / 2 + text.ascent()),

@@ -7,6 +7,7 @@
 #include "ViewTransform.h"
 
 #include <kestrin/GlScene.h>
+#include <kestrin/QtColor.h>
 #include <kestrin/SceneImage.h>
 #include <kestrin/Style.h>
 
@@ -22,16 +23,12 @@ namespace kst {
 
 namespace {
 
-QColor qcolor(const Color& c) {
-  return QColor(c.r, c.g, c.b, c.a);
-}
-
 void paintEdge(QPainter& painter, const SceneData& d, const EdgeItem& e, const ViewTransform& v) {
   if (e.pointCount < 2) return;
   QPainterPath path(v.map(d.edgePoints[e.firstPoint]));
   for (uint32_t i = 1; i < e.pointCount; ++i)
     path.lineTo(v.map(d.edgePoints[e.firstPoint + i]));
-  QPen pen(qcolor(e.color), std::max(1.0, e.width * v.zoom));
+  QPen pen(toQColor(e.color), std::max(1.0, e.width * v.zoom));
   pen.setCapStyle(Qt::RoundCap);
   pen.setJoinStyle(Qt::RoundJoin);
   painter.setPen(pen);
@@ -60,7 +57,7 @@ public:
   bool add(const EdgeItem& e) {
     if (!dense_ || e.width * v_.zoom > ThinEdgePixels) return false;
     if (!(e.color == color_) || !penSet_) {
-      QPen pen(qcolor(e.color), 1);
+      QPen pen(toQColor(e.color), 1);
       pen.setCapStyle(Qt::FlatCap);
       painter_.setPen(pen);
       painter_.setBrush(Qt::NoBrush);
@@ -93,7 +90,7 @@ private:
 
 void fillTextured(QPainter& painter, const QRectF& r, const NodeItem& item, const SceneData& d,
                   bool vector) {
-  painter.fillRect(r, qcolor(item.fill));
+  painter.fillRect(r, toQColor(item.fill));
   if (item.texture < 0 || vector) return;
   const QImage& tex = textureImage(d.texturePaths[size_t(item.texture)]);
   if (tex.isNull()) return;
@@ -115,23 +112,23 @@ void paintNode(QPainter& painter, const SceneData& d, const NodeItem& item, cons
   // fill (the topmost one drawn wins), a small one its plain fill.
   if (!vector && item.nested && item.shape != PolygonGlyphId) {
     if (w < PointNodePixels && h < PointNodePixels) {
-      painter.fillRect(QRectF(std::floor(c.x()), std::floor(c.y()), 1, 1), qcolor(item.fill));
+      painter.fillRect(QRectF(std::floor(c.x()), std::floor(c.y()), 1, 1), toQColor(item.fill));
       return;
     }
     if (std::min(w, h) < FlatNodePixels) {
-      painter.fillRect(r, qcolor(item.fill));
+      painter.fillRect(r, toQColor(item.fill));
       return;
     }
   }
   float borderWidth = 0;
   Color borderColor;
   nodeBorder(item, d, v.zoom, borderWidth, borderColor);
-  QPen border = borderWidth > 0 ? QPen(qcolor(borderColor), borderWidth) : QPen(Qt::NoPen);
+  QPen border = borderWidth > 0 ? QPen(toQColor(borderColor), borderWidth) : QPen(Qt::NoPen);
   border.setJoinStyle(Qt::MiterJoin);
   switch (item.shape) {
   case CircleGlyphId: {
     painter.setPen(border);
-    painter.setBrush(qcolor(item.fill));
+    painter.setBrush(toQColor(item.fill));
     painter.drawEllipse(r);
     if (item.texture >= 0 && !vector) {
       QPainterPath clip;
@@ -149,14 +146,14 @@ void paintNode(QPainter& painter, const SceneData& d, const NodeItem& item, cons
     for (const Coord& p : poly.outline)
       q << v.map(p);
     painter.setPen(border);
-    painter.setBrush(qcolor(item.fill));
+    painter.setBrush(toQColor(item.fill));
     painter.drawPolygon(q);
     break;
   }
   case WindowGlyphId: {
     fillTextured(painter, r, item, d, vector);
     double f = std::min(w, h) * WindowFrame, t = h * WindowTitle;
-    QColor frame = qcolor(borderColor);
+    QColor frame = toQColor(borderColor);
     painter.fillRect(QRectF(r.left(), r.top(), w, std::max(t, f)), frame);
     painter.fillRect(QRectF(r.left(), r.bottom() - f, w, f), frame);
     painter.fillRect(QRectF(r.left(), r.top(), f, h), frame);
@@ -198,7 +195,7 @@ bool visible(const NodeItem& item, const SceneData& d, const ViewTransform& v) {
 void paintScene(const GlScene& scene, QPainter& painter, QSize size) {
   ViewTransform v = ViewTransform::of(scene, size);
   Color bg = scene.getBackgroundColor();
-  painter.fillRect(QRectF(0, 0, size.width(), size.height()), qcolor(bg));
+  painter.fillRect(QRectF(0, 0, size.width(), size.height()), toQColor(bg));
   const GlGraphComposite* composite = scene.getGlGraphComposite();
   if (!composite) return;
   const SceneData& d = sceneDataOf(*composite);
