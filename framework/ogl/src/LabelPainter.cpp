@@ -163,37 +163,226 @@ void drawAlongPath(QPainter& painter, const QFont& font, const QString& text,
   }
 }
 
+// The label font at the 100-pixel reference size.
+QFont referenceFont(QFont font) {
+  font.setStyleStrategy(QFont::PreferAntialias);
+  font.setPixelSize(100);
+  return font;
+}
+
+// One picture's label placement: what every label is placed against, and the two ways a
+// label is placed (along its path, or in or beside its node's box).
+struct LabelPass {
+  const SceneData& data;
+  const ViewTransform& view;
+  QPainter& painter;
+  const int density;
+  const bool scaled;
+  const double minSize, maxSize;
+  const QRectF screen;
+  OccupancyGrid placed;
+  const QFont font;
+  const QFontMetricsF reference;
+  FontCache fonts;
+  const Font* currentFont = nullptr;
+  const Color ground;
+
+  LabelPass(const SceneData& d, const GlGraphRenderingParameters& parameters,
+            const ViewTransform& v, const Color& background, QPainter& p)
+      : data(d), view(v), painter(p),
+        // Labels never overprint one another: a positive density tolerates no overlap either.
+        density(std::min(0, parameters.getLabelsDensity())), scaled(parameters.isLabelScaled()),
+        minSize(std::max(style::MinLabelPixels, parameters.getMinSizeOfLabel())),
+        maxSize(std::max(minSize, double(parameters.getMaxSizeOfLabel()))),
+        screen(0, 0, v.width, v.height), placed(32, v.width, v.height),
+        font(referenceFont(p.font())), reference(font), fonts(font),
+        ground(style::over(background, style::White)) {}
+
+  QRectF claim(const QRectF& r) const {
+    return claimed(r.adjusted(-style::LabelGap / 2, -style::LabelGap / 2, style::LabelGap / 2,
+                              style::LabelGap / 2),
+                   density);
+  }
+
+  // Each returns whether it drew the label.
+  bool paintAlongPath(const LabelItem& label, const Color& cell);
+  bool paintInBox(const LabelItem& label, const NodeItem& item, QPointF anchor, double w, double h,
+                  const Color& cell);
+  // The size of a label inside its box (h high, px asked for), which may move the box's
+  // header band and centre; below minSize when it does not fit.
+  double fittedPixels(const LabelItem& label, double h, double px, QRectF& box, QPointF& centre);
+  Color colourUnder(const LabelItem& label, const NodeItem& item, const Color& cell,
+                    bool beside) const;
+};
+
+bool LabelPass::paintAlongPath(const LabelItem& label, const Color& cell) {
+  std::vector<PathPoint> path;
+  const auto& pts = data.labelPaths[size_t(label.path)];
+  // Read left to right: reverse a path that runs leftwards.
+  bool reverse = pts.back().x < pts.front().x;
+  for (size_t i = 0; i < pts.size(); ++i) {
+    QPointF p = view.map(pts[reverse ? pts.size() - 1 - i : i]);
+    double s = path.empty() ? 0
+                            : path.back().s +
+                                  std::hypot(p.x() - path.back().p.x(), p.y() - path.back().p.y());
+    path.push_back({p, s});
+  }
+  if (path.back().s <= 0) return false;
+  double px = label.pathHeight > 0 ? label.pathHeight * view.zoom * 0.8 : label.fontSize;
+  if (label.referenceWidth < 0)
+    label.referenceWidth = float(reference.horizontalAdvance(label.text));
+  const double room = label.pathLength > 0
+                          ? std::min(path.back().s, double(label.pathLength) * view.zoom)
+                          : path.back().s;
+  double fitted = room * 100 / std::max(1.0, double(label.referenceWidth));
+  px = std::min({px, fitted, maxSize, double(style::MaxFittedLabelPixels)});
+  if (px < minSize) return false;
+  // The text claims squares of its height along the stretch of the path it covers, so
+  // that labels on neighbouring rings or sectors are not kept out by a curve's box.
+  const double textLength = double(label.referenceWidth) * px / 100;
+  const double start = std::max(0.0, (path.back().s - textLength) / 2);
+  std::vector<QRectF> squares;
+  bool onScreen = false, free = true;
+  for (double at = start; free; at = std::min(at + px / 2, start + textLength)) {
+    const QRectF square(pointAt(path, at) - QPointF(px / 2, px / 2), QSizeF(px, px));
+    onScreen = onScreen || square.intersects(screen);
+    free = !placed.overlaps(claim(square));
+    squares.push_back(square);
+    if (at >= start + textLength) break;
+  }
+  if (!free || !onScreen) return false;
+  for (const QRectF& square : squares)
+    placed.add(claim(square));
+  QFont f = font;
+  f.setPixelSize(int(std::lround(px)));
+  painter.setPen(toQColor(colourOn(label, cell)));
+  drawAlongPath(painter, f, label.text, path);
+  currentFont = nullptr;
+  return true;
+}
+
+double LabelPass::fittedPixels(const LabelItem& label, double h, double px, QRectF& box,
+                               QPointF& centre) {
+  // The height bound first: most labels of a large scene stop here, unmeasured.
+  const double emHeight = reference.height() / 100;
+  double high = box.height() * 0.8 / emHeight;
+  if (label.band > 0 && high < minSize && h >= 4 * minSize * emHeight) {
+    // A band too thin for its title on a large container: the title goes along the
+    // container's top, over its first children.
+    box.setHeight(minSize * emHeight / 0.8);
+    centre = box.center();
+    high = minSize;
+  }
+  px = scaled ? high : std::min(px, high);
+  if (px < minSize) return px;
+  if (label.referenceWidth < 0)
+    label.referenceWidth = float(reference.horizontalAdvance(label.text));
+  double textWidth = std::max(1.0, double(label.referenceWidth));
+  return std::min(px, box.width() * 0.9 * 100 / textWidth);
+}
+
+Color LabelPass::colourUnder(const LabelItem& label, const NodeItem& item, const Color& cell,
+                             bool beside) const {
+  // What is under the text: the background beside a node, a window's title band (drawn in
+  // its border colour), or the cell's own fill.
+  if (beside) return ground;
+  if (item.shape == WindowGlyphId && label.band > 0) {
+    float bw = 0;
+    Color band;
+    nodeBorder(item, data, view.zoom, bw, band);
+    return style::over(band, ground);
+  }
+  return cell;
+}
+
+bool LabelPass::paintInBox(const LabelItem& label, const NodeItem& item, QPointF anchor, double w,
+                           double h, const Color& cell) {
+  // Containers carry their label in their header band; cells, centred inside; nodes of
+  // node-link drawings, beside their glyph.
+  const bool beside = !label.fitted;
+  if (beside) w = std::max(w, style::MinNodePixels), h = std::max(h, style::MinNodePixels);
+  QRectF box(anchor.x() - w / 2, anchor.y() - h / 2, w, h);
+  if (label.band > 0) box.setHeight(std::min(h, std::max(label.band * view.zoom, 1.0)));
+  QPointF centre = box.center();
+  if (!beside && placed.covers(centre)) return false;
+  double px = std::max(double(label.fontSize), minSize);
+  if (beside) {
+    if (scaled) px = std::clamp(box.height() * 0.8, minSize, std::max(minSize, px));
+  } else {
+    px = fittedPixels(label, h, px, box, centre);
+    if (px < minSize) return false;
+  }
+  px = std::min({px, maxSize, label.fitted ? double(style::MaxFittedLabelPixels) : maxSize});
+  const Font& f = fonts.at(std::max(1, int(std::lround(px))));
+  const double th = f.height;
+  // Before measuring the text (shaping is the costly part): its rectangle holds the
+  // vertical line through its centre and lies within MaxEmsPerChar ems per character.
+  const double widest = MaxEmsPerChar * f.height * label.text.size();
+  if (!QRectF(centre.x() - widest / 2 - (beside ? w : 0), centre.y() - th / 2 - (beside ? h : 0),
+              widest + (beside ? 2 * w : 0), th + (beside ? 2 * h : 0))
+           .intersects(screen))
+    return false;
+  if (!beside && placed.overlaps(claim(QRectF(centre.x() - 5e-4, centre.y() - th / 2, 1e-3, th))))
+    return false;
+  const double gap = style::LabelGap;
+  if (beside) {
+    // Before measuring: every side is taken already even for the narrowest text of this
+    // length (MinEmsPerChar ems per character), as most are in a crowded drawing.
+    const double least = MinEmsPerChar * px * label.text.size();
+    const QRectF sides[] = {QRectF(box.right() + gap, centre.y() - th / 2, least, th),
+                            QRectF(box.left() - gap - least, centre.y() - th / 2, least, th),
+                            QRectF(centre.x() - least / 2, box.top() - gap - th, least, th),
+                            QRectF(centre.x() - least / 2, box.bottom() + gap, least, th)};
+    if (std::all_of(std::begin(sides), std::end(sides),
+                    [&](const QRectF& r) { return placed.overlaps(claim(r)); }))
+      return false;
+  }
+  const int pixels = std::max(1, int(std::lround(px)));
+  if (label.width < 0 || label.widthPixels != pixels) {
+    label.width = float(f.metrics.horizontalAdvance(label.text));
+    label.widthPixels = pixels;
+  }
+  const double tw = label.width;
+  QRectF rect(centre.x() - tw / 2, centre.y() - th / 2, tw, th);
+  if (beside) {
+    // Right of the glyph, else left, above or below it: the first place that is free.
+    const QRectF candidates[] = {QRectF(box.right() + gap, centre.y() - th / 2, tw, th),
+                                 QRectF(box.left() - gap - tw, centre.y() - th / 2, tw, th),
+                                 QRectF(centre.x() - tw / 2, box.top() - gap - th, tw, th),
+                                 QRectF(centre.x() - tw / 2, box.bottom() + gap, tw, th)};
+    bool found = false;
+    for (const QRectF& c : candidates)
+      if (c.intersects(screen) && !placed.overlaps(claim(c))) {
+        rect = c, found = true;
+        break;
+      }
+    if (!found) return false;
+  } else if (!rect.intersects(screen) || placed.overlaps(claim(rect))) {
+    return false;
+  }
+  placed.add(claim(rect));
+  if (currentFont != &f) {
+    painter.setFont(f.font);
+    currentFont = &f;
+  }
+  painter.setPen(toQColor(colourOn(label, colourUnder(label, item, cell, beside))));
+  painter.drawText(QPointF(rect.left(), rect.top() + f.ascent), label.text);
+  return true;
+}
+
 } // namespace
 
 int paintLabels(const SceneData& data, const GlGraphRenderingParameters& parameters,
                 const ViewTransform& view, const Color& background, QPainter& painter) {
   if (!parameters.isDisplayLabels() || data.labels.empty()) return 0;
   int drawn = 0;
-  // Labels never overprint one another: a positive density tolerates no overlap either.
-  const int density = std::min(0, parameters.getLabelsDensity());
-  const bool scaled = parameters.isLabelScaled();
-  const double minSize = std::max(style::MinLabelPixels, parameters.getMinSizeOfLabel());
-  const double maxSize = std::max(minSize, double(parameters.getMaxSizeOfLabel()));
-  const QRectF screen(0, 0, view.width, view.height);
-  OccupancyGrid placed(32, view.width, view.height);
-  auto claim = [&](const QRectF& r) {
-    return claimed(r.adjusted(-style::LabelGap / 2, -style::LabelGap / 2, style::LabelGap / 2,
-                              style::LabelGap / 2),
-                   density);
-  };
-  QFont font = painter.font();
-  font.setStyleStrategy(QFont::PreferAntialias);
-  font.setPixelSize(100);
-  QFontMetricsF reference(font);
+  LabelPass pass(data, parameters, view, background, painter);
   painter.setRenderHint(QPainter::TextAntialiasing, true);
-  FontCache fonts(font);
-  const Font* currentFont = nullptr;
-  if (data.labelFont != font.key()) {
+  if (data.labelFont != pass.font.key()) {
     for (const LabelItem& l : data.labels)
       l.referenceWidth = l.width = -1;
-    data.labelFont = font.key();
+    data.labelFont = pass.font.key();
   }
-  const Color ground = style::over(background, style::White);
 
   for (const LabelItem& label : data.labels) {
     const NodeItem& item = data.nodes[label.nodeIndex];
@@ -206,154 +395,11 @@ int paintLabels(const SceneData& data, const GlGraphRenderingParameters& paramet
       w = (double(poly.maxX) - poly.minX) * view.zoom * 0.5;
       h = (double(poly.maxY) - poly.minY) * view.zoom * 0.5;
     }
-    const Color cell = style::over(item.fill, ground);
-
-    if (label.path >= 0) {
-      std::vector<PathPoint> path;
-      const auto& pts = data.labelPaths[size_t(label.path)];
-      // Read left to right: reverse a path that runs leftwards.
-      bool reverse = pts.back().x < pts.front().x;
-      for (size_t i = 0; i < pts.size(); ++i) {
-        QPointF p = view.map(pts[reverse ? pts.size() - 1 - i : i]);
-        double s = path.empty() ? 0
-                                : path.back().s + std::hypot(p.x() - path.back().p.x(),
-                                                             p.y() - path.back().p.y());
-        path.push_back({p, s});
-      }
-      if (path.back().s <= 0) continue;
-      double px = label.pathHeight > 0 ? label.pathHeight * view.zoom * 0.8 : label.fontSize;
-      if (label.referenceWidth < 0)
-        label.referenceWidth = float(reference.horizontalAdvance(label.text));
-      const double room = label.pathLength > 0
-                              ? std::min(path.back().s, double(label.pathLength) * view.zoom)
-                              : path.back().s;
-      double fitted = room * 100 / std::max(1.0, double(label.referenceWidth));
-      px = std::min({px, fitted, maxSize, double(style::MaxFittedLabelPixels)});
-      if (px < minSize) continue;
-      // The text claims squares of its height along the stretch of the path it covers, so
-      // that labels on neighbouring rings or sectors are not kept out by a curve's box.
-      const double textLength = double(label.referenceWidth) * px / 100;
-      const double start = std::max(0.0, (path.back().s - textLength) / 2);
-      std::vector<QRectF> squares;
-      bool onScreen = false, free = true;
-      for (double at = start; free; at = std::min(at + px / 2, start + textLength)) {
-        const QRectF square(pointAt(path, at) - QPointF(px / 2, px / 2), QSizeF(px, px));
-        onScreen = onScreen || square.intersects(screen);
-        free = !placed.overlaps(claim(square));
-        squares.push_back(square);
-        if (at >= start + textLength) break;
-      }
-      if (!free || !onScreen) continue;
-      for (const QRectF& square : squares)
-        placed.add(claim(square));
-      QFont f = font;
-      f.setPixelSize(int(std::lround(px)));
-      painter.setPen(toQColor(colourOn(label, cell)));
-      drawAlongPath(painter, f, label.text, path);
-      currentFont = nullptr;
-      ++drawn;
-      continue;
-    }
-
-    // Containers carry their label in their header band; cells, centred inside; nodes of
-    // node-link drawings, beside their glyph.
-    const bool beside = !label.fitted;
-    if (beside) w = std::max(w, style::MinNodePixels), h = std::max(h, style::MinNodePixels);
-    QRectF box(anchor.x() - w / 2, anchor.y() - h / 2, w, h);
-    if (label.band > 0) box.setHeight(std::min(h, std::max(label.band * view.zoom, 1.0)));
-    QPointF centre = box.center();
-    if (!beside && placed.covers(centre)) continue;
-    double px = std::max(double(label.fontSize), minSize);
-    if (beside) {
-      if (scaled) px = std::clamp(box.height() * 0.8, minSize, std::max(minSize, px));
-    } else {
-      // The height bound first: most labels of a large scene stop here, unmeasured.
-      const double emHeight = reference.height() / 100;
-      double high = box.height() * 0.8 / emHeight;
-      if (label.band > 0 && high < minSize && h >= 4 * minSize * emHeight) {
-        // A band too thin for its title on a large container: the title goes along the
-        // container's top, over its first children.
-        box.setHeight(minSize * emHeight / 0.8);
-        centre = box.center();
-        high = minSize;
-      }
-      px = scaled ? high : std::min(px, high);
-      if (px < minSize) continue;
-      if (label.referenceWidth < 0)
-        label.referenceWidth = float(reference.horizontalAdvance(label.text));
-      double textWidth = std::max(1.0, double(label.referenceWidth));
-      px = std::min(px, box.width() * 0.9 * 100 / textWidth);
-      if (px < minSize) continue;
-    }
-    px = std::min({px, maxSize, label.fitted ? double(style::MaxFittedLabelPixels) : maxSize});
-    const Font& f = fonts.at(std::max(1, int(std::lround(px))));
-    const double th = f.height;
-    // Before measuring the text (shaping is the costly part): its rectangle holds the
-    // vertical line through its centre and lies within MaxEmsPerChar ems per character.
-    const double widest = MaxEmsPerChar * f.height * label.text.size();
-    if (!QRectF(centre.x() - widest / 2 - (beside ? w : 0), centre.y() - th / 2 - (beside ? h : 0),
-                widest + (beside ? 2 * w : 0), th + (beside ? 2 * h : 0))
-             .intersects(screen))
-      continue;
-    if (!beside && placed.overlaps(claim(QRectF(centre.x() - 5e-4, centre.y() - th / 2, 1e-3, th))))
-      continue;
-    const double gap = style::LabelGap;
-    if (beside) {
-      // Before measuring: every side is taken already even for the narrowest text of this
-      // length (MinEmsPerChar ems per character), as most are in a crowded drawing.
-      const double least = MinEmsPerChar * px * label.text.size();
-      const QRectF sides[] = {QRectF(box.right() + gap, centre.y() - th / 2, least, th),
-                              QRectF(box.left() - gap - least, centre.y() - th / 2, least, th),
-                              QRectF(centre.x() - least / 2, box.top() - gap - th, least, th),
-                              QRectF(centre.x() - least / 2, box.bottom() + gap, least, th)};
-      if (std::all_of(std::begin(sides), std::end(sides),
-                      [&](const QRectF& r) { return placed.overlaps(claim(r)); }))
-        continue;
-    }
-    const int pixels = std::max(1, int(std::lround(px)));
-    if (label.width < 0 || label.widthPixels != pixels) {
-      label.width = float(f.metrics.horizontalAdvance(label.text));
-      label.widthPixels = pixels;
-    }
-    const double tw = label.width;
-    QRectF rect(centre.x() - tw / 2, centre.y() - th / 2, tw, th);
-    if (beside) {
-      // Right of the glyph, else left, above or below it: the first place that is free.
-      const QRectF candidates[] = {QRectF(box.right() + gap, centre.y() - th / 2, tw, th),
-                                   QRectF(box.left() - gap - tw, centre.y() - th / 2, tw, th),
-                                   QRectF(centre.x() - tw / 2, box.top() - gap - th, tw, th),
-                                   QRectF(centre.x() - tw / 2, box.bottom() + gap, tw, th)};
-      bool found = false;
-      for (const QRectF& c : candidates)
-        if (c.intersects(screen) && !placed.overlaps(claim(c))) {
-          rect = c, found = true;
-          break;
-        }
-      if (!found) continue;
-    } else if (!rect.intersects(screen) || placed.overlaps(claim(rect))) {
-      continue;
-    }
-    placed.add(claim(rect));
-    if (currentFont != &f) {
-      painter.setFont(f.font);
-      currentFont = &f;
-    }
-    // What is under the text: the background beside a node, a window's title band (drawn in
-    // its border colour), or the cell's own fill.
-    Color under = cell;
-    if (beside) {
-      under = ground;
-    } else if (item.shape == WindowGlyphId && label.band > 0) {
-      float bw = 0;
-      Color band;
-      nodeBorder(item, data, view.zoom, bw, band);
-      under = style::over(band, ground);
-    }
-    painter.setPen(toQColor(colourOn(label, under)));
-    painter.drawText(QPointF(rect.left(), rect.top() + f.ascent), label.text);
-    ++drawn;
+    const Color cell = style::over(item.fill, pass.ground);
+    const bool shown = label.path >= 0 ? pass.paintAlongPath(label, cell)
+                                       : pass.paintInBox(label, item, anchor, w, h, cell);
+    if (shown) ++drawn;
   }
   return drawn;
 }
-
 } // namespace kst
