@@ -145,32 +145,9 @@ QByteArray jsonString(const QByteArray& text) {
   return out;
 }
 
-QByteArray sceneDataJson(const GlScene& scene, QSize size, const QByteArray& title,
-                         const ColorLegend* legend) {
-  const ViewTransform v = ViewTransform::of(scene, size);
-  Columns out;
-  out.number("version", 1);
-  out.text("title", title);
-  out.number("width", v.width);
-  out.number("height", v.height);
-  const Color bg = scene.getBackgroundColor();
-  std::vector<uint8_t> background;
-  putColor(background, bg);
-  out.array("background", background);
+namespace {
 
-  const GlGraphComposite* composite = scene.getGlGraphComposite();
-  static const SceneData empty;
-  const SceneData& d = composite ? sceneDataOf(*composite) : empty;
-  const GlGraphRenderingParameters params =
-      composite ? composite->getRenderingParameters() : GlGraphRenderingParameters();
-  out.number("showNodes", params.isDisplayNodes());
-  out.number("showEdges", params.isDisplayEdges());
-  out.number("showLabels", params.isDisplayLabels());
-  out.number("labelScaled", params.isLabelScaled());
-  out.number("labelDensity", params.getLabelsDensity());
-  out.number("labelMin", std::max(8, params.getMinSizeOfLabel()));
-  out.number("labelMax", params.getMaxSizeOfLabel());
-
+void putNodes(Columns& out, const SceneData& d, const ViewTransform& v) {
   // Nodes, in drawing order; boxes in page pixels at the first framing: x, y of the top-left
   // corner, width, height.
   const size_t n = d.nodes.size();
@@ -201,7 +178,9 @@ QByteArray sceneDataJson(const GlScene& scene, QSize size, const QByteArray& tit
   out.array("borderWidth", borderWidth);
   out.array("polygon", polygon);
   out.array("texture", texture);
+}
 
+void putPolygonsAndTextures(Columns& out, const SceneData& d, const ViewTransform& v) {
   std::vector<uint32_t> polygonStart{0};
   std::vector<float> polygonPoints;
   for (const PolygonItem& p : d.polygons) {
@@ -220,20 +199,14 @@ QByteArray sceneDataJson(const GlScene& scene, QSize size, const QByteArray& tit
     textures.push_back(image.isNull() ? QByteArray() : pngDataUri(image));
   }
   out.texts("textures", textures);
+}
 
-  std::vector<int32_t> parent;
-  std::vector<double> measure;
-  const DrawnTree* tree = composite ? composite->drawnTree() : nullptr;
-  treeColumns(d, tree, parent, measure);
-  out.array("parent", parent);
-  out.array("measure", measure);
-  out.text("measureName", tree ? QByteArray::fromStdString(tree->measureName) : QByteArray());
-  out.text("rootLabel", tree ? QByteArray::fromStdString(tree->rootLabel) : QByteArray());
-
+void putEdges(Columns& out, const SceneData& d, const ViewTransform& v, bool edgesShown) {
+  const size_t n = d.nodes.size();
   // Edges in the order they are drawn, each with the index of the first node drawn after it:
   // edges and nodes share one z order, and at equal z a node covers an edge.
   std::vector<uint32_t> order;
-  if (params.isDisplayEdges()) {
+  if (edgesShown) {
     order.resize(d.edges.size());
     std::iota(order.begin(), order.end(), 0u);
     std::stable_sort(order.begin(), order.end(),
@@ -262,10 +235,12 @@ QByteArray sceneDataJson(const GlScene& scene, QSize size, const QByteArray& tit
   out.array("edgeColor", edgeColor);
   out.array("edgeWidth", edgeWidth);
   out.array("edgeBefore", edgeBefore);
+}
 
+void putLabels(Columns& out, const SceneData& d, const ViewTransform& v, const Color& background) {
   // Labels in placement order; rooms in page pixels. Colours are judged against what the
   // picture puts under each label, a see-through background taken over white.
-  const Color ground = style::over(bg, style::White);
+  const Color ground = style::over(background, style::White);
   std::vector<QByteArray> labelText;
   std::vector<uint32_t> labelNode;
   std::vector<uint8_t> labelColor, labelSize, labelFitted;
@@ -315,7 +290,9 @@ QByteArray sceneDataJson(const GlScene& scene, QSize size, const QByteArray& tit
   }
   out.array("labelPathStart", pathStart);
   out.array("labelPathPoints", pathPoints);
+}
 
+void putLegend(Columns& out, const ColorLegend* legend) {
   std::vector<QByteArray> legendNames;
   std::vector<uint8_t> legendColors;
   for (const auto& [name, color] : legend ? legend->entries : decltype(legend->entries){}) {
@@ -328,6 +305,50 @@ QByteArray sceneDataJson(const GlScene& scene, QSize size, const QByteArray& tit
   out.number("legendMax", legend ? legend->max : 0);
   out.texts("legendNames", legendNames);
   out.array("legendColors", legendColors);
+}
+
+} // namespace
+
+QByteArray sceneDataJson(const GlScene& scene, QSize size, const QByteArray& title,
+                         const ColorLegend* legend) {
+  const ViewTransform v = ViewTransform::of(scene, size);
+  Columns out;
+  out.number("version", 1);
+  out.text("title", title);
+  out.number("width", v.width);
+  out.number("height", v.height);
+  const Color bg = scene.getBackgroundColor();
+  std::vector<uint8_t> background;
+  putColor(background, bg);
+  out.array("background", background);
+
+  const GlGraphComposite* composite = scene.getGlGraphComposite();
+  static const SceneData empty;
+  const SceneData& d = composite ? sceneDataOf(*composite) : empty;
+  const GlGraphRenderingParameters params =
+      composite ? composite->getRenderingParameters() : GlGraphRenderingParameters();
+  out.number("showNodes", params.isDisplayNodes());
+  out.number("showEdges", params.isDisplayEdges());
+  out.number("showLabels", params.isDisplayLabels());
+  out.number("labelScaled", params.isLabelScaled());
+  out.number("labelDensity", params.getLabelsDensity());
+  out.number("labelMin", std::max(8, params.getMinSizeOfLabel()));
+  out.number("labelMax", params.getMaxSizeOfLabel());
+
+  putNodes(out, d, v);
+  putPolygonsAndTextures(out, d, v);
+  std::vector<int32_t> parent;
+  std::vector<double> measure;
+  const DrawnTree* tree = composite ? composite->drawnTree() : nullptr;
+  treeColumns(d, tree, parent, measure);
+  out.array("parent", parent);
+  out.array("measure", measure);
+  out.text("measureName", tree ? QByteArray::fromStdString(tree->measureName) : QByteArray());
+  out.text("rootLabel", tree ? QByteArray::fromStdString(tree->rootLabel) : QByteArray());
+
+  putEdges(out, d, v, params.isDisplayEdges());
+  putLabels(out, d, v, bg);
+  putLegend(out, legend);
   return out.done();
 }
 
