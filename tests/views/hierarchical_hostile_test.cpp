@@ -319,6 +319,7 @@ std::vector<Case> deepCases() {
   return cases;
 }
 
+// One table of wide inputs, each case a few lines: one list reads clearer than helpers.
 std::vector<Case> wideCases() {
   std::vector<Case> cases;
   cases.push_back({"StarByRelationEachLayout",
@@ -411,6 +412,7 @@ std::vector<Case> wideCases() {
   return cases;
 }
 
+// One table of degenerate inputs, each case a few lines: one list reads clearer than helpers.
 std::vector<Case> degenerateCases() {
   std::vector<Case> cases;
   for (const auto& [hierarchy, name] : std::vector<std::pair<Hierarchy, std::string>>{
@@ -524,6 +526,7 @@ std::vector<Case> degenerateCases() {
   return cases;
 }
 
+// One table of damaged saved states, each case a few lines: one list reads clearer than helpers.
 std::vector<Case> restoredStateCases() {
   std::vector<Case> cases;
   // Every key missing, at each level of the state.

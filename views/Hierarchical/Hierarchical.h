@@ -99,6 +99,10 @@ private:
                            std::vector<std::string>::const_iterator itE, node n);
   void createTree(Graph* g, Graph* tree, node n);
   void drawTree();
+  // The layout's results, as the tree sees them, onto the displayed graph.
+  void copyLayoutResults();
+  // Bundles the original graph's edges over the laid-out tree and writes them into `layout`.
+  void bundleEdges(LayoutProperty* layout);
   // The laid-out tree, before its edges are removed, for the scene's exports.
   std::shared_ptr<const DrawnTree> makeDrawnTree() const;
   void loadProperties();

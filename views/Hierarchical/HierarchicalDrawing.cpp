@@ -106,7 +106,24 @@ void Hierarchical::drawTree() {
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - t1;
   std::cout << "Squari [END] :: " << elapsed.count() << "s" << std::endl;
 
-  // The layout's results, as the tree sees them, onto the displayed graph.
+  copyLayoutResults();
+
+  if (!configWidget->bundling->isChecked()) {
+    // Centred on the tree as laid out, its root and edges included; the scene then stops
+    // following the graph again while the rebuild removes them and sets the looks.
+    showDisplayedGraph();
+    centerView(false);
+    getScene()->getGlGraphComposite()->setGraph(nullptr);
+    traceEnd(drawTreeSignature);
+    return;
+  }
+
+  bundleEdges(layout);
+  traceLine(msg);
+  traceEnd(drawTreeSignature);
+}
+
+void Hierarchical::copyLayoutResults() {
   copyTreeValues(_treemap, _tree, ViewSize);
   if (_tree->existProperty(std::string(ViewPolygonCoords.name)))
     copyTreeValues(_treemap, _tree, ViewPolygonCoords);
@@ -124,17 +141,9 @@ void Hierarchical::drawTree() {
   if (labelPathsSize != treeLabelPathsSize)
     setTreeValues(labelPathsSize, _tree,
                   [=](node n) { return treeLabelPathsSize->getNodeValue(n); });
+}
 
-  if (!configWidget->bundling->isChecked()) {
-    // Centred on the tree as laid out, its root and edges included; the scene then stops
-    // following the graph again while the rebuild removes them and sets the looks.
-    showDisplayedGraph();
-    centerView(false);
-    getScene()->getGlGraphComposite()->setGraph(nullptr);
-    traceEnd(drawTreeSignature);
-    return;
-  }
-
+void Hierarchical::bundleEdges(LayoutProperty* layout) {
   // The bundler works on the clone subgraph's own copies: flat positions, half sizes.
   LayoutProperty* layout1 = _original->getLocalProperty(ViewLayout);
   for (node n : _treemap->nodes()) {
@@ -164,8 +173,6 @@ void Hierarchical::drawTree() {
     layout->setEdgeValue(e, layout1->getEdgeValue(e));
   for (node n : _original->nodes())
     layout->setNodeValue(n, layout1->getNodeValue(n));
-  traceLine(msg);
-  traceEnd(drawTreeSignature);
 }
 
 std::shared_ptr<const DrawnTree> Hierarchical::makeDrawnTree() const {

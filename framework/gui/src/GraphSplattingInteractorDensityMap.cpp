@@ -66,24 +66,33 @@ QRgb densityColor(double t, const DensityMapParameters& parameters) {
                int(std::lround(alpha)));
 }
 
-QImage renderDensityMap(const std::vector<QPointF>& points, const std::vector<float>& weights,
-                        QSize size, const DensityMapParameters& parameters) {
-  assert((weights.empty() || weights.size() == points.size()) && "one weight per point");
-  assert(parameters.radius > 0 && "the splat radius must be positive");
-  if (size.width() <= 0 || size.height() <= 0) return QImage();
-  QImage image(size, QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  if (points.empty()) return image;
+namespace {
 
-  const double radius = std::max(parameters.radius, 0.5);
-  const double cell = std::max(1.0, radius / 6);
-  const int pad = int(std::ceil(radius / cell)) + 1;
-  const int cellsX = int(std::ceil(size.width() / cell));
-  const int cellsY = int(std::ceil(size.height() / cell));
-  const int gw = cellsX + 2 * pad, gh = cellsY + 2 * pad;
-  std::vector<float> grid(size_t(gw) * gh, 0.f);
+// A grid of cells of `cell` pixels with `pad` cells of margin around the image; cell i's
+// centre is at pixel (i - pad + 0.5) * cell.
+struct DensityGrid {
+  double cell;
+  int pad, cellsX, cellsY, gw, gh;
+  std::vector<float> values;
+};
 
-  // Bilinear accumulation: cell i's centre is at pixel (i - pad + 0.5) * cell.
+DensityGrid makeGrid(QSize size, double radius) {
+  DensityGrid grid;
+  grid.cell = std::max(1.0, radius / 6);
+  grid.pad = int(std::ceil(radius / grid.cell)) + 1;
+  grid.cellsX = int(std::ceil(size.width() / grid.cell));
+  grid.cellsY = int(std::ceil(size.height() / grid.cell));
+  grid.gw = grid.cellsX + 2 * grid.pad;
+  grid.gh = grid.cellsY + 2 * grid.pad;
+  grid.values.assign(size_t(grid.gw) * grid.gh, 0.f);
+  return grid;
+}
+
+// Bilinear accumulation of each point's weight onto the four nearest cell centres.
+void accumulate(DensityGrid& grid, const std::vector<QPointF>& points,
+                const std::vector<float>& weights) {
+  const double cell = grid.cell;
+  const int pad = grid.pad, gw = grid.gw, gh = grid.gh;
   for (size_t p = 0; p < points.size(); ++p) {
     const float w = weights.empty() ? 1.f : weights[p];
     if (!(w > 0) || !std::isfinite(w)) continue;
@@ -92,15 +101,19 @@ QImage renderDensityMap(const std::vector<QPointF>& points, const std::vector<fl
     if (!(u >= 0 && v >= 0 && u < gw - 1 && v < gh - 1)) continue; // also drops NaN
     const int i = int(u), j = int(v);
     const float fx = float(u - i), fy = float(v - j);
-    float* row = &grid[size_t(j) * gw + i];
+    float* row = &grid.values[size_t(j) * gw + i];
     row[0] += w * (1 - fx) * (1 - fy);
     row[1] += w * fx * (1 - fy);
     row[gw] += w * (1 - fx) * fy;
     row[gw + 1] += w * fx * fy;
   }
+}
 
-  // Separable Gaussian, sigma = radius / 3, lowered by its value at the radius so that it
-  // reaches zero there instead of ending in a visible step.
+// Separable Gaussian, sigma = radius / 3, lowered by its value at the radius so that it
+// reaches zero there instead of ending in a visible step.
+void blur(DensityGrid& grid, double radius) {
+  const double cell = grid.cell;
+  const int gw = grid.gw, gh = grid.gh;
   const double sigma = radius / 3 / cell;
   const double reach = radius / cell;
   const int half = int(std::ceil(reach));
@@ -109,9 +122,9 @@ QImage renderDensityMap(const std::vector<QPointF>& points, const std::vector<fl
   for (int k = -half; k <= half; ++k)
     kernel[size_t(k + half)] =
         float(std::max(0.0, std::exp(-(k * k) / (2 * sigma * sigma)) - floor));
-  std::vector<float> tmp(grid.size(), 0.f);
+  std::vector<float> tmp(grid.values.size(), 0.f);
   for (int y = 0; y < gh; ++y) {
-    const float* src = &grid[size_t(y) * gw];
+    const float* src = &grid.values[size_t(y) * gw];
     float* dst = &tmp[size_t(y) * gw];
     for (int x = 0; x < gw; ++x) {
       if (src[x] == 0) continue;
@@ -120,25 +133,34 @@ QImage renderDensityMap(const std::vector<QPointF>& points, const std::vector<fl
         dst[x + k] += src[x] * kernel[size_t(k + half)];
     }
   }
-  std::fill(grid.begin(), grid.end(), 0.f);
+  std::fill(grid.values.begin(), grid.values.end(), 0.f);
   for (int y = 0; y < gh; ++y) {
     const int k0 = std::max(-half, -y), k1 = std::min(half, gh - 1 - y);
     const float* src = &tmp[size_t(y) * gw];
     for (int k = k0; k <= k1; ++k) {
-      float* dst = &grid[size_t(y + k) * gw];
+      float* dst = &grid.values[size_t(y + k) * gw];
       const float c = kernel[size_t(k + half)];
       for (int x = 0; x < gw; ++x)
         dst[x] += src[x] * c;
     }
   }
+}
 
-  // Normalise by the largest density the image can show.
+// The largest density the image can show.
+float visibleMaximum(const DensityGrid& grid) {
   float maximum = 0;
-  for (int y = pad - 1; y <= pad + cellsY && y < gh; ++y)
-    for (int x = pad - 1; x <= pad + cellsX && x < gw; ++x)
-      maximum = std::max(maximum, grid[size_t(y) * gw + x]);
-  if (!(maximum > 0)) return image;
+  for (int y = grid.pad - 1; y <= grid.pad + grid.cellsY && y < grid.gh; ++y)
+    for (int x = grid.pad - 1; x <= grid.pad + grid.cellsX && x < grid.gw; ++x)
+      maximum = std::max(maximum, grid.values[size_t(y) * grid.gw + x]);
+  return maximum;
+}
 
+// Interpolates the grid bilinearly at every pixel and colours it through a lookup table.
+void paintGrid(QImage& image, const DensityGrid& grid, float maximum,
+               const DensityMapParameters& parameters) {
+  const QSize size = image.size();
+  const double cell = grid.cell;
+  const int pad = grid.pad, gw = grid.gw;
   std::array<QRgb, lutSize + 1> lut;
   for (int k = 0; k <= lutSize; ++k)
     lut[size_t(k)] = densityColor(double(k) / lutSize, parameters);
@@ -155,7 +177,7 @@ QImage renderDensityMap(const std::vector<QPointF>& points, const std::vector<fl
     const double v = (y + 0.5) / cell + pad - 0.5;
     const int j = int(v);
     const float fy = float(v - j);
-    const float* r0 = &grid[size_t(j) * gw];
+    const float* r0 = &grid.values[size_t(j) * gw];
     const float* r1 = r0 + gw;
     auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
     for (int x = 0; x < size.width(); ++x) {
@@ -167,6 +189,26 @@ QImage renderDensityMap(const std::vector<QPointF>& points, const std::vector<fl
       out[x] = lut[size_t(std::clamp(int(d * toLut + 0.5f), 0, lutSize))];
     }
   }
+}
+
+} // namespace
+
+QImage renderDensityMap(const std::vector<QPointF>& points, const std::vector<float>& weights,
+                        QSize size, const DensityMapParameters& parameters) {
+  assert((weights.empty() || weights.size() == points.size()) && "one weight per point");
+  assert(parameters.radius > 0 && "the splat radius must be positive");
+  if (size.width() <= 0 || size.height() <= 0) return QImage();
+  QImage image(size, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  if (points.empty()) return image;
+
+  const double radius = std::max(parameters.radius, 0.5);
+  DensityGrid grid = makeGrid(size, radius);
+  accumulate(grid, points, weights);
+  blur(grid, radius);
+  const float maximum = visibleMaximum(grid);
+  if (!(maximum > 0)) return image;
+  paintGrid(image, grid, maximum, parameters);
   return image;
 }
 

@@ -71,8 +71,16 @@ void StringsListSelectionWidget::buildUi() {
 
   pages_ = new QStackedWidget(this);
   layout->addWidget(pages_, 1);
+  pages_->addWidget(buildSimplePage());
+  pages_->addWidget(buildDoublePage());
+  layout->addLayout(buildOrderRow());
+  pages_->setCurrentIndex(listType_ == SIMPLE_LIST ? 0 : 1);
 
-  // Simple list page.
+  connectSignals();
+  updateButtons();
+}
+
+QWidget* StringsListSelectionWidget::buildSimplePage() {
   auto* simplePage = new QWidget(pages_);
   auto* simpleLayout = new QVBoxLayout(simplePage);
   simpleLayout->setContentsMargins(0, 0, 0, 0);
@@ -81,9 +89,10 @@ void StringsListSelectionWidget::buildUi() {
   simpleList_->setDragDropMode(QAbstractItemView::InternalMove);
   simpleList_->setSelectionMode(QAbstractItemView::SingleSelection);
   simpleLayout->addWidget(simpleList_);
-  pages_->addWidget(simplePage);
+  return simplePage;
+}
 
-  // Double list page.
+QWidget* StringsListSelectionWidget::buildDoublePage() {
   auto* doublePage = new QWidget(pages_);
   auto* grid = new QGridLayout(doublePage);
   grid->setContentsMargins(0, 0, 0, 0);
@@ -113,9 +122,11 @@ void StringsListSelectionWidget::buildUi() {
   grid->addWidget(unselectedList_, 1, 0);
   grid->addLayout(middle, 1, 1);
   grid->addWidget(selectedList_, 1, 2);
-  pages_->addWidget(doublePage);
+  return doublePage;
+}
 
-  // Order buttons, shared by both pages.
+// The order buttons are shared by both pages.
+QLayout* StringsListSelectionWidget::buildOrderRow() {
   auto* orderRow = new QHBoxLayout();
   upButton_ = new QPushButton(tr("Up"), this);
   upButton_->setObjectName("upButton");
@@ -126,10 +137,10 @@ void StringsListSelectionWidget::buildUi() {
   orderRow->addStretch(1);
   orderRow->addWidget(upButton_);
   orderRow->addWidget(downButton_);
-  layout->addLayout(orderRow);
+  return orderRow;
+}
 
-  pages_->setCurrentIndex(listType_ == SIMPLE_LIST ? 0 : 1);
-
+void StringsListSelectionWidget::connectSignals() {
   connect(filterEdit_, SIGNAL(textChanged(QString)), this, SLOT(applyFilter()));
   connect(addButton_, SIGNAL(clicked()), this, SLOT(addSelected()));
   connect(removeButton_, SIGNAL(clicked()), this, SLOT(removeSelected()));
@@ -153,7 +164,6 @@ void StringsListSelectionWidget::buildUi() {
     connect(list, SIGNAL(currentItemChanged(QListWidgetItem*, QListWidgetItem*)), this,
             SLOT(updateButtons()));
   }
-  updateButtons();
 }
 
 QListWidgetItem* StringsListSelectionWidget::newItem(const std::string& bytes, bool checkable,

@@ -29,6 +29,31 @@ private:
   std::vector<const PropertyInterface*> sources_;
 };
 
+// Children in compressed rows, in edge order: node n's children are
+// children[first[n] .. first[n + 1]).
+struct ChildRows {
+  std::vector<uint32_t> first, children, indegree;
+};
+
+ChildRows childRows(const Graph& graph, uint32_t bound) {
+  ChildRows rows;
+  std::vector<uint32_t>& first = rows.first;
+  first.assign(bound + 1, 0);
+  rows.indegree.assign(bound, 0);
+  for (edge e : graph.edges()) {
+    if (!e.isValid()) continue;
+    ++first[graph.source(e).id + 1];
+    ++rows.indegree[graph.target(e).id];
+  }
+  for (uint32_t i = 0; i < bound; ++i)
+    first[i + 1] += first[i];
+  rows.children.resize(first[bound]);
+  std::vector<uint32_t> fill(first.begin(), first.end() - 1);
+  for (edge e : graph.edges())
+    if (e.isValid()) rows.children[fill[graph.source(e).id]++] = graph.target(e).id;
+  return rows;
+}
+
 } // namespace
 
 BranchWalk walkRelation(const Graph& graph) {
@@ -36,18 +61,10 @@ BranchWalk walkRelation(const Graph& graph) {
   BranchWalk w;
   w.branch.assign(bound, NoBranch);
   w.depth.assign(bound, 0);
-  // Children in compressed rows, in edge order.
-  std::vector<uint32_t> first(bound + 1, 0), indegree(bound, 0);
-  for (edge e : graph.edges()) {
-    if (!e.isValid()) continue;
-    ++first[graph.source(e).id + 1];
-    ++indegree[graph.target(e).id];
-  }
-  for (uint32_t i = 0; i < bound; ++i)
-    first[i + 1] += first[i];
-  std::vector<uint32_t> children(first[bound]), fill(first.begin(), first.end() - 1);
-  for (edge e : graph.edges())
-    if (e.isValid()) children[fill[graph.source(e).id]++] = graph.target(e).id;
+  const ChildRows rows = childRows(graph, bound);
+  const std::vector<uint32_t>& first = rows.first;
+  const std::vector<uint32_t>& children = rows.children;
+  const std::vector<uint32_t>& indegree = rows.indegree;
 
   // Breadth first from each start: first the nodes without in-edges, then whatever is left.
   constexpr uint32_t Unseen = UINT32_MAX;

@@ -159,6 +159,23 @@ void CellSubdivision::divide(std::span<const Point> parent, const std::vector<do
     cellParent_.labels[k] = parentEdgeLabel(k);
   edgesCurrent_ = false;
 
+  orderTargets(shares);
+  knownValid_ = false;
+  startFromCuts(seed);
+  fitRounded(settings);
+
+  forCellsWithWork([&](size_t begin, size_t end, CellWork& work) {
+    for (size_t i = begin; i < end; ++i) {
+      std::vector<Point>& outline = cells[order_[i]];
+      simplified(cells_[i].points, 1e-12, work.kept, outline);
+      for (Point& p : outline)
+        p = {origin.x + p.x / scale, origin.y + p.y / scale};
+    }
+  });
+}
+
+void CellSubdivision::orderTargets(const std::vector<double>& shares) {
+  const size_t m = shares.size();
   // Heaviest first (ties in child order): the binary cut then separates shares of similar
   // size (a cut between a huge and a tiny share leaves the tiny one a sliver), and
   // neighbouring cells get nearby indices, which keeps the sweeps over them cache-friendly.
@@ -173,9 +190,10 @@ void CellSubdivision::divide(std::span<const Point> parent, const std::vector<do
   target_.resize(m);
   for (size_t i = 0; i < m; ++i)
     target_[i] = shares[order_[i]] / total;
+}
 
-  knownValid_ = false;
-  startFromCuts(seed);
+void CellSubdivision::fitRounded(const SubdivisionSettings& settings) {
+  const size_t m = target_.size();
   // Alternate fitting the areas (Newton) and moving every site to its cell's centroid,
   // which rounds the cells; the last fit is tight.
   // Each round costs a few fits; wide families, whose cut start is compact already, get
@@ -206,15 +224,6 @@ void CellSubdivision::divide(std::span<const Point> parent, const std::vector<do
     }
   }
   newton(settings.tolerance, settings.newtonSteps);
-
-  forCellsWithWork([&](size_t begin, size_t end, CellWork& work) {
-    for (size_t i = begin; i < end; ++i) {
-      std::vector<Point>& outline = cells[order_[i]];
-      simplified(cells_[i].points, 1e-12, work.kept, outline);
-      for (Point& p : outline)
-        p = {origin.x + p.x / scale, origin.y + p.y / scale};
-    }
-  });
 }
 
 namespace {

@@ -76,6 +76,10 @@ public:
 private:
   // Sites and weights from the binary cut of the parent.
   void startFromCuts(uint64_t seed);
+  // Sorts the shares heaviest first into order_ and target_.
+  void orderTargets(const std::vector<double>& shares);
+  // Fits the areas, rounding the cells between fits, then fits tightly.
+  void fitRounded(const SubdivisionSettings& settings);
   // The adjacency of the cut's pieces, as a first guess of the diagram's.
   void adjacencyFromCuts();
   void moveSitesToCentroids();

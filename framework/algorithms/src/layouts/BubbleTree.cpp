@@ -66,20 +66,14 @@ struct Frames {
   Array distance, turnX, turnY;
 };
 
-// Smallest circle centred on a ray (t >= 0 along it) holding the disc of radius `own` at the
-// ray's origin and `k` circles (centre (along, across) in the ray's frame, radius R). Along
-// the ray the enclosing radius is the maximum of convex distances, so the minimum lies where
-// a decreasing one crosses an increasing one; the pair found so far brackets it, their exact
-// crossing is the next probe, and the circle sticking out there replaces one of the pair.
-// `first` is a circle centred on the ray at `length`, which with the own disc makes the first
-// pair.
-struct Enclosure {
-  double t, radius;
-};
-Enclosure enclose(uint32_t k, const double* along, const double* across, const double* R,
-                  double own, uint32_t first, double length) {
-  // Index k is the own disc.
-  auto valueOf = [&](uint32_t i, double t, double& slope) {
+// The own disc (index k, at the ray's origin) and the k circles of an enclosure.
+struct RayCircles {
+  uint32_t k;
+  const double *along, *across, *R;
+  double own;
+
+  // The radius needed to hold circle i from t on the ray, and its slope along the ray.
+  double valueOf(uint32_t i, double t, double& slope) const {
     if (i == k) {
       slope = 1;
       return own + t;
@@ -87,8 +81,9 @@ Enclosure enclose(uint32_t k, const double* along, const double* across, const d
     const double dx = t - along[i], d = std::sqrt(dx * dx + across[i] * across[i]);
     slope = d > 0 ? dx / d : 0.0;
     return d + R[i];
-  };
-  auto largest = [&](double t, uint32_t& arg, double& slope) {
+  }
+  // The radius needed to hold every circle from t, the circle that needs it, and its slope.
+  double largest(double t, uint32_t& arg, double& slope) const {
     double r = own + t;
     arg = k;
     slope = 1;
@@ -101,11 +96,11 @@ Enclosure enclose(uint32_t k, const double* along, const double* across, const d
       }
     }
     return r;
-  };
+  }
   // Where circles i and j need the same radius, within (lo, hi): |c - p_i| + R_i equals
   // |c - p_j| + R_j, squared twice, is a quadratic in t. Of its roots in the bracket the one
   // that balances best; NaN when there is none.
-  auto crossing = [&](uint32_t i, uint32_t j, double lo, double hi) {
+  double crossing(uint32_t i, uint32_t j, double lo, double hi) const {
     const double ai = i == k ? 0.0 : along[i], bi = i == k ? 0.0 : across[i];
     const double aj = j == k ? 0.0 : along[j], bj = j == k ? 0.0 : across[j];
     const double ri = i == k ? own : R[i], rj = j == k ? own : R[j];
@@ -140,12 +135,26 @@ Enclosure enclose(uint32_t k, const double* along, const double* across, const d
       }
     }
     return best;
-  };
+  }
+};
 
+// Smallest circle centred on a ray (t >= 0 along it) holding the disc of radius `own` at the
+// ray's origin and `k` circles (centre (along, across) in the ray's frame, radius R). Along
+// the ray the enclosing radius is the maximum of convex distances, so the minimum lies where
+// a decreasing one crosses an increasing one; the pair found so far brackets it, their exact
+// crossing is the next probe, and the circle sticking out there replaces one of the pair.
+// `first` is a circle centred on the ray at `length`, which with the own disc makes the first
+// pair.
+struct Enclosure {
+  double t, radius;
+};
+Enclosure enclose(uint32_t k, const double* along, const double* across, const double* R,
+                  double own, uint32_t first, double length) {
+  const RayCircles circles{k, along, across, R, own};
   const double firstR = R[first];
   double t = std::clamp((length + firstR - own) / 2, 0.0, length), slope = 0;
   uint32_t arg = k;
-  double radius = largest(t, arg, slope);
+  double radius = circles.largest(t, arg, slope);
   // Usually no other circle sticks out where the own disc and the first balance.
   if (radius <= std::max(own + t, length - t + firstR) * (1 + 1e-12)) return {t, radius};
   Enclosure best{t, radius};
@@ -167,12 +176,13 @@ Enclosure enclose(uint32_t k, const double* along, const double* across, const d
     if (hi - lo <= tolerance) break;
     // One circle on both ends: its nearest point to the ray, unless another rises above it.
     // No crossing inside: the minimum may be at an end not probed yet.
-    t = falling == rising ? std::clamp(along[falling], lo, hi) : crossing(falling, rising, lo, hi);
+    t = falling == rising ? std::clamp(along[falling], lo, hi)
+                          : circles.crossing(falling, rising, lo, hi);
     if (std::isnan(t)) t = !probedLo ? lo : !probedHi ? hi : (lo + hi) / 2;
-    radius = largest(t, arg, slope);
+    radius = circles.largest(t, arg, slope);
     if (radius < best.radius) best = {t, radius};
     double sf = 0, sr = 0;
-    const double ff = valueOf(falling, t, sf), fr = valueOf(rising, t, sr);
+    const double ff = circles.valueOf(falling, t, sf), fr = circles.valueOf(rising, t, sr);
     // Both of the pair reach the maximum there, one falling and one rising: the minimum.
     if (radius <= std::min(ff, fr) * (1 + 1e-12) && sf <= 0 && sr >= 0) break;
   }
@@ -358,19 +368,7 @@ private:
         s.dirX[anchor] = edgeX * s.halfCos[anchor] + edgeY * s.halfSin[anchor];
         s.dirY[anchor] = -edgeY * s.halfCos[anchor] + edgeX * s.halfSin[anchor];
       }
-      // Directions by turning from the anchor by half sectors, both ways.
-      for (uint32_t i = anchor + 1; i < k; ++i) {
-        const double cx = s.halfCos[i - 1] * s.halfCos[i] - s.halfSin[i - 1] * s.halfSin[i];
-        const double cy = s.halfSin[i - 1] * s.halfCos[i] + s.halfCos[i - 1] * s.halfSin[i];
-        s.dirX[i] = s.dirX[i - 1] * cx - s.dirY[i - 1] * cy;
-        s.dirY[i] = s.dirX[i - 1] * cy + s.dirY[i - 1] * cx;
-      }
-      for (uint32_t i = anchor; i-- > 0;) {
-        const double cx = s.halfCos[i + 1] * s.halfCos[i] - s.halfSin[i + 1] * s.halfSin[i];
-        const double cy = s.halfSin[i + 1] * s.halfCos[i] + s.halfCos[i + 1] * s.halfSin[i];
-        s.dirX[i] = s.dirX[i + 1] * cx + s.dirY[i + 1] * cy;
-        s.dirY[i] = s.dirY[i + 1] * cx - s.dirX[i + 1] * cy;
-      }
+      turnFromAnchor(k, anchor, s);
     }
     const double ux = s.dirX[heaviest], uy = s.dirY[heaviest];
     double length = 0;
@@ -398,6 +396,22 @@ private:
     f.bubble[v] = e.radius;
     f.centreX[v] = e.t * ux;
     f.centreY[v] = e.t * uy;
+  }
+
+  // Each child's direction, turning from the anchor's by half sectors, both ways.
+  static void turnFromAnchor(uint32_t k, uint32_t anchor, Scratch& s) {
+    for (uint32_t i = anchor + 1; i < k; ++i) {
+      const double cx = s.halfCos[i - 1] * s.halfCos[i] - s.halfSin[i - 1] * s.halfSin[i];
+      const double cy = s.halfSin[i - 1] * s.halfCos[i] + s.halfCos[i - 1] * s.halfSin[i];
+      s.dirX[i] = s.dirX[i - 1] * cx - s.dirY[i - 1] * cy;
+      s.dirY[i] = s.dirX[i - 1] * cy + s.dirY[i - 1] * cx;
+    }
+    for (uint32_t i = anchor; i-- > 0;) {
+      const double cx = s.halfCos[i + 1] * s.halfCos[i] - s.halfSin[i + 1] * s.halfSin[i];
+      const double cy = s.halfSin[i + 1] * s.halfCos[i] + s.halfCos[i + 1] * s.halfSin[i];
+      s.dirX[i] = s.dirX[i + 1] * cx + s.dirY[i + 1] * cy;
+      s.dirY[i] = s.dirY[i + 1] * cx - s.dirX[i + 1] * cy;
+    }
   }
 
   // Smallest distance rho such that the children's sectors fit in `available` when child c

@@ -350,6 +350,43 @@ DrawingExtent measureExtent(const TreeHierarchy& tree, const LayoutProperty& lay
   return {x1 - x0, y1 - y0};
 }
 
+namespace {
+
+// The aspect figures of the cells whose aspect is known (above zero), weighted by area.
+// Summed in chunks of a fixed size, added in chunk order: the same figures on any number of
+// threads.
+void summariseLeafAspects(const std::vector<double>& aspects, const std::vector<double>& areas,
+                          unsigned threads, TreemapQuality& q) {
+  const size_t n = aspects.size();
+  constexpr size_t Chunk = size_t(1) << 16;
+  const size_t chunks = (n + Chunk - 1) / Chunk;
+  std::vector<double> chunkWeighted(chunks), chunkArea(chunks);
+  std::vector<size_t> chunkStart(chunks + 1, 0);
+  parallelFor(chunks, 1, threads, [&](size_t b, size_t e) {
+    for (size_t c = b; c < e; ++c) {
+      double w = 0, a = 0;
+      size_t count = 0;
+      for (size_t i = c * Chunk, end = std::min(n, i + Chunk); i < end; ++i)
+        if (const double r = aspects[i]; r > 0) w += r * areas[i], a += areas[i], ++count;
+      chunkWeighted[c] = w, chunkArea[c] = a, chunkStart[c + 1] = count;
+    }
+  });
+  double weighted = 0, areaSum = 0;
+  for (size_t c = 0; c < chunks; ++c)
+    weighted += chunkWeighted[c], areaSum += chunkArea[c], chunkStart[c + 1] += chunkStart[c];
+  std::vector<double> ratios(chunkStart[chunks]);
+  parallelFor(chunks, 1, threads, [&](size_t b, size_t e) {
+    for (size_t c = b; c < e; ++c) {
+      size_t at = chunkStart[c];
+      for (size_t i = c * Chunk, end = std::min(n, i + Chunk); i < end; ++i)
+        if (aspects[i] > 0) ratios[at++] = aspects[i];
+    }
+  });
+  summariseAspects(ratios, weighted, areaSum, q);
+}
+
+} // namespace
+
 TreemapQuality measurePolygonTreemap(const TreeHierarchy& tree, const CoordVectorProperty& polygons,
                                      unsigned threads) {
   TreemapQuality q;
@@ -376,33 +413,7 @@ TreemapQuality measurePolygonTreemap(const TreeHierarchy& tree, const CoordVecto
       }
     }
   });
-  // Summed in chunks of a fixed size, added in chunk order: the same figures on any number of
-  // threads.
-  constexpr size_t Chunk = size_t(1) << 16;
-  const size_t chunks = (n + Chunk - 1) / Chunk;
-  std::vector<double> chunkWeighted(chunks), chunkArea(chunks);
-  std::vector<size_t> chunkStart(chunks + 1, 0);
-  parallelFor(chunks, 1, threads, [&](size_t b, size_t e) {
-    for (size_t c = b; c < e; ++c) {
-      double w = 0, a = 0;
-      size_t count = 0;
-      for (size_t i = c * Chunk, end = std::min(n, i + Chunk); i < end; ++i)
-        if (const double r = aspects[i]; r > 0) w += r * areas[i], a += areas[i], ++count;
-      chunkWeighted[c] = w, chunkArea[c] = a, chunkStart[c + 1] = count;
-    }
-  });
-  double weighted = 0, areaSum = 0;
-  for (size_t c = 0; c < chunks; ++c)
-    weighted += chunkWeighted[c], areaSum += chunkArea[c], chunkStart[c + 1] += chunkStart[c];
-  std::vector<double> ratios(chunkStart[chunks]);
-  parallelFor(chunks, 1, threads, [&](size_t b, size_t e) {
-    for (size_t c = b; c < e; ++c) {
-      size_t at = chunkStart[c];
-      for (size_t i = c * Chunk, end = std::min(n, i + Chunk); i < end; ++i)
-        if (aspects[i] > 0) ratios[at++] = aspects[i];
-    }
-  });
-  summariseAspects(ratios, weighted, areaSum, q);
+  summariseLeafAspects(aspects, areas, threads, q);
   // Outlines meet within the same tolerance as boxes do, a millionth of the drawing: the
   // area a cell may share with a neighbour, or have outside its parent, is a band that wide
   // along its outline. A share of the cell's own area would count the float rounding of

@@ -149,12 +149,7 @@ void PairGrid::fillTable(Level& level, unsigned threads) {
   });
 }
 
-PairGrid::PairGrid(const std::vector<QualityBox>& boxes, const std::vector<uint32_t>& groups,
-                   unsigned threads)
-    : boxes_(boxes), groups_(groups) {
-  assert((groups.empty() || groups.size() == boxes.size()) && "one group per box");
-  assert(boxes.size() < UINT32_MAX && "boxes are numbered by 32 bits");
-  if (boxes.size() < 2) return;
+bool PairGrid::setUpLevels(const std::vector<QualityBox>& boxes) {
   double x1 = -HUGE_VAL, y1 = -HUGE_VAL, smallest = HUGE_VAL, flat = -HUGE_VAL, tall = -HUGE_VAL;
   x0_ = y0_ = HUGE_VAL;
   for (const QualityBox& b : boxes) {
@@ -166,7 +161,7 @@ PairGrid::PairGrid(const std::vector<QualityBox>& boxes, const std::vector<uint3
     (w >= h ? flat : tall) = std::max(w >= h ? flat : tall, h);
   }
   const double extent = std::max(x1 - x0_, y1 - y0_);
-  if (!(extent >= 0)) return; // no finite box
+  if (!(extent >= 0)) return false; // no finite box
   // The base cell: the smallest box, but no more than 2^26 cells across, and a few units in
   // the last place of the coordinates, so that the cells' lines are distinct doubles.
   const double largest = std::max({std::abs(x0_), std::abs(y0_), std::abs(x1), std::abs(y1)});
@@ -198,6 +193,32 @@ PairGrid::PairGrid(const std::vector<QualityBox>& boxes, const std::vector<uint3
     level.rowShift = unsigned(std::min({l, rowLevel, 31}));
     level.columns = uint64_t(lastColumn >> level.shift) + 1;
   }
+  return true;
+}
+
+void PairGrid::indexLevels(unsigned threads) {
+  int lowest = 0;
+  while (lowest < maxLevels && levels_[lowest].entries.empty())
+    ++lowest;
+  for (int l = 0; l < maxLevels; ++l) {
+    Level& level = levels_[l];
+    if (level.entries.empty()) continue;
+    sortEntries(level.entries, threads);
+    findCells(level, threads);
+    // The lowest occupied level is never looked up: it is coarser than no box.
+    if (l == lowest) continue;
+    fillTable(level, threads);
+  }
+}
+
+PairGrid::PairGrid(const std::vector<QualityBox>& boxes, const std::vector<uint32_t>& groups,
+                   unsigned threads)
+    : boxes_(boxes), groups_(groups) {
+  assert((groups.empty() || groups.size() == boxes.size()) && "one group per box");
+  assert(boxes.size() < UINT32_MAX && "boxes are numbered by 32 bits");
+  if (boxes.size() < 2) return;
+  if (!setUpLevels(boxes)) return;
+  const double base = base_;
   // Level of each box: the first whose side is twice its size, so that most boxes lie in
   // one or two cells; counts per level and chunk, then each chunk files its boxes at its
   // own offsets, so that the entries come out in box order whatever the thread count.
@@ -258,9 +279,6 @@ PairGrid::PairGrid(const std::vector<QualityBox>& boxes, const std::vector<uint3
       });
     }
   });
-  int lowest = 0;
-  while (lowest < maxLevels && levels_[lowest].entries.empty())
-    ++lowest;
   for (int l = 0; l < maxLevels; ++l) {
     Level& level = levels_[l];
     if (level.entries.empty()) continue;
@@ -270,12 +288,8 @@ PairGrid::PairGrid(const std::vector<QualityBox>& boxes, const std::vector<uint3
       level.bounds = {std::min(level.bounds.x0, b.x0), std::min(level.bounds.y0, b.y0),
                       std::max(level.bounds.x1, b.x1), std::max(level.bounds.y1, b.y1)};
     }
-    sortEntries(level.entries, threads);
-    findCells(level, threads);
-    // The lowest occupied level is never looked up: it is coarser than no box.
-    if (l == lowest) continue;
-    fillTable(level, threads);
   }
+  indexLevels(threads);
 }
 
 } // namespace kst::quality

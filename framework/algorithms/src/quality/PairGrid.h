@@ -73,6 +73,11 @@ private:
   struct Level;
   static void findCells(Level& level, unsigned threads);
   static void fillTable(Level& level, unsigned threads);
+  // Chooses the base cell and the row height from the boxes and sets up the levels; false
+  // when no box is finite.
+  bool setUpLevels(const std::vector<QualityBox>& boxes);
+  // Sorts each level's entries and builds its look-ups.
+  void indexLevels(unsigned threads);
   struct Level {
     double side = 0;                  // width of a cell
     unsigned shift = 0, rowShift = 0; // of the base lattice's columns and rows, for a cell

@@ -97,6 +97,10 @@ private slots:
 
 private:
   void buildUi();
+  QWidget* buildSimplePage();
+  QWidget* buildDoublePage();
+  QLayout* buildOrderRow();
+  void connectSignals();
   // An item showing `name`, which it keeps byte for byte.
   QListWidgetItem* newItem(const std::string& name, bool checkable, bool checked) const;
   QListWidgetItem* findItem(QListWidget* list, const QString& name) const;
