@@ -1,5 +1,6 @@
 #include "HtmlData.h"
 
+#include "LabelPainter.h"
 #include "SceneData.h"
 #include "TextureCache.h"
 #include "ViewTransform.h"
@@ -238,8 +239,7 @@ void putEdges(Columns& out, const SceneData& d, const ViewTransform& v, bool edg
 }
 
 void putLabels(Columns& out, const SceneData& d, const ViewTransform& v, const Color& background) {
-  // Labels in placement order; rooms in page pixels. Colours are judged against what the
-  // picture puts under each label, a see-through background taken over white.
+  // Labels in placement order, rooms in page pixels, each in the colour the picture gives it.
   const Color ground = style::over(background, style::White);
   std::vector<QByteArray> labelText;
   std::vector<uint32_t> labelNode;
@@ -249,20 +249,7 @@ void putLabels(Columns& out, const SceneData& d, const ViewTransform& v, const C
   for (const LabelItem& l : d.labels) {
     labelText.push_back(l.text.toUtf8());
     labelNode.push_back(l.nodeIndex);
-    // The colour the picture gives the label: black or white by what is under it, or its own
-    // where that stands out.
-    const NodeItem& item = d.nodes[l.nodeIndex];
-    Color under = style::over(item.fill, ground);
-    if (!l.fitted && l.path < 0) {
-      under = ground; // beside a node of a node-link drawing
-    } else if (item.shape == WindowGlyphId && l.band > 0) {
-      float width = 0;
-      Color band;
-      nodeBorder(item, d, v.zoom, width, band);
-      under = style::over(band, ground);
-    }
-    putColor(labelColor,
-             l.ownColor ? style::legibleOn(l.color, under) : style::labelColorOn(under));
+    putColor(labelColor, labelColour(l, d, v.zoom, ground));
     labelSize.push_back(uint8_t(std::clamp(l.fontSize, 1, 255)));
     labelFitted.push_back(l.fitted);
     labelBand.push_back(float(l.band * v.zoom));

@@ -210,17 +210,14 @@ struct LabelPass {
   }
 
   // Each returns whether it drew the label.
-  bool paintAlongPath(const LabelItem& label, const Color& cell);
-  bool paintInBox(const LabelItem& label, const NodeItem& item, QPointF anchor, double w, double h,
-                  const Color& cell);
+  bool paintAlongPath(const LabelItem& label);
+  bool paintInBox(const LabelItem& label, QPointF anchor, double w, double h);
   // The size of a label inside its box (h high, px asked for), which may move the box's
   // header band and centre; below minSize when it does not fit.
   double fittedPixels(const LabelItem& label, double h, double px, QRectF& box, QPointF& centre);
-  Color colourUnder(const LabelItem& label, const NodeItem& item, const Color& cell,
-                    bool beside) const;
 };
 
-bool LabelPass::paintAlongPath(const LabelItem& label, const Color& cell) {
+bool LabelPass::paintAlongPath(const LabelItem& label) {
   std::vector<PathPoint> path;
   const auto& pts = data.labelPaths[size_t(label.path)];
   // Read left to right: reverse a path that runs leftwards.
@@ -260,7 +257,7 @@ bool LabelPass::paintAlongPath(const LabelItem& label, const Color& cell) {
     placed.add(claim(square));
   QFont f = font;
   f.setPixelSize(int(std::lround(px)));
-  painter.setPen(toQColor(colourOn(label, cell)));
+  painter.setPen(toQColor(labelColour(label, data, view.zoom, ground)));
   drawAlongPath(painter, f, label.text, path);
   currentFont = nullptr;
   return true;
@@ -286,22 +283,7 @@ double LabelPass::fittedPixels(const LabelItem& label, double h, double px, QRec
   return std::min(px, box.width() * 0.9 * 100 / textWidth);
 }
 
-Color LabelPass::colourUnder(const LabelItem& label, const NodeItem& item, const Color& cell,
-                             bool beside) const {
-  // What is under the text: the background beside a node, a window's title band (drawn in
-  // its border colour), or the cell's own fill.
-  if (beside) return ground;
-  if (item.shape == WindowGlyphId && label.band > 0) {
-    float bw = 0;
-    Color band;
-    nodeBorder(item, data, view.zoom, bw, band);
-    return style::over(band, ground);
-  }
-  return cell;
-}
-
-bool LabelPass::paintInBox(const LabelItem& label, const NodeItem& item, QPointF anchor, double w,
-                           double h, const Color& cell) {
+bool LabelPass::paintInBox(const LabelItem& label, QPointF anchor, double w, double h) {
   // Containers carry their label in their header band; cells, centred inside; nodes of
   // node-link drawings, beside their glyph.
   const bool beside = !label.fitted;
@@ -370,12 +352,28 @@ bool LabelPass::paintInBox(const LabelItem& label, const NodeItem& item, QPointF
     painter.setFont(f.font);
     currentFont = &f;
   }
-  painter.setPen(toQColor(colourOn(label, colourUnder(label, item, cell, beside))));
+  painter.setPen(toQColor(labelColour(label, data, view.zoom, ground)));
   painter.drawText(QPointF(rect.left(), rect.top() + f.ascent), label.text);
   return true;
 }
 
 } // namespace
+
+Color labelColour(const LabelItem& label, const SceneData& data, double zoom, const Color& ground) {
+  // What is under the text: the cell's own fill (a ring's too), the background beside a node,
+  // or a window's title band, drawn in its border colour.
+  const NodeItem& item = data.nodes[label.nodeIndex];
+  Color under = style::over(item.fill, ground);
+  if (label.path < 0 && !label.fitted) {
+    under = ground;
+  } else if (label.path < 0 && item.shape == WindowGlyphId && label.band > 0) {
+    float width = 0;
+    Color band;
+    nodeBorder(item, data, zoom, width, band);
+    under = style::over(band, ground);
+  }
+  return colourOn(label, under);
+}
 
 int paintLabels(const SceneData& data, LabelWidths& widths,
                 const GlGraphRenderingParameters& parameters, const ViewTransform& view,
@@ -402,9 +400,8 @@ int paintLabels(const SceneData& data, LabelWidths& widths,
       w = (double(poly.maxX) - poly.minX) * view.zoom * 0.5;
       h = (double(poly.maxY) - poly.minY) * view.zoom * 0.5;
     }
-    const Color cell = style::over(item.fill, pass.ground);
-    const bool shown = label.path >= 0 ? pass.paintAlongPath(label, cell)
-                                       : pass.paintInBox(label, item, anchor, w, h, cell);
+    const bool shown =
+        label.path >= 0 ? pass.paintAlongPath(label) : pass.paintInBox(label, anchor, w, h);
     if (shown) ++drawn;
   }
   return drawn;
