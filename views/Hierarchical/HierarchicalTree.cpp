@@ -106,20 +106,15 @@ void Hierarchical::initTree(bool refreshMetrics) {
   std::vector<node> copies;
   std::vector<edge> edgeCopies;
   _treemap->addCopyOf(*_input, copies, edgeCopies);
-  const std::vector<node>& inputNodes = _input->nodes();
-  nkst2trm.setMany(
-      inputNodes.size(), [&](size_t i) { return inputNodes[i].id; },
-      [&](size_t i) { return copies[i]; });
-  ntrm2kst.setMany(
-      copies.size(), [&](size_t i) { return copies[i].id; },
-      [&](size_t i) { return inputNodes[i]; });
-  const std::vector<edge>& inputEdges = _input->edges();
-  ekst2trm.setMany(
-      inputEdges.size(), [&](size_t i) { return inputEdges[i].id; },
-      [&](size_t i) { return edgeCopies[i]; });
-  etrm2kst.setMany(
-      edgeCopies.size(), [&](size_t i) { return edgeCopies[i].id; },
-      [&](size_t i) { return inputEdges[i]; });
+  // Each input element and its copy, both ways.
+  auto pair = [](auto& toCopy, auto& toInput, const auto& inputs, const auto& copied) {
+    toCopy.setMany(
+        inputs.size(), [&](size_t i) { return inputs[i].id; }, [&](size_t i) { return copied[i]; });
+    toInput.setMany(
+        copied.size(), [&](size_t i) { return copied[i].id; }, [&](size_t i) { return inputs[i]; });
+  };
+  pair(nkst2trm, ntrm2kst, _input->nodes(), copies);
+  pair(ekst2trm, etrm2kst, _input->edges(), edgeCopies);
 
   _original = _treemap->addCloneSubGraph("unnamed", false, false);
   _tree = _treemap->addSubGraph(nullptr, "unnamed");
